@@ -1,0 +1,43 @@
+#include "app/dispatcher.h"
+
+#include <exception>
+
+#include "app/command_table.h"
+
+namespace kelvaro {
+
+namespace {
+
+// Runs a handler so that nothing escapes: a stray exception becomes the call's error text.
+void run_handler(const App& app, const CommandSpec& spec, CommandCall& call) noexcept {
+    try {
+        Args args(spec.name, call.args);
+        call.reply.answer(spec.handler(app, args));
+    } catch (const std::exception& error) {
+        call.reply.reject(std::string("Unexpected error: ") + error.what());
+    } catch (...) {
+        call.reply.reject("Unexpected error.");
+    }
+}
+
+}  // namespace
+
+std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+bool dispatch_command(const App& app, CommandCall& call) { return dispatch_in(command_table(), app, call); }
+
+bool dispatch_in(std::span<const CommandSpec> table, const App& app, CommandCall& call) {
+    const CommandSpec* spec = find_in(table, call.name);
+    if (!spec) return false;
+    if (spec->mode == Mode::sync) {
+        run_handler(app, *spec, call);
+        return true;
+    }
+    // The task owns the call; the dispatcher returns at once and keeps no handle on it.
+    app.tasks.post([&app, spec, task_call = std::make_shared<CommandCall>(std::move(call))]() noexcept {
+        run_handler(app, *spec, *task_call);
+    });
+    return true;
+}
+
+}  // namespace kelvaro

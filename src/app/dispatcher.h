@@ -1,0 +1,24 @@
+// dispatch_command: selects the program's command by its exact name and runs it: a sync
+// command at once on the calling thread (the GTK main thread in the window), an async one as a
+// task on app.tasks. Every call it takes is answered exactly once, also when the handler throws.
+// Returns false, leaving the call untouched and unanswered, when the name matches no command;
+// the caller then answers with its own "not found" text.
+#pragma once
+
+#include "app/command/app.h"
+#include "app/command/call.h"
+#include "app/command/spec.h"
+
+#include <span>
+
+namespace kelvaro {
+
+bool dispatch_command(const App& app, CommandCall& call);
+
+// The same over a given table sorted by name (the program's own table above).
+bool dispatch_in(std::span<const CommandSpec> table, const App& app, CommandCall& call);
+
+// The text for a name that matches no command.
+std::string command_not_found_text(std::string_view name);
+
+}  // namespace kelvaro

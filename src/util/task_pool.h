@@ -1,0 +1,42 @@
+// An elastic pool of worker threads. Work items run detached; nothing waits for them at exit.
+// A pool grows up to its limit while every worker is busy (service calls block their worker)
+// and idle workers leave after a while. Thread-safe.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kelvaro {
+
+class TaskPool {
+public:
+    TaskPool(std::string name, std::size_t max_threads);
+    ~TaskPool();
+    TaskPool(const TaskPool&) = delete;
+    TaskPool& operator=(const TaskPool&) = delete;
+
+    // Runs job on a worker. job must not throw; callers wrap what may.
+    void post(std::function<void()> job);
+
+    // Runs job on a worker and waits for its value (the blocking pool's use from a task).
+    template <typename F>
+    auto run_and_wait(F job) -> decltype(job()) {
+        std::packaged_task<decltype(job())()> task(std::move(job));
+        auto result = task.get_future();
+        post([&task] { task(); });
+        return result.get();
+    }
+
+    struct State;  // shared with the workers
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kelvaro
