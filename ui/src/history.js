@@ -1,0 +1,58 @@
+// Back and Forward inside the page: each screen shown records a history entry whose state
+// names the route and its selection. The page address never changes.
+
+export function historyEntryState(state) {
+  return {
+    kvDesktop: true,
+    route: state.route,
+    tessaryVideoId: state.tessaryVideoId ?? null,
+    blueprintId: state.blueprintId ?? null,
+  };
+}
+
+export function historyKey(entry) {
+  return `${entry.route}|${entry.tessaryVideoId ?? ''}|${entry.blueprintId ?? ''}`;
+}
+
+// Records the screen about to be shown; the same key twice in a row records nothing.
+export function recordHistory(state, history = globalThis.history) {
+  const entry = historyEntryState(state);
+  const key = historyKey(entry);
+  if (state.historySync) {
+    state.lastHistoryKey = key;
+    return;
+  }
+  if (state.lastHistoryKey === null) {
+    history.replaceState(entry, '');
+    state.lastHistoryKey = key;
+    return;
+  }
+  if (key !== state.lastHistoryKey) {
+    history.pushState(entry, '');
+    state.lastHistoryKey = key;
+  }
+}
+
+// Applies a Back or Forward entry. An entry the page did not record (no kvDesktop) is
+// answered by pushing the current screen again, so the user stays where they are.
+export function applyHistoryEntry(state, entryState, { history = globalThis.history, render, scrollTop }) {
+  if (!entryState || !entryState.kvDesktop) {
+    history.pushState(historyEntryState(state), '');
+    return;
+  }
+  state.historySync = true;
+  try {
+    state.route = entryState.route || 'home';
+    state.tessaryVideoId = entryState.tessaryVideoId ?? null;
+    state.blueprintId = entryState.blueprintId ?? null;
+    state.lastHistoryKey = historyKey({
+      route: state.route,
+      tessaryVideoId: state.tessaryVideoId,
+      blueprintId: state.blueprintId,
+    });
+    render();
+  } finally {
+    state.historySync = false;
+  }
+  if (scrollTop) scrollTop();
+}

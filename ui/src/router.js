@@ -1,0 +1,127 @@
+// Route names to screens. Navigation sets PageState.route (and the selection the route
+// reads) and calls renderRoute, which records history, marks the sidebar and renders.
+
+import { PageState } from './state.js';
+import { recordHistory } from './history.js';
+import { renderSettings } from './settings.js';
+import { renderHelp } from './help.js';
+import { refreshBootstrap } from './startup.js';
+import {
+  renderHome, renderProducts, renderImport, renderLibrary, renderTessary, renderBlueprints,
+  renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
+} from './screens-pending.js';
+
+// The sidebar entry shown as active for a route.
+export function navGroup(route) {
+  switch (route) {
+    case 'tessary':
+    case 'import':
+      return 'library';
+    case 'blueprint_view':
+    case 'blueprint_setup':
+      return 'blueprints';
+    case 'production_guide_view':
+      return 'production_guides';
+    default:
+      return route;
+  }
+}
+
+// A screen whose selection is missing falls back to its list without a history entry.
+const screens = {
+  home: renderHome,
+  products: renderProducts,
+  import: renderImport,
+  library: renderLibrary,
+  blueprints: renderBlueprints,
+  blueprint_setup(page, state) {
+    if (!state.blueprintSetup) return;
+    renderBlueprintSetup(page, state);
+  },
+  blueprint_view(page, state) {
+    if (!state.blueprints.some((item) => item && item.blueprint_id === state.blueprintId)) {
+      state.route = 'blueprints';
+      renderBlueprints(page, state);
+      return;
+    }
+    renderBlueprintView(page, state);
+  },
+  production_guides: renderProductionGuides,
+  production_guide_view(page, state) {
+    const found = state.productionGuides.some(
+      (item) => item && item.production_guide_id === state.productionGuideId,
+    );
+    if (!found) {
+      state.route = 'production_guides';
+      renderProductionGuides(page, state);
+      return;
+    }
+    renderProductionGuideView(page, state);
+  },
+  settings: renderSettings,
+  help: renderHelp,
+};
+
+function renderTessaryRoute(page, state) {
+  const video = state.videos.find((item) => item && item.video_id === state.tessaryVideoId);
+  if (!video || !video.tessary) {
+    state.route = 'library';
+    renderLibrary(page, state);
+    return;
+  }
+  renderTessary(page, state);
+}
+
+function scrollToTop() {
+  requestAnimationFrame(() => window.scrollTo({ top: 0, left: 0, behavior: 'instant' }));
+}
+
+// Buttons of the related-work panels anywhere in the page container open their item.
+function bindWorkLinks(page) {
+  if (page.dataset.workLinksBound) return;
+  page.dataset.workLinksBound = 'true';
+  page.addEventListener('click', (event) => {
+    const hook = event.target.closest('[data-work-tessary], [data-work-blueprint], [data-work-guide]');
+    if (!hook || !page.contains(hook)) return;
+    if (hook.hasAttribute('data-work-tessary')) {
+      const id = hook.getAttribute('data-work-tessary');
+      const video = PageState.videos.find((item) => item && item.video_id === id);
+      if (!video || !video.tessary) return;
+      PageState.tessaryVideoId = id;
+      PageState.route = 'tessary';
+      renderRoute();
+      scrollToTop();
+    } else if (hook.hasAttribute('data-work-blueprint')) {
+      PageState.blueprintId = hook.getAttribute('data-work-blueprint');
+      PageState.route = 'blueprint_view';
+      renderRoute();
+    } else {
+      PageState.productionGuideId = hook.getAttribute('data-work-guide');
+      PageState.route = 'production_guide_view';
+      renderRoute();
+    }
+  });
+}
+
+export function renderRoute() {
+  const state = PageState;
+  recordHistory(state);
+  const page = document.getElementById('page');
+  if (page) bindWorkLinks(page);
+  const active = navGroup(state.route);
+  for (const element of document.querySelectorAll('[data-route]')) {
+    element.classList.toggle('active', element.getAttribute('data-route') === active);
+  }
+  if (!page) return;
+  if (state.route === 'tessary') {
+    renderTessaryRoute(page, state);
+    return;
+  }
+  const route = Object.prototype.hasOwnProperty.call(screens, state.route) ? state.route : 'home';
+  screens[route](page, state);
+  if (route === 'home' || route === 'settings') {
+    refreshBootstrap().catch((error) => console.error('Credit refresh failed', error));
+  }
+}
+
+export { scrollToTop };

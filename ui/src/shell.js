@@ -1,0 +1,85 @@
+// The application shell: sidebar and page container. Rendered once per sign-in; after
+// that only the active marks and the balance texts in it change.
+
+import { PageState, accountEmail, creditBalanceText } from './state.js';
+import { escapeHtml } from './escape.js';
+import { invoke } from './native.js';
+import { openConsole } from './console-link.js';
+import { navGroup, renderRoute } from './router.js';
+import { newInboxCount } from './video-inbox.js';
+import { renderSignIn } from './sign-in.js';
+
+export const LOGO_PATH = '/assets/kv-logo-F748mXG5.png';
+
+export function brandMarkup(className) {
+  return `<div class="${className}"><img class="brand-logo" src="${LOGO_PATH}" alt="Kelvaro"><span>Kelvaro</span></div>`;
+}
+
+function routeButton(route, label, active, extraClass = '') {
+  const classes = [extraClass, route === active ? 'active' : ''].filter(Boolean).join(' ');
+  const classAttr = classes ? ` class="${classes}"` : '';
+  return `<button type="button" data-route="${route}"${classAttr}>${label}</button>`;
+}
+
+export function sidebarMarkup(state) {
+  const active = navGroup(state.route);
+  const count = newInboxCount(state);
+  const libraryLabel = count > 0 ? `Video Library (${count} New)` : 'Video Library';
+  return `<aside class="sidebar">
+  ${brandMarkup('brand')}
+  <nav class="nav" aria-label="Main navigation">
+    ${routeButton('home', '<span class="primary-nav-plus" aria-hidden="true">+</span><span>Reverse Engineer a Video</span>', active, 'primary-nav')}
+    <div class="nav-section-label">Your work</div>
+    ${routeButton('library', libraryLabel, active)}
+    ${routeButton('blueprints', 'Blueprints', active)}
+    ${routeButton('production_guides', 'Production Guides', active)}
+    <div class="nav-section-label">Resources</div>
+    ${routeButton('products', 'Products &amp; Services', active)}
+    <button type="button" class="nav-btn nav-external" data-console-path="/console/?view=formats">Video Format Library <span aria-hidden="true">↗</span></button>
+  </nav>
+  <div class="sidebar-bottom">
+    <div class="sidebar-utilities">
+      ${routeButton('help', 'Help', active)}
+      ${routeButton('settings', 'Settings', active)}
+    </div>
+    <div class="sidebar-credits">
+      <span><strong data-credit-balance>${escapeHtml(creditBalanceText(state))}</strong> credits</span>
+      <button type="button" data-commerce-link="credits">Buy credits</button>
+    </div>
+    <div class="account-email">${escapeHtml(accountEmail(state))}</div>
+    <button type="button" id="logout" class="sidebar-logout">Log out</button>
+  </div>
+</aside>`;
+}
+
+function logOut() {
+  invoke('logout', {}).catch(() => {});
+  PageState.auth = null;
+  PageState.bootstrap = null;
+  for (const key of ['planSourceUrl', 'planSignupUrl', 'planSignupSourceId', 'planSignupAnalyzed', 'reverseDraft']) {
+    delete PageState[key];
+  }
+  renderSignIn('signin');
+}
+
+export function renderAppShell() {
+  const app = document.getElementById('app');
+  app.innerHTML = `<div class="app-shell">
+${sidebarMarkup(PageState)}
+<main class="content" id="page"></main>
+</div>`;
+  for (const button of app.querySelectorAll('.sidebar [data-route]')) {
+    button.addEventListener('click', () => {
+      PageState.route = button.getAttribute('data-route');
+      PageState.tessaryVideoId = null;
+      renderRoute();
+    });
+  }
+  for (const link of app.querySelectorAll('.sidebar [data-console-path]')) {
+    link.addEventListener('click', () => {
+      openConsole(link.getAttribute('data-console-path')).catch(() => {});
+    });
+  }
+  app.querySelector('#logout').addEventListener('click', logOut);
+  renderRoute();
+}

@@ -1,0 +1,54 @@
+// The page's one state object. Every screen reads and writes its fields by name;
+// nothing of it survives a reload.
+
+export function createPageState() {
+  return {
+    auth: null,
+    bootstrap: null,
+    videos: [],
+    route: 'home',
+    tessaryVideoId: null,
+    busy: false,
+    pollers: new Map(),
+    blueprints: [],
+    blueprintSetup: null,
+    blueprintId: null,
+    productionGuides: [],
+    productionGuideId: null,
+    historySync: false,
+    lastHistoryKey: null,
+    videoInbox: [],
+    inboxAnalysisMap: new Map(),
+    libraryFilter: 'all',
+    librarySort: 'newest',
+    blueprintSort: 'newest',
+    productionGuideSort: 'newest',
+  };
+}
+
+export const PageState = createPageState();
+
+// Registries of the guide views: running work keyed by production_guide_id.
+export const autoPreparingGuides = new Map();
+export const exampleRuns = new Map();
+
+// Tests start each case from a fresh state without replacing the shared object.
+export function resetPageState() {
+  for (const key of Object.keys(PageState)) delete PageState[key];
+  Object.assign(PageState, createPageState());
+}
+
+// The account e-mail: the bootstrap's account first, then the sign-in record.
+export function accountEmail(state = PageState) {
+  const fromAccount = state.bootstrap && state.bootstrap.account && state.bootstrap.account.email;
+  if (fromAccount) return String(fromAccount);
+  const fromAuth = state.auth && state.auth.email;
+  return fromAuth ? String(fromAuth) : '';
+}
+
+// The balance as shown: the bootstrap's credits.balance as text, "0" when absent.
+export function creditBalanceText(state = PageState) {
+  const credits = state.bootstrap && state.bootstrap.credits;
+  const balance = credits ? credits.balance : undefined;
+  return balance === undefined || balance === null ? '0' : String(balance);
+}

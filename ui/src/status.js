@@ -1,0 +1,49 @@
+// Status lines and the display of credit shortages. Every screen has its own status
+// element (class "status hidden" at first); a selector that matches nothing is ignored.
+
+import { escapeHtml } from './escape.js';
+
+const CREDIT_MARKER = /(?:Error:\s*)?KV_INSUFFICIENT_CREDITS::([\s\S]*)/;
+const PLAN_SHORTAGE = /This plan needs about\s*\d+ credits/;
+
+export const BUY_CREDITS_BUTTON =
+  '<button type="button" class="inline-commerce-link" data-commerce-link="credits">Buy Credits</button>';
+
+// The user-facing message of a credit-shortage text, or null when the text carries no marker.
+export function parseCreditError(text) {
+  const match = CREDIT_MARKER.exec(String(text ?? ''));
+  return match ? match[1].trim() : null;
+}
+
+export function creditErrorHtml(text) {
+  const message = parseCreditError(text);
+  if (message === null) return escapeHtml(text);
+  return `${escapeHtml(message)} ${BUY_CREDITS_BUTTON}`;
+}
+
+// The markup a status line shows for a text of a kind, or null when it shows plain text.
+export function statusMarkup(text, kind) {
+  const value = String(text ?? '');
+  const message = parseCreditError(value);
+  if (message !== null) return `${escapeHtml(message)} ${BUY_CREDITS_BUTTON}`;
+  if (kind === 'error' && PLAN_SHORTAGE.test(value)) return `${escapeHtml(value)} ${BUY_CREDITS_BUTTON}`;
+  return null;
+}
+
+export function showStatus(selector, text, kind = '', root = globalThis.document) {
+  const element = root && root.querySelector(selector);
+  if (!element) return;
+  element.className = `status ${kind || ''}`;
+  const markup = statusMarkup(text, kind);
+  if (markup !== null) element.innerHTML = markup;
+  else element.textContent = String(text ?? '');
+  element.classList.remove('hidden');
+}
+
+export function hideStatus(selector, root = globalThis.document) {
+  const element = root && root.querySelector(selector);
+  if (!element) return;
+  element.classList.add('hidden');
+  element.textContent = '';
+}
+

@@ -1,0 +1,160 @@
+// Runs the built page in headless Chromium against a stand-in for the native side.
+// The page is served from 127.0.0.1 by a small static server; the real bridge script is
+// injected at document start and talks to a message handler that forwards every call to
+// the test (NativeDouble), so the page's own bridge and adapter code run unchanged.
+
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const uiRoot = resolve(here, '../..');
+const bridgePath = resolve(uiRoot, '../src/platform/shell/bridge.js');
+export const TEST_KEY = 'test-key-7f3a9c';
+
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+
+export function buildPage() {
+  const outdir = mkdtempSync(join(tmpdir(), 'kv-page-'));
+  execFileSync(process.execPath, [join(uiRoot, 'build.mjs'), outdir], { stdio: 'inherit' });
+  return outdir;
+}
+
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = normalize(join(root, path === '/' ? '/index.html' : path));
+    if (!file.startsWith(root)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolveServer) => {
+    server.listen(0, '127.0.0.1', () => resolveServer(server));
+  });
+}
+
+// The native side as the page sees it: a table of command handlers. A handler is a value
+// (answered as is), or a function of the arguments that returns the answer or throws the
+// error text. Unknown commands are refused like the shell refuses them.
+export class NativeDouble {
+  constructor(handlers = {}) {
+    this.handlers = { ...handlers };
+    this.calls = [];
+  }
+
+  set(handlers) {
+    Object.assign(this.handlers, handlers);
+  }
+
+  commands() {
+    return this.calls.map((call) => call.cmd);
+  }
+
+  callsOf(cmd) {
+    return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
+  }
+
+  async answer(message) {
+    if (!message || message.key !== TEST_KEY) return { ok: false, error: 'Refused: wrong key' };
+    const { cmd, args } = message;
+    this.calls.push({ cmd, args });
+    if (cmd === 'plugin:event|listen' || cmd === 'plugin:event|unlisten') return { ok: true, value: null };
+    if (!Object.prototype.hasOwnProperty.call(this.handlers, cmd)) {
+      return { ok: false, error: `Command ${cmd} not found` };
+    }
+    const handler = this.handlers[cmd];
+    try {
+      const value = typeof handler === 'function' ? await handler(args) : handler;
+      return { ok: true, value: value === undefined ? null : value };
+    } catch (error) {
+      return { ok: false, error: typeof error === 'string' ? error : String(error) };
+    }
+  }
+}
+
+export async function startHarness() {
+  const outdir = buildPage();
+  const server = await serve(outdir);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const bridgeSource = readFileSync(bridgePath, 'utf8').replace('__KELVARO_KEY__', TEST_KEY);
+
+  async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, beforeLoad } = {}) {
+    const context = await browser.newContext({ viewport });
+    context.setDefaultTimeout(10000);
+    const page = await context.newPage();
+    const consoleLines = [];
+    const requests = [];
+    const pageErrors = [];
+    page.on('console', (message) => consoleLines.push(message.text()));
+    page.on('pageerror', (error) => pageErrors.push(String(error)));
+    page.on('request', (request) => requests.push(request.url()));
+    await page.exposeFunction('__kvNativeDouble', (message) => native.answer(message));
+    await page.addInitScript(() => {
+      window.webkit = {
+        messageHandlers: { kelvaro: { postMessage: (message) => window.__kvNativeDouble(message) } },
+      };
+    });
+    await page.addInitScript({ content: bridgeSource });
+    if (beforeLoad) await beforeLoad(page);
+    await page.goto(`${origin}/`);
+    return { page, context, native, consoleLines, requests, pageErrors };
+  }
+
+  async function close() {
+    await browser.close();
+    await new Promise((resolveClose) => server.close(resolveClose));
+    rmSync(outdir, { recursive: true, force: true });
+  }
+
+  return { open, close, origin, outdir };
+}
+
+// Where screenshots go: KV_SCREENSHOT_DIR when set, else a folder under the system's temp.
+export function screenshotDir() {
+  const dir = process.env.KV_SCREENSHOT_DIR || join(tmpdir(), 'kelvaro-ui-screens');
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// Handlers of a signed-in account with an empty library: the start-up's commands.
+export function signedInAccount(overrides = {}) {
+  return {
+    restore_session: { authenticated: true, email: 'ana@example.com', session: { user: { id: 7 } } },
+    desktop_bootstrap: { account: { id: 7, email: 'ana@example.com' }, credits: { balance: 240 } },
+    list_local_videos: [],
+    desktop_web_tessarys: { items: [] },
+    desktop_video_inbox: { items: [] },
+    list_local_blueprints: [],
+    desktop_cloud_blueprints: { items: [] },
+    desktop_update_policy: { ok: true, policy: { current_version: '0.2.3' }, current_release: { version: '0.2.3' }, installed_version: '0.2.3' },
+    ...overrides,
+  };
+}
+
+// Waits until a condition on the double's calls holds, or fails after the deadline.
+export async function waitFor(condition, what, deadlineMs = 5000) {
+  const end = Date.now() + deadlineMs;
+  while (Date.now() < end) {
+    if (await condition()) return;
+    await new Promise((resolveWait) => setTimeout(resolveWait, 20));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
