@@ -17,8 +17,12 @@ Result<std::uint64_t> unsigned_value(const nlohmann::json& value, std::uint64_t 
         if (number > max) return fail("invalid value: integer `" + std::to_string(number) + "`, expected " + std::string(name));
         return number;
     }
-    if (value.type() == Type::number_integer)
-        return fail("invalid value: integer `" + std::to_string(value.get<std::int64_t>()) + "`, expected " + std::string(name));
+    if (value.type() == Type::number_integer) {
+        // Parsed text holds non-negative integers as unsigned; values built in code may not.
+        auto number = value.get<std::int64_t>();
+        if (number >= 0 && static_cast<std::uint64_t>(number) <= max) return static_cast<std::uint64_t>(number);
+        return fail("invalid value: integer `" + std::to_string(number) + "`, expected " + std::string(name));
+    }
     return fail(expected_reason(value, name));
 }
 
