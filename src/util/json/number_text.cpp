@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kelvaro::json {
 
@@ -11,49 +10,54 @@ void append_float(std::string& out, double value) {
         out += std::signbit(value) ? "-0.0" : "0.0";
         return;
     }
-    // Shortest round-trip digits, taken from the scientific form "d.ddde±X".
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    (void)ec;
-    std::string_view text(buffer, end - buffer);
-    bool negative = text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    std::size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits += c;
-    int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // The shortest digits that read back to the same double come from the scientific form
+    // "[-]d[.ddd]e±X"; they are then laid out in one of the two forms we write.
+    char sci[40];
+    auto [sci_end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    (void)ec;  // 40 bytes hold every double
+    const char* p = sci;
+    char text[48];
+    char* o = text;
+    if (*p == '-') *o++ = *p++;
+    char digits[24];
+    int count = 0;
+    for (; p < sci_end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    ++p;  // 'e'
+    bool negative_exponent = *p == '-';
+    ++p;  // sign
+    int exponent = 0;
+    for (; p < sci_end; ++p) exponent = exponent * 10 + (*p - '0');
+    if (negative_exponent) exponent = -exponent;
 
-    if (negative) out += '-';
     double magnitude = std::fabs(value);
     if (magnitude >= 0.00001 && magnitude < 1e16) {
         if (exponent >= 0) {
-            std::size_t int_len = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= int_len) {
-                out += digits;
-                out.append(int_len - digits.size(), '0');
-                out += ".0";
-            } else {
-                out.append(digits, 0, int_len);
-                out += '.';
-                out.append(digits, int_len);
-            }
+            int whole = exponent + 1;
+            for (int i = 0; i < whole; ++i) *o++ = i < count ? digits[i] : '0';
+            *o++ = '.';
+            if (count > whole)
+                for (int i = whole; i < count; ++i) *o++ = digits[i];
+            else
+                *o++ = '0';
         } else {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+            for (int i = 0; i < count; ++i) *o++ = digits[i];
         }
-        return;
+    } else {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            for (int i = 1; i < count; ++i) *o++ = digits[i];
+        }
+        *o++ = 'e';
+        *o++ = negative_exponent ? '-' : '+';
+        o = std::to_chars(o, text + sizeof text, negative_exponent ? -exponent : exponent).ptr;
     }
-    out += digits[0];
-    if (digits.size() > 1) {
-        out += '.';
-        out.append(digits, 1);
-    }
-    out += 'e';
-    out += exponent < 0 ? '-' : '+';
-    out += std::to_string(std::abs(exponent));
+    out.append(text, o);
 }
 
 std::string float_text(double value) {

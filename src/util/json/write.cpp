@@ -1,5 +1,6 @@
 #include "util/json/write.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "util/json/number_text.h"
@@ -34,7 +35,7 @@ void write_value(Writer& writer, const nlohmann::json& value) {
         break;
     case Type::array:
         writer.begin_array();
-        for (const auto& element : value) write_value(writer, element);
+        for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) write_value(writer, element);
         writer.end_array();
         break;
     case Type::binary:
@@ -44,7 +45,7 @@ void write_value(Writer& writer, const nlohmann::json& value) {
         break;
     case Type::object:
         writer.begin_object();
-        for (const auto& [name, member] : value.items()) {
+        for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
             writer.key(name);
             write_value(writer, member);
         }
@@ -154,13 +155,15 @@ Writer& Writer::string(std::string_view text) {
 
 Writer& Writer::unsigned_integer(std::uint64_t number) {
     before_value();
-    out_ += std::to_string(number);
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
     return *this;
 }
 
 Writer& Writer::integer(std::int64_t number) {
     before_value();
-    out_ += std::to_string(number);
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
     return *this;
 }
 

@@ -1,0 +1,24 @@
+#include "account/bootstrap/commands.h"
+
+#include "account/bootstrap/bootstrap.h"
+#include "app/command/answer.h"
+
+namespace kelvaro {
+
+namespace {
+
+// No arguments; the service's document goes back to the page unchanged.
+Result<std::string> desktop_bootstrap_command(const App& app, const Args&) {
+    auto reply = TRY(desktop_bootstrap(app));
+    return answer_json(reply);
+}
+
+constexpr CommandSpec kCommands[] = {
+    {"desktop_bootstrap", Mode::async, desktop_bootstrap_command},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> bootstrap_commands() { return kCommands; }
+
+}  // namespace kelvaro

@@ -1,0 +1,12 @@
+// The desktop bootstrap command (asynchronous).
+#pragma once
+
+#include <span>
+
+#include "app/command/spec.h"
+
+namespace kelvaro {
+
+std::span<const CommandSpec> bootstrap_commands();
+
+}  // namespace kelvaro

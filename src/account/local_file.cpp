@@ -1,0 +1,43 @@
+// verify_local_file: whether a stored file the page holds the path of is still there, inside the
+// signed-in account's folder, and its size; it never reads the file.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "account/handlers.h"
+#include "account/storage_root.h"
+#include "app/command/answer.h"
+#include "util/fs/containment.h"
+#include "util/os_error.h"
+
+namespace kelvaro::account_handlers {
+
+namespace {
+
+std::string file_answer(bool exists, std::uint64_t size) {
+    return answer_json({{"exists", exists}, {"size", size}});
+}
+
+}  // namespace
+
+Result<std::string> verify_local_file(const App& app, const Args& args) {
+    std::string path = TRY(args.text("path"));
+    auto root = TRY(account_storage_root(app));
+    auto canonical_root = TRY(fs::make_canonical(root));
+
+    // A path that names nothing (or cannot be looked at) is simply not there, wherever it points.
+    struct stat info {};
+    // A NUL cannot be part of a file name; the text must not be cut short at it.
+    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
+        return file_answer(false, 0);
+
+    auto canonical = TRY(fs::make_canonical(path));
+    if (!fs::is_within(canonical, canonical_root)) return fail("Invalid local file path.");
+    if (::stat(canonical.c_str(), &info) != 0) return fail(os_error_text(errno));
+    return file_answer(S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size));
+}
+
+}  // namespace kelvaro::account_handlers

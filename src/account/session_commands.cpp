@@ -1,0 +1,98 @@
+// Sign-in by e-mailed code and the session's life: the token goes to the secret store, the
+// address and installation id to desktop-state.json. None of these sets the account scope;
+// the desktop bootstrap does.
+#include <nlohmann/json.hpp>
+
+#include "account/api_request.h"
+#include "account/desktop_state.h"
+#include "account/handlers.h"
+#include "account/service_platform.h"
+#include "account/session_token.h"
+#include "app/command/answer.h"
+#include "config/build_constants.h"
+#include "util/crypto/uuid.h"
+
+namespace kelvaro::account_handlers {
+
+namespace {
+
+std::string signed_out_answer() { return answer_json({{"authenticated", false}}); }
+
+// Local sign-out: the token goes, the scope goes; the address and installation id stay so the
+// next sign-in is recognised as the same device. Failures here are not the user's to act on.
+void sign_out_locally(const App& app) {
+    clear_session_token(app);
+    DesktopState state = read_desktop_state(app);
+    state.local_account_scope.reset();
+    (void)write_desktop_state(app, state);
+}
+
+}  // namespace
+
+Result<std::string> send_login_code(const App& app, const Args& args) {
+    std::string email = TRY(args.text("email"));
+    nlohmann::json body = {{"email", email}};
+    auto reply = TRY(api_request(app, "POST", "/auth/send-code.php", std::nullopt, body));
+    return answer_json(reply);
+}
+
+Result<std::string> verify_login_code(const App& app, const Args& args) {
+    std::string email = TRY(args.text("email"));
+    std::string code = TRY(args.text("code"));
+
+    DesktopState state = read_desktop_state(app);
+    // A new id is kept only when the verification succeeds; until then each attempt makes its own.
+    std::string device_uuid = state.device_uuid ? *state.device_uuid : crypto::new_uuid_v4();
+    nlohmann::json body = {
+        {"code", code},
+        {"device",
+         {{"app_version", config::kVersion},
+          {"device_name", kDeviceName},
+          {"device_uuid", device_uuid},
+          {"os_version", kServicePlatform},
+          {"platform", kServicePlatform}}},
+        {"email", email},
+        {"session_type", "desktop"},
+    };
+    auto reply = TRY(api_request(app, "POST", "/auth/verify-code.php", std::nullopt, body));
+
+    const nlohmann::json* token = nullptr;
+    if (reply.is_object())
+        if (auto it = reply.find("token"); it != reply.end() && it->is_string()) token = &*it;
+    if (!token) return fail("Desktop token missing");
+
+    TRY(store_session_token(app, token->get<std::string>()));
+    state.email = email;
+    state.device_uuid = device_uuid;
+    state.local_account_scope.reset();
+    TRY(write_desktop_state(app, state));
+    return answer_json(reply);
+}
+
+Result<std::string> restore_session(const App& app, const Args&) {
+    DesktopState state = read_desktop_state(app);
+    auto token = require_session_token(app);
+    if (!token) return signed_out_answer();
+
+    auto session = api_request(app, "GET", "/auth/me.php", *token, std::nullopt);
+    if (!session) {
+        // Offline counts too: a session the service cannot confirm is not kept.
+        sign_out_locally(app);
+        return signed_out_answer();
+    }
+    nlohmann::json answer = {
+        {"authenticated", true},
+        {"email", state.email ? nlohmann::json(*state.email) : nlohmann::json(nullptr)},
+        {"session", std::move(*session)},
+    };
+    return answer_json(answer);
+}
+
+Result<std::string> logout(const App& app, const Args&) {
+    if (auto token = require_session_token(app))
+        (void)api_request(app, "POST", "/auth/logout.php", *token, nlohmann::json::object());
+    sign_out_locally(app);
+    return answer_json({{"ok", true}});
+}
+
+}  // namespace kelvaro::account_handlers

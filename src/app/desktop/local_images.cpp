@@ -1,0 +1,54 @@
+#include "app/desktop/local_images.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "account/storage_root.h"
+#include "util/fs/containment.h"
+#include "util/fs/read_file.h"
+#include "util/image/data_url.h"
+#include "util/image/sniff.h"
+
+namespace kelvaro {
+
+namespace {
+
+// The extension is the text after the last dot of the file name; a name whose only dot is its
+// first character (".png") has none.
+std::string_view mime_type_for_extension(const std::filesystem::path& path) {
+    std::string name = path.filename().string();
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "image/jpeg";
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "png") return "image/png";
+    if (extension == "webp") return "image/webp";
+    return "image/jpeg";
+}
+
+}  // namespace
+
+Result<std::string> local_image_data_url(const App& app, const std::string& path) {
+    auto root = TRY(account_storage_root(app));
+    auto canonical_root = TRY(fs::make_canonical(root));
+    auto canonical_path = TRY(fs::make_canonical(path));
+    if (!fs::is_within(canonical_path, canonical_root)) return fail("Invalid local image path.");
+    auto mime_type = mime_type_for_extension(canonical_path);
+    auto bytes = TRY(fs::read_whole_file(canonical_path));
+    return image::data_url(mime_type, bytes);
+}
+
+Result<std::string> preview_upload_image(const std::string& source_path) {
+    constexpr const char* too_large = "Use JPG, PNG or WebP of 5 MB or less.";
+    // A file over the limit is refused by its size, without being read into memory.
+    auto bytes = TRY(fs::read_file_within(source_path, kUploadImageMaxBytes));
+    if (!bytes || bytes->empty()) return fail(too_large);
+    auto format = image::sniff_format(*bytes);
+    if (format == image::Format::unknown) return fail("Invalid image.");
+    auto mime_type = image::accepted_mime_type(format);
+    if (mime_type.empty()) return fail("Use JPG, PNG or WebP.");
+    return image::data_url(mime_type, *bytes);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,90 @@
+// kelvaro-ipc: runs one of the program's commands through the same table and argument readers
+// as the window, for tests and for trying commands by hand. Built with the tests, never shipped.
+//   kelvaro-ipc [--api-base URL] COMMAND [ARGS_JSON | -]
+// Prints the compact answer and exits 0, or prints the error text and exits 1. "-" reads the
+// arguments from standard input, for payloads beyond the command-line limit.
+#include <unistd.h>
+
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command/app.h"
+#include "app/dispatcher.h"
+#include "app/ipc/stderr_events.h"
+#include "config/build_constants.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: kelvaro-ipc [--api-base URL] COMMAND [ARGS_JSON | -]\n";
+
+std::filesystem::path executable_dir() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+int finish(bool ok, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::string api_base = kelvaro::config::kApiBaseUrl;
+    int index = 1;
+    if (index + 1 < argc && std::string(argv[index]) == "--api-base") {
+        api_base = argv[index + 1];
+        index += 2;
+    }
+    if (index >= argc || argc - index > 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string command = argv[index];
+    std::string args_text = index + 1 < argc ? argv[index + 1] : "{}";
+    if (args_text == "-") args_text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+
+    nlohmann::json args;
+    try {
+        args = nlohmann::json::parse(args_text);
+    } catch (const std::exception& error) {
+        return finish(false, std::string("The arguments are not valid JSON: ") + error.what());
+    }
+
+    auto paths = kelvaro::platform::make_linux_paths(executable_dir());
+    auto opener = kelvaro::platform::make_gio_opener();
+    auto secrets = kelvaro::platform::make_libsecret_store();
+    kelvaro::StderrEventSink events;
+    kelvaro::TaskPool tasks("tasks", 64);
+    kelvaro::TaskPool blocking("blocking", 64);
+    kelvaro::App app{*paths, *opener, *secrets, events, api_base, tasks, blocking};
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<kelvaro::Answer> answer;
+    kelvaro::CommandCall call{command, std::move(args), kelvaro::Reply([&](kelvaro::Answer a) {
+                                  std::lock_guard lock(mutex);
+                                  answer = std::move(a);
+                                  answered.notify_all();
+                              })};
+    if (!kelvaro::dispatch_command(app, call)) return finish(false, kelvaro::command_not_found_text(command));
+
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return answer.has_value(); });
+    int code = finish(answer->ok, answer->text);
+    // Detached workers may still hold the pools; leave without running their destructors.
+    std::_Exit(code);
+}

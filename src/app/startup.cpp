@@ -1,0 +1,106 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "config/app_context.h"
+#include "config/build_constants.h"
+#include "config/embedded_frontend.h"
+#include "platform/opener.h"
+#include "platform/paths.h"
+#include "platform/secret_store.h"
+#include "platform/shell/shell.h"
+#include "util/os_error.h"
+#include "util/task_pool.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::size_t kContextStack = 8u << 20;
+
+[[noreturn]] void fatal(const char* thread, int line, const std::string& message) {
+    std::fprintf(stderr, "thread '%s' stopped at app/startup.cpp:%d\n%s\n", thread, line, message.c_str());
+    std::fflush(stderr);
+    // Running command tasks end with the process; nothing waits for them.
+    std::_Exit(101);
+}
+
+struct ContextJob {
+    const StartOptions* options;
+    std::optional<config::AppContext> context;
+};
+
+void* build_context(void* data) {
+    pthread_setname_np(pthread_self(), "app-context");
+    auto* job = static_cast<ContextJob*>(data);
+    auto context = config::build_app_context(job->options->frontend, job->options->icon_png);
+    if (!context) {
+        std::fprintf(stderr, "thread 'app-context' stopped at app/startup.cpp:%d\n%s\n", __LINE__,
+                     context.error().c_str());
+        std::fprintf(stderr, "the generated application context failed fatally during creation\n");
+        std::fflush(stderr);
+        std::_Exit(101);  // at once, without unwinding the main thread
+    }
+    job->context = std::move(context).value();
+    return nullptr;
+}
+
+// The companion tools lie beside the executable.
+std::filesystem::path executable_dir() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error) : self.parent_path();
+}
+
+}  // namespace
+
+void app_main() {
+    run(StartOptions{config::embedded_frontend(), config::window_icon_png(), {}});
+}
+
+void run(const StartOptions& options) {
+    std::setlocale(LC_ALL, "");
+
+    ContextJob job{&options, std::nullopt};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kContextStack);
+    pthread_t thread;
+    int created = pthread_create(&thread, &attr, build_context, &job);
+    pthread_attr_destroy(&attr);
+    if (created != 0) fatal("main", __LINE__, "unable to create thread with 8MiB stack: " + os_error_text(created));
+    pthread_join(thread, nullptr);
+    const config::AppContext& context = *job.context;
+
+    if (auto display = shell::init_display(); !display)
+        fatal("main", __LINE__, "error while running Kelvaro: " + display.error());
+
+    auto paths = platform::make_linux_paths(executable_dir());
+    auto opener = platform::make_gio_opener();
+    auto secrets = platform::make_libsecret_store();
+    shell::PageEvents events;
+    TaskPool tasks("kelvaro-tasks", 64);
+    TaskPool blocking("kelvaro-blocking", 64);
+    App app{*paths, *opener, *secrets, events, config::kApiBaseUrl, tasks, blocking};
+
+    shell::ShellSetup setup{&context, &app, dispatch_command, &events};
+    auto window = shell::MainWindow::create(setup);
+    if (!window) fatal("main", __LINE__, "error while running Kelvaro: " + window.error());
+    (*window)->on_closed([] { shell::quit_main_loop(0); });
+    if (options.on_window) options.on_window(**window);
+    int code = shell::run_main_loop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,17 @@
+// The engine's six modules and six draft templates as built into the program, by their paths
+// relative to the engine folder ("engine.mjs", "templates/empty.json"). Immutable; thread-safe.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kelvaro::capcut {
+
+struct EmbeddedFile {
+    std::string_view name;
+    std::string_view bytes;
+};
+
+std::span<const EmbeddedFile> engine_files();
+
+}  // namespace kelvaro::capcut

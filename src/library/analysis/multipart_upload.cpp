@@ -1,0 +1,169 @@
+#include "library/analysis/multipart_upload.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "account/curl_errors.h"
+#include "account/service_host.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    CURL* handle = nullptr;
+    std::string body;
+    // The answered reply's head (not a redirect being followed) has arrived: a later failure is
+    // a body that could not be read, not a missing reply.
+    bool reply_started = false;
+    bool location_seen = false;
+};
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (starts_with_ci(line, "HTTP/")) {
+        transfer->reply_started = false;
+        transfer->location_seen = false;
+    } else if (starts_with_ci(line, "location:")) {
+        transfer->location_seen = true;
+    } else if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+        bool informational = status >= 100 && status < 200;
+        bool followed = transfer->location_seen &&
+                        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+        if (!informational && !followed) transfer->reply_started = true;
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+bool is_loopback(const sockaddr* address) {
+    if (address->sa_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) >> 24) == 127;
+    if (address->sa_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    }
+    return false;
+}
+
+// With a plain-http loopback base (the test double) no socket to another address is opened.
+curl_socket_t open_loopback_socket(void*, curlsocktype, curl_sockaddr* address) {
+    if (!is_loopback(&address->addr)) return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+Error client_refusal(CURLcode code) { return fail(curl_error_description(code, {})); }
+
+}  // namespace
+
+Result<HttpReply> post_multipart(const App& app, std::string_view path, const std::string& token,
+                                 const std::vector<UploadPart>& parts, std::string_view network_prefix) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) return fail(std::string(network_prefix) + curl_error_description(CURLE_FAILED_INIT, {}));
+    CURL* curl = handle.get();
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
+    if (!mime) return client_refusal(CURLE_OUT_OF_MEMORY);
+    for (const auto& part : parts) {
+        curl_mimepart* field = curl_mime_addpart(mime.get());
+        if (!field) return client_refusal(CURLE_OUT_OF_MEMORY);
+        if (auto code = curl_mime_name(field, part.name.c_str()); code != CURLE_OK) return client_refusal(code);
+        if (auto code = curl_mime_data(field, part.data.data(), part.data.size()); code != CURLE_OK)
+            return client_refusal(code);
+        if (part.file_name) {
+            if (auto code = curl_mime_filename(field, part.file_name->c_str()); code != CURLE_OK)
+                return client_refusal(code);
+        }
+        if (part.content_type) {
+            if (auto code = curl_mime_type(field, part.content_type->c_str()); code != CURLE_OK)
+                return client_refusal(code);
+        }
+    }
+
+    std::string url = app.api_base_url;
+    url.append(path);
+    const bool loopback = is_loopback_http_url(app.api_base_url);
+    const char* protocols = loopback ? "http,https" : "https";
+    Transfer transfer;
+    transfer.handle = curl;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // The bearer token is for the service's own host only, never a host a redirect names.
+    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+    if (loopback) {
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
+    }
+
+    curl_slist* raw_headers = nullptr;
+    // No "Expect: 100-continue" round trip before the body.
+    raw_headers = curl_slist_append(raw_headers, "Expect:");
+    raw_headers = curl_slist_append(raw_headers, ("Authorization: Bearer " + token).c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> headers(raw_headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) {
+        std::string description = curl_error_description(code, error_buffer);
+        if (transfer.reply_started) return fail(description);
+        return fail(std::string(network_prefix) + description);
+    }
+    HttpReply reply;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(transfer.body);
+    return reply;
+}
+
+}  // namespace kelvaro

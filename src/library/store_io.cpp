@@ -1,0 +1,99 @@
+#include "library/store_io.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "records/store_file.h"
+#include "util/os_error.h"
+
+namespace kelvaro {
+
+namespace {
+
+// Owns one file descriptor.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// "20261213T151751.123456789Z": sortable, and free of characters that shells or other systems
+// treat specially.
+std::string utc_stamp() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts{};
+    gmtime_r(&now.tv_sec, &parts);
+    char text[64];
+    std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
+    std::snprintf(text + length, sizeof text - length, ".%09ldZ", static_cast<long>(now.tv_nsec));
+    return text;
+}
+
+}  // namespace
+
+StoreFileText read_store_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {StoreFileState::missing, {}};
+        return {StoreFileState::unreadable, {}};
+    }
+    Fd file(fd);
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return {StoreFileState::unreadable, {}};
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return {StoreFileState::present, std::move(text)};
+}
+
+Result<void> set_aside_unreadable(const std::filesystem::path& path) {
+    std::string base = path.filename().string() + ".unreadable-" + utc_stamp();
+    for (int attempt = 0;; ++attempt) {
+        std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        auto target = path.parent_path() / name;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            sync_directory(path.parent_path());
+            return {};
+        }
+        if (errno == EEXIST && attempt < 100) continue;
+        return fail(os_error_text(errno));
+    }
+}
+
+Result<void> replace_store_file(const std::filesystem::path& target, std::string_view bytes,
+                                std::string_view temp_prefix, std::string_view rename_prefix) {
+    auto failure = replace_file(target, bytes);
+    if (!failure) return {};
+    bool replaced_or_later = failure->step == WriteStep::rename || failure->step == WriteStep::flush_folder;
+    return fail(std::string(replaced_or_later ? rename_prefix : temp_prefix) + failure->text);
+}
+
+void sync_directory(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace kelvaro

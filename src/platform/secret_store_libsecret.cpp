@@ -1,0 +1,158 @@
+// The secret store on the Secret Service (GNOME Keyring, KWallet) through libsecret. One item
+// per (service, user), found by those two attributes. There is no fallback: without a reachable
+// Secret Service the program keeps no secret at all. Every call carries a cancellable that a
+// watchdog cancels at the deadline, so a service that never answers cannot hold a command.
+#include "platform/secret_store.h"
+
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+namespace kelvaro::platform {
+
+namespace {
+
+// Long enough for an unlock prompt the user answers, short enough that a dead service ends.
+constexpr std::chrono::seconds kDeadline{30};
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct PasswordFree {
+    void operator()(gchar* secret) const { secret_password_free(secret); }
+};
+using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
+
+const SecretSchema* schema() {
+    static const SecretSchema value = [] {
+        SecretSchema s{};
+        s.name = "ai.kelvaro.desktop.Secret";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &value;
+}
+
+// Cancels `cancellable` when the deadline passes before the call it guards has ended.
+class Deadline {
+public:
+    explicit Deadline(GCancellable* cancellable)
+        : watchdog_([this, cancellable](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, stop, kDeadline, [] { return false; }) && !stop.stop_requested())
+                  g_cancellable_cancel(cancellable);
+          }) {}
+    ~Deadline() {
+        watchdog_.request_stop();
+        watchdog_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any done_;
+    std::jthread watchdog_;
+};
+
+// The GError's message; a call cut off at the deadline says so instead of "Operation was cancelled".
+std::string error_message(const ErrorPtr& error) {
+    if (!error) return "unknown error";
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return "the secret service did not answer within " + std::to_string(kDeadline.count()) + " seconds";
+    return error->message ? error->message : "unknown error";
+}
+
+std::string access_error(const ErrorPtr& error) {
+    return "Couldn't access platform secure storage: " + error_message(error);
+}
+
+std::string failure_error(const ErrorPtr& error) { return "Platform secure storage failure: " + error_message(error); }
+
+class LibsecretStore final : public SecretStore {
+public:
+    Result<void> connect() override {
+        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        GError* raw = nullptr;
+        SecretService* service = nullptr;
+        {
+            Deadline deadline(cancellable.get());
+            // Opening a session makes the service answer now, so "no service" shows here and
+            // not as a missing secret later.
+            service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), &raw);
+        }
+        ErrorPtr error(raw);
+        if (!service) return fail(access_error(error));
+        g_object_unref(service);
+        return {};
+    }
+
+    Result<std::optional<std::string>> read(const std::string& service, const std::string& user) override {
+        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        GError* raw = nullptr;
+        gchar* secret = nullptr;
+        {
+            Deadline deadline(cancellable.get());
+            secret = secret_password_lookup_sync(schema(), cancellable.get(), &raw, "service", service.c_str(), "user",
+                                                 user.c_str(), nullptr);
+        }
+        ErrorPtr error(raw);
+        PasswordPtr owned(secret);
+        if (error) return fail(failure_error(error));
+        if (!owned) return std::optional<std::string>();
+        return std::optional<std::string>(std::string(owned.get()));
+    }
+
+    Result<void> write(const std::string& service, const std::string& user, const std::string& secret) override {
+        // The Secret Service takes the secret as a C string: a NUL would cut it short unseen.
+        if (secret.find('\0') != std::string::npos)
+            return fail("Platform secure storage failure: the secret holds a NUL character");
+        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        GError* raw = nullptr;
+        std::string label = user + "." + service;
+        gboolean stored = FALSE;
+        {
+            Deadline deadline(cancellable.get());
+            stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                                cancellable.get(), &raw, "service", service.c_str(), "user",
+                                                user.c_str(), nullptr);
+        }
+        ErrorPtr error(raw);
+        if (!stored) return fail(failure_error(error));
+        return {};
+    }
+
+    Result<void> remove(const std::string& service, const std::string& user) override {
+        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+        GError* raw = nullptr;
+        {
+            Deadline deadline(cancellable.get());
+            secret_password_clear_sync(schema(), cancellable.get(), &raw, "service", service.c_str(), "user",
+                                       user.c_str(), nullptr);
+        }
+        ErrorPtr error(raw);
+        // Clearing reports FALSE both for "nothing matched" and for failures; only a GError is one.
+        if (error) return fail(failure_error(error));
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SecretStore> make_libsecret_store() { return std::make_unique<LibsecretStore>(); }
+
+}  // namespace kelvaro::platform

@@ -1,0 +1,312 @@
+#include "platform/shell/bridge.h"
+
+#include <webkit2/webkit2.h>
+
+#include <mutex>
+#include <vector>
+
+#include "app/command/reply.h"
+#include "config/permissions.h"
+#include "util/crypto/random.h"
+#include "platform/shell/plugins.h"
+#include "util/json/write.h"
+
+namespace kelvaro::shell {
+
+struct SliceStore {
+    std::mutex mutex;
+    std::uint64_t next_id = 1;
+    std::map<std::string, std::vector<std::string>, std::less<>> parts;
+};
+
+namespace {
+
+constexpr std::string_view kPartCommand = "__kelvaro_part";
+constexpr std::string_view kKeyMarker = "__KELVARO_KEY__";
+
+std::string random_key() {
+    unsigned char bytes[32];
+    crypto::random_bytes(bytes, sizeof bytes);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char b : bytes) {
+        key.push_back(kHex[b >> 4]);
+        key.push_back(kHex[b & 15]);
+    }
+    return key;
+}
+
+// Constant time, so the key cannot be guessed byte by byte from answer timings.
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+// The WebKit reply and the JavaScript context its answer is made in. Touched on the main
+// thread only: answered (and released) by complete_on_main.
+struct ReplyTarget {
+    WebKitScriptMessageReply* reply = nullptr;
+    JSCContext* context = nullptr;
+};
+
+struct Completion {
+    std::shared_ptr<ReplyTarget> target;
+    Envelope envelope;
+};
+
+void set(JSCValue* object, const char* name, JSCValue* value) {
+    jsc_value_object_set_property(object, name, value);
+    g_object_unref(value);
+}
+
+// The envelope object {ok, value} | {ok, parts, id} | {ok: false, error}. The answer's JSON
+// text is parsed straight into the value, so no enveloped copy of a long answer is made.
+JSCValue* envelope_value(JSCContext* context, const Envelope& envelope) {
+    JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+    bool ok = envelope.kind != Envelope::Kind::error;
+    JSCValue* value = nullptr;
+    if (envelope.kind == Envelope::Kind::value) {
+        value = jsc_value_new_from_json(context, envelope.text.c_str());
+        if (!value || jsc_context_get_exception(context)) {
+            jsc_context_clear_exception(context);
+            if (value) g_object_unref(value);
+            value = nullptr;
+            ok = false;
+        }
+    }
+    set(object, "ok", jsc_value_new_boolean(context, ok));
+    if (value) {
+        set(object, "value", value);
+    } else if (!ok) {
+        const char* text = envelope.kind == Envelope::Kind::error ? envelope.text.c_str()
+                                                                  : "The command answered with text that is not JSON.";
+        set(object, "error", jsc_value_new_string(context, text));
+    } else {
+        set(object, "parts", jsc_value_new_number(context, static_cast<double>(envelope.parts)));
+        set(object, "id", jsc_value_new_string(context, envelope.id.c_str()));
+    }
+    return object;
+}
+
+void finish(ReplyTarget& target, const Envelope& envelope) {
+    if (!target.reply) return;
+    JSCValue* value = envelope_value(target.context, envelope);
+    webkit_script_message_reply_return_value(target.reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(target.reply);
+    g_object_unref(target.context);
+    target.reply = nullptr;
+    target.context = nullptr;
+}
+
+gboolean complete_on_main(gpointer data) {
+    auto* completion = static_cast<Completion*>(data);
+    finish(*completion->target, completion->envelope);
+    return G_SOURCE_REMOVE;
+}
+
+void post_completion(std::shared_ptr<ReplyTarget> target, Envelope envelope) {
+    auto* completion = new Completion{std::move(target), std::move(envelope)};
+    // Runs at once when called on the main thread (sync commands), else on the next turn of
+    // the main loop.
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, complete_on_main, completion,
+                               [](gpointer data) { delete static_cast<Completion*>(data); });
+}
+
+std::string property_text(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string out;
+    if (value && jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        out = text ? text : "";
+        g_free(text);
+    }
+    if (value) g_object_unref(value);
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<SliceStore> make_slice_store() { return std::make_shared<SliceStore>(); }
+
+Envelope make_envelope(bool ok, std::string text, SliceStore& store) {
+    if (!ok) return {Envelope::Kind::error, std::move(text), 0, {}};
+    if (text.size() <= kSliceThreshold) return {Envelope::Kind::value, std::move(text), 0, {}};
+    // Slices end on UTF-8 character boundaries, so each is valid text on its own. Each is
+    // stored as a JSON string; its request answers it as its value.
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = std::min(pos + kSliceSize, text.size());
+        while (end < text.size() && end > pos && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        std::string part;
+        part.reserve(end - pos + 16);
+        json::append_string(part, std::string_view(text).substr(pos, end - pos));
+        parts.push_back(std::move(part));
+        pos = end;
+    }
+    Envelope head{Envelope::Kind::parts, {}, parts.size(), {}};
+    std::lock_guard lock(store.mutex);
+    head.id = std::to_string(store.next_id++);
+    store.parts.emplace(head.id, std::move(parts));
+    return head;
+}
+
+std::string take_slice(SliceStore& store, std::string_view id, std::size_t index) {
+    std::lock_guard lock(store.mutex);
+    auto it = store.parts.find(id);
+    if (it == store.parts.end() || index >= it->second.size()) return {};
+    std::string part = std::move(it->second[index]);
+    // The page fetches the slices in order; after the last one nothing is kept.
+    if (index + 1 == it->second.size()) store.parts.erase(it);
+    return part;
+}
+
+Bridge::Bridge(const ShellSetup& setup, std::string window_label)
+    : setup_(setup), label_(std::move(window_label)), key_(random_key()), slices_(make_slice_store()) {}
+
+Bridge::~Bridge() = default;
+
+std::string Bridge::page_script() const {
+    std::string script(bridge_script_source());
+    auto at = script.find(kKeyMarker);
+    if (at != std::string::npos) script.replace(at, kKeyMarker.size(), key_);
+    return script;
+}
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    static_cast<Bridge*>(data)->on_message(message, reply);
+    return TRUE;
+}
+
+}  // namespace
+
+void Bridge::attach(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
+    window_ = window;
+    view_ = view;
+    if (!content) return;
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelvaro", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::kelvaro", G_CALLBACK(on_script_message), this);
+    std::string origin_pattern = app_origin_prefix() + "*";
+    const char* allow[] = {origin_pattern.c_str(), nullptr};
+    std::string source = page_script();
+    // The top frame of the app's own pages only; frames never see the key.
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void Bridge::page_changed() {
+    listeners_.clear();
+    std::lock_guard lock(slices_->mutex);
+    slices_->parts.clear();
+}
+
+bool Bridge::shows_own_page() const {
+    if (!view_) return false;
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri && std::string_view(uri).starts_with(app_origin_prefix());
+}
+
+bool Bridge::listening(std::string_view event) const {
+    auto it = listeners_.find(event);
+    return it != listeners_.end() && it->second > 0;
+}
+
+void Bridge::deliver(const std::string& script) {
+    if (!shows_own_page()) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto target = std::make_shared<ReplyTarget>();
+    target->reply = webkit_script_message_reply_ref(reply);
+    target->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+
+    // The answer's envelope is made by whoever answers (a worker for async commands), so
+    // the main thread only turns finished JSON text into the page's value.
+    std::weak_ptr<SliceStore> slices = slices_;
+    CommandCall call;
+    call.reply = Reply([target, slices](Answer answer) {
+        Envelope envelope;
+        if (auto store = slices.lock())
+            envelope = make_envelope(answer.ok, std::move(answer.text), *store);
+        else
+            envelope = {Envelope::Kind::error, "The page that asked has gone.", 0, {}};
+        post_completion(target, std::move(envelope));
+    });
+
+    if (!jsc_value_is_object(message)) {
+        call.reply.reject("The call is not a command message.");
+        return;
+    }
+    call.name = property_text(message, "cmd");
+    std::string key = property_text(message, "key");
+    // Nothing runs for a page that is not the app's own or a caller without this start's key.
+    if (!shows_own_page() || !same_key(key, key_)) {
+        call.reply.reject("Command " + call.name + " not allowed");
+        return;
+    }
+
+    if (call.name == kPartCommand) {
+        JSCValue* args = jsc_value_object_get_property(message, "args");
+        std::string id = args ? property_text(args, "id") : "";
+        std::size_t index = 0;
+        if (args) {
+            JSCValue* index_value = jsc_value_object_get_property(args, "index");
+            if (index_value && jsc_value_is_number(index_value)) {
+                double number = jsc_value_to_double(index_value);
+                index = number >= 0 ? static_cast<std::size_t>(number) : SIZE_MAX;
+            }
+            if (index_value) g_object_unref(index_value);
+            g_object_unref(args);
+        }
+        std::string part = take_slice(*slices_, id, index);
+        if (part.empty())
+            call.reply.reject("The answer was lost.");
+        else
+            call.reply.resolve(std::move(part));
+        return;
+    }
+
+    JSCValue* args = jsc_value_object_get_property(message, "args");
+    try {
+        if (args && !jsc_value_is_undefined(args)) {
+            g_autofree char* text = jsc_value_to_json(args, 0);
+            call.args = text ? nlohmann::json::parse(text) : nlohmann::json::object();
+        } else {
+            call.args = nlohmann::json::object();
+        }
+    } catch (const std::exception&) {
+        call.args = nlohmann::json();
+    }
+    if (args) g_object_unref(args);
+
+    try {
+        if (call.name.starts_with("plugin:")) {
+            if (!config::plugin_command_allowed(call.name, label_)) {
+                call.reply.reject("Command " + call.name + " not allowed");
+                return;
+            }
+            if (!run_plugin_command(*this, call)) call.reply.reject(not_found_text(call.name));
+            return;
+        }
+        std::string name = call.name;
+        if (!setup_.handler || !setup_.handler(*setup_.app, call)) call.reply.reject(not_found_text(name));
+    } catch (const std::exception& error) {
+        call.reply.reject(std::string("Unexpected error: ") + error.what());
+    } catch (...) {
+        call.reply.reject("Unexpected error.");
+    }
+}
+
+}  // namespace kelvaro::shell

@@ -1,0 +1,90 @@
+// The page's only door to the native side: the "kelvaro" script message handler with reply.
+// A call {cmd, args, key} is accepted only while the view shows the app's own page and only
+// with this start's key; "plugin:" names are checked against the permission set, other names
+// go to the command handler. Every accepted or refused call is answered exactly once, with an
+// envelope {ok, value} | {ok, parts, id} | {ok: false, error} (see bridge.js).
+// Main thread only, except the reply sinks, which any thread may run.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/shell/shell.h"
+
+typedef struct _JSCValue JSCValue;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace kelvaro::shell {
+
+// Answers longer than this travel in slices that the page fetches one by one: turning JSON text
+// into a page value blocks the main thread, about 5 ms per MiB on this hardware, so a whole
+// answer stays below ~120 ms and a sliced one costs at most one slice per main-loop turn.
+inline constexpr std::size_t kSliceThreshold = 24u << 20;
+inline constexpr std::size_t kSliceSize = 8u << 20;
+
+struct SliceStore;
+
+class Bridge {
+public:
+    Bridge(const ShellSetup& setup, std::string window_label);
+    ~Bridge();
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Registers the handler and the document-start script on the view's content manager.
+    void attach(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content);
+    // A new page was committed: slices and event subscriptions of the old page are dropped.
+    void page_changed();
+
+    // Events (main thread).
+    bool listening(std::string_view event) const;
+    void deliver(const std::string& script);
+
+    // The bridge script with this start's key in place.
+    std::string page_script() const;
+
+    // The message handler (main thread).
+    void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
+
+    const ShellSetup& setup() const { return setup_; }
+    GtkWindow* window() const { return window_; }
+    WebKitWebView* view() const { return view_; }
+    std::map<std::string, int, std::less<>>& listeners() { return listeners_; }
+
+private:
+    bool shows_own_page() const;
+
+    ShellSetup setup_;
+    std::string label_;
+    std::string key_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::shared_ptr<SliceStore> slices_;
+    std::map<std::string, int, std::less<>> listeners_;
+};
+
+// The page-side script (bridge.js) as built into the program; "__KELVARO_KEY__" marks the key.
+std::string_view bridge_script_source();
+
+// What a call is answered with, made by whoever answers (off the main thread for async
+// commands); the main thread only turns it into the page's envelope object.
+struct Envelope {
+    enum class Kind { value, error, parts };
+    Kind kind = Kind::error;
+    // value: the answer's JSON text; error: the error text itself.
+    std::string text;
+    // parts: how many slices wait in the store under id.
+    std::size_t parts = 0;
+    std::string id;
+};
+
+// An answer's envelope; a long answer is sliced into the store.
+Envelope make_envelope(bool ok, std::string text, SliceStore& store);
+std::shared_ptr<SliceStore> make_slice_store();
+// One slice (a JSON string), taken out of the store; empty when there is none.
+std::string take_slice(SliceStore& store, std::string_view id, std::size_t index);
+
+}  // namespace kelvaro::shell

@@ -1,0 +1,241 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+
+#include "platform/shell/bridge.h"
+#include "platform/shell/file_server.h"
+#include "platform/shell/shell.h"
+
+namespace kelvaro::shell {
+
+struct MainWindow::State {
+    ShellSetup setup;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* context = nullptr;
+    std::unique_ptr<Bridge> bridge;
+    std::function<void()> closed;
+
+    ~State() {
+        if (setup.events) setup.events->attach(nullptr);
+        closed = nullptr;
+        if (window) gtk_widget_destroy(window);
+        if (context) g_object_unref(context);
+    }
+};
+
+namespace {
+
+using State = MainWindow::State;
+
+bool is_own_url(const char* uri) { return uri && std::string_view(uri).starts_with(app_origin_prefix()); }
+
+bool is_web_url(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
+
+void finish_with(WebKitURISchemeRequest* request, int status, std::string body, std::string_view type) {
+    gsize size = body.size();
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    std::string content_type(type);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    // Also as a header, so the page's fetch() sees it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// The app's own origin: only host "app", only the table's files, decoded per request.
+void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string_view origin = config::kAppOrigin;
+    std::string_view text = uri ? uri : "";
+    bool own_host = text.starts_with(origin) &&
+                    (text.size() == origin.size() || text[origin.size()] == '/' || text[origin.size()] == '?' ||
+                     text[origin.size()] == '#');
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const config::EmbeddedFile* file =
+        own_host ? resolve_page_file(state->setup.context->frontend, path ? path : "") : nullptr;
+    if (!file) {
+        finish_with(request, 404, {}, "text/plain");
+        return;
+    }
+    auto bytes = decode_page_file(*file);
+    if (!bytes) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    finish_with(request, 200, std::move(bytes).value(), page_file_mime_type(file->key));
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's default
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    guint modifiers = webkit_navigation_action_get_modifiers(action);
+    bool opens_elsewhere = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                           (link_click && webkit_navigation_action_get_mouse_button(action) == 1 &&
+                            (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !opens_elsewhere && is_own_url(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // The view never leaves the app's own pages and opens no second window. A web link that
+    // asks for a new window goes to the default browser instead.
+    if (opens_elsewhere && link_click && uri && is_web_url(uri)) {
+        auto opened = state->setup.app->opener.open(uri);
+        (void)opened;  // nothing on the page waits for it; the browser reports its own failures
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<State*>(data)->bridge->page_changed();
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->window = nullptr;
+    state->view = nullptr;
+    state->bridge->attach(nullptr, nullptr, nullptr);  // nothing reaches the gone page any more
+    if (state->setup.events) state->setup.events->attach(nullptr);
+    if (state->closed) {
+        auto closed = std::move(state->closed);
+        closed();
+    }
+}
+
+void set_default_icon(std::span<const unsigned char> png) {
+    if (png.empty()) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return;
+    bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+    }
+    g_object_unref(loader);
+}
+
+}  // namespace
+
+std::string app_origin_prefix() { return std::string(config::kAppOrigin) + "/"; }
+
+Result<void> init_display() {
+    if (gtk_init_check(nullptr, nullptr)) return {};
+    const char* display = g_getenv("DISPLAY");
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland))
+        return fail("cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return fail(std::string("cannot open the display ") + (display && *display ? display : wayland));
+}
+
+MainWindow::MainWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+MainWindow::~MainWindow() = default;
+
+GtkWindow* MainWindow::window() const { return state_->window ? GTK_WINDOW(state_->window) : nullptr; }
+
+WebKitWebView* MainWindow::web_view() const { return state_->view; }
+
+void MainWindow::on_closed(std::function<void()> callback) { state_->closed = std::move(callback); }
+
+Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) {
+    const config::WindowConfig& config = setup.context->main_window;
+    auto state = std::make_unique<State>();
+    state->setup = setup;
+    state->bridge = std::make_unique<Bridge>(setup, std::string(config.label));
+
+    // The page's storage (localStorage above all) lives under the app's data folder and
+    // survives restarts.
+    auto data_dir = setup.app->paths.app_data_dir();
+    if (!data_dir) return std::move(data_dir).take_error();
+    std::string storage = (*data_dir / "webview" / "data").string();
+    std::string cache = (*data_dir / "webview" / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    state->context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    if (!state->context) return fail("the web view's context could not be created");
+
+    std::string scheme(config::kAppScheme);
+    webkit_web_context_register_uri_scheme(state->context, scheme.c_str(), serve_page_file, state.get(), nullptr);
+    // Not registered as secure or CORS-enabled: WebKit already treats the scheme's pages as a
+    // secure context (crypto.subtle, crypto.randomUUID) and same-origin module scripts load;
+    // the window tests check both, so a WebKit that changes this is noticed.
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Zoom shortcuts stay off: WebKitGTK binds no zoom keys of its own and the shell adds none,
+    // so Ctrl with plus or minus reaches the page like any other key.
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state->context,
+                                                     "user-content-manager", content, "settings", settings,
+                                                     "website-policies", policies, nullptr));
+    g_object_unref(policies);
+    g_object_unref(settings);
+    if (!view_widget) {
+        g_object_unref(content);
+        return fail("the web view could not be created");
+    }
+    state->view = WEBKIT_WEB_VIEW(view_widget);
+    state->bridge->attach(nullptr, state->view, content);
+    g_object_unref(content);
+    g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
+    g_signal_connect(view_widget, "create", G_CALLBACK(on_create), state.get());
+    g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), state.get());
+
+    set_default_icon(setup.context->icon_png);
+    state->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(state->window);
+    gtk_window_set_title(window, std::string(config.title).c_str());
+    gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+    gtk_window_set_resizable(window, config.resizable);
+    // The minimum inner size is the page's minimum: the window cannot get smaller than it.
+    gtk_widget_set_size_request(view_widget, static_cast<int>(config.min_width), static_cast<int>(config.min_height));
+    gtk_container_add(GTK_CONTAINER(window), view_widget);
+    state->bridge->attach(window, state->view, nullptr);
+    g_signal_connect(state->window, "destroy", G_CALLBACK(on_destroy), state.get());
+    if (setup.events) setup.events->attach(state->bridge.get());
+
+    std::string start = app_origin_prefix() + std::string(config.page);
+    webkit_web_view_load_uri(state->view, start.c_str());
+    gtk_widget_show_all(state->window);
+    gtk_widget_grab_focus(view_widget);
+    return std::unique_ptr<MainWindow>(new MainWindow(std::move(state)));
+}
+
+namespace {
+int loop_exit_code = 0;  // main thread only
+}  // namespace
+
+int run_main_loop() {
+    gtk_main();
+    return loop_exit_code;
+}
+
+void quit_main_loop(int code) {
+    loop_exit_code = code;
+    gtk_main_quit();
+}
+
+}  // namespace kelvaro::shell

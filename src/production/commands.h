@@ -1,0 +1,12 @@
+// Commands of the Blueprint store, the Production Guide store and the guide preferences.
+#pragma once
+
+#include <span>
+
+#include "app/command/spec.h"
+
+namespace kelvaro {
+
+std::span<const CommandSpec> production_commands();
+
+}  // namespace kelvaro

@@ -1,0 +1,43 @@
+// The shared shape of the Blueprint and Production Guide stores: a JSON array of records in one
+// file of the account storage root, read tolerantly, changed under the store's lock and replaced
+// through a flushed temporary file. Internal to the production area.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account/storage_root.h"
+#include "app/command/app.h"
+#include "library/store_io.h"
+#include "util/result.h"
+
+namespace kelvaro::store_list {
+
+template <typename Record>
+struct Loaded {
+    std::vector<Record> records;
+    // The file is there but did not read as a list of valid records.
+    bool unreadable = false;
+};
+
+// Parse: Result<std::vector<Record>>(std::string_view).
+template <typename Record, typename Parse>
+Loaded<Record> load(const std::filesystem::path& file, Parse parse) {
+    auto text = read_store_file(file);
+    if (text.state == StoreFileState::missing) return {};
+    if (text.state == StoreFileState::unreadable) return {{}, true};
+    auto records = parse(text.text);
+    if (!records) return {{}, true};
+    return {std::move(records).value(), false};
+}
+
+// Sets an unreadable file aside, then replaces the file with `text`. Errors: the system's text.
+inline Result<void> write(const std::filesystem::path& file, std::string_view text, bool set_aside_first) {
+    if (set_aside_first) TRY(set_aside_unreadable(file));
+    return replace_store_file(file, text);
+}
+
+}  // namespace kelvaro::store_list

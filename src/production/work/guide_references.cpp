@@ -1,0 +1,105 @@
+// Reference images of a Production Guide, in <root>/production-guides/<guide id>/references: an
+// image the page holds as Base64 (avatar, master and scene images cut to a vertical 9:16 JPEG),
+// and an image the user picked as master visual, avatar or scene reference (checked, then copied
+// unchanged under a new name).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "account/storage_root.h"
+#include "app/command/answer.h"
+#include "production/work/handlers.h"
+#include "production/work/image_limits.h"
+#include "production/work/reference_folder.h"
+#include "production/work/replace_file.h"
+#include "production/work/uuid_text.h"
+#include "util/crypto/uuid.h"
+#include "util/fs/read_file.h"
+#include "util/image/image.h"
+#include "util/image/sniff.h"
+
+namespace kelvaro::production_work {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kInvalidGuideId = "Invalid Production Guide ID.";
+constexpr std::size_t kImportLimit = 5 * 1024 * 1024;
+constexpr int kCutJpegQuality = 92;
+
+bool is_cut_to_vertical(std::string_view filename) {
+    return filename.starts_with("avatar_") || filename.starts_with("master_") || filename.starts_with("scene_");
+}
+
+// The received data, or its centred full-height 9:16 strip as a JPEG when the image is at least
+// that wide (a narrower image stays as it came).
+Result<std::string> vertical_reference(std::string bytes) {
+    auto decoded = image::decode_image(bytes, kReferenceMaxPixels);
+    if (!decoded) return fail("Could not decode reference image: " + decoded.error());
+    auto strip = vertical_9_16_strip(decoded->width, decoded->height);
+    if (!strip) return bytes;
+    auto cut = image::crop(*decoded, static_cast<std::uint32_t>(strip->x), 0, static_cast<std::uint32_t>(strip->width),
+                           decoded->height);
+    if (!cut) return fail("Could not encode 9:16 JPEG: " + cut.error());
+    auto jpeg = image::encode_jpeg(*cut, kCutJpegQuality);
+    if (!jpeg) return fail("Could not encode 9:16 JPEG: " + jpeg.error());
+    return std::move(jpeg).value();
+}
+
+}  // namespace
+
+Result<std::string> save_production_guide_reference_image(const App& app, const Args& args) {
+    std::string production_guide_id = TRY(args.text("productionGuideId"));
+    std::string filename = TRY(args.text("filename"));
+    std::string b64 = TRY(args.text("b64"));
+
+    if (!is_reference_filename(filename)) return fail("Invalid reference filename.");
+    std::string bytes = TRY(decode_reference_data(b64));
+    if (is_cut_to_vertical(filename)) bytes = TRY(vertical_reference(std::move(bytes)));
+
+    stdfs::path root = TRY(account_storage_root(app));
+    // Always under a .jpg name, whatever the data is: the page shows these as JPEG references.
+    std::string stored_name = file_stem(filename).value_or("reference") + ".jpg";
+    stdfs::path folder = TRY(make_reference_folder(root, "production-guides", production_guide_id, kInvalidGuideId));
+    stdfs::path file = folder / stored_name;
+    TRY(replace_with_bytes(file, bytes));
+    return answer_text(file.string());
+}
+
+Result<std::string> import_production_guide_reference(const App& app, const Args& args) {
+    std::string production_guide_id = TRY(args.text("productionGuideId"));
+    std::string kind = TRY(args.text("kind"));
+    std::optional<std::uint64_t> scene_number = TRY(args.optional_u64("sceneNumber"));
+    std::string source_path = TRY(args.text("sourcePath"));
+
+    if (!is_uuid_text(production_guide_id) || (kind != "scene" && kind != "master" && kind != "avatar"))
+        return fail("Invalid guide reference.");
+    auto read = fs::read_file_within(source_path, kImportLimit);
+    if (!read) return fail("Could not read selected image: " + read.error());
+    if (!*read || (*read)->empty()) return fail("Use an image of 5 MB or less.");
+    const std::string& bytes = **read;
+
+    image::Format format = image::sniff_format(bytes, image::AvifSignature::any_box_size);
+    const char* extension = format == image::Format::png    ? "png"
+                            : format == image::Format::jpeg ? "jpg"
+                            : format == image::Format::webp ? "webp"
+                                                            : nullptr;
+    if (!extension) return fail("Choose a JPG, PNG, or WebP image.");
+    auto decoded = image::decode_image(bytes, kReferenceMaxPixels);
+    if (!decoded) return fail("Selected image could not be decoded.");
+    if (decoded->width == 0 || decoded->height == 0) return fail("Invalid image dimensions.");
+    // Master and avatar images may have any shape; a scene must already be vertical.
+    if (kind == "scene" && !is_vertical_9_16(decoded->width, decoded->height))
+        return fail("Crop the scene reference to vertical 9:16 before upload.");
+
+    stdfs::path root = TRY(account_storage_root(app));
+    stdfs::path folder = TRY(make_reference_folder(root, "production-guides", production_guide_id, kInvalidGuideId));
+    stdfs::path file = folder / (kind + "_" + std::to_string(scene_number.value_or(0)) + "_uploaded_" +
+                                 crypto::new_uuid_v4() + "." + extension);
+    TRY(replace_with_bytes(file, bytes));
+    return answer_text(file.string());
+}
+
+}  // namespace kelvaro::production_work

@@ -1,0 +1,164 @@
+#include "service/production_paths.h"
+
+#include <set>
+#include <utility>
+
+namespace kelvaro::test {
+
+const char* const kDoubleAssetPngBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAkAAAAQCAIAAABLKsIUAAAAE0lEQVR42mMQOaGBCzGMyg16OQD18ZJB/71NQwAAAABJRU5ErkJggg==";
+const char* const kDoubleAssetPngSha256 = "ce1aa23fdf3addb0473459a2ddada51a3c47379e8cfb43ad6873352af52b6a0b";
+
+namespace {
+
+using nlohmann::json;
+
+// The value of one key of an application/x-www-form-urlencoded query, decoded.
+std::string query_value(const std::string& query, const std::string& key) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(at, end - at);
+        if (pair.rfind(key + "=", 0) == 0) {
+            std::string raw = pair.substr(key.size() + 1), out;
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '+') {
+                    out += ' ';
+                } else if (raw[i] == '%' && i + 2 < raw.size()) {
+                    out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += raw[i];
+                }
+            }
+            return out;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+json body_of(const RecordedRequest& request) {
+    try {
+        return json::parse(request.body);
+    } catch (const std::exception&) {
+        return json::object();
+    }
+}
+
+json asset_record(const std::string& asset_uuid, bool archived = false) {
+    return {{"asset_uuid", asset_uuid},
+            {"mime_type", "image/png"},
+            {"sha256", kDoubleAssetPngSha256},
+            {"created_at", "2026-01-01T00:00:00+00:00"},
+            {"last_used_at", "2026-01-01T00:00:00+00:00"},
+            {"archived_at", archived ? json("2026-01-02T00:00:00+00:00") : json(nullptr)}};
+}
+
+// A UUID-shaped asset id made from any text, so uploads of one name answer one asset.
+std::string asset_id_for(const std::string& seed) {
+    std::size_t hash = std::hash<std::string>{}(seed);
+    char text[37];
+    std::snprintf(text, sizeof text, "%08zx-0000-4000-8000-%012zx", hash & 0xFFFFFFFFu, (hash >> 16) & 0xFFFFFFFFFFFFu);
+    return text;
+}
+
+json job(const std::string& job_uuid, const char* status) { return {{"job_uuid", job_uuid}, {"status", status}}; }
+
+const std::set<std::pair<std::string, std::string>>& known_paths() {
+    static const std::set<std::pair<std::string, std::string>> paths = {
+        {"POST", "/blueprints/create.php"},          {"GET", "/blueprints/status.php"},
+        {"GET", "/blueprints/result.php"},           {"GET", "/blueprints/script-review.php"},
+        {"POST", "/blueprints/script-review.php"},   {"GET", "/reference-images/library.php"},
+        {"POST", "/reference-images/create.php"},    {"GET", "/reference-images/status.php"},
+        {"GET", "/reference-images/result.php"},     {"GET", "/desktop/blueprints/"},
+        {"GET", "/desktop/formats.php"},             {"POST", "/desktop/blueprints/sync.php"},
+        {"POST", "/production-guides/create.php"},   {"GET", "/production-guides/status.php"},
+        {"GET", "/production-guides/result.php"},    {"POST", "/production-guides/feedback.php"},
+        {"GET", "/production-media/state.php"},      {"POST", "/production-media/state.php"},
+        {"POST", "/production-media/upload.php"},    {"GET", "/production-media/index.php"},
+        {"GET", "/production-media/file.php"},       {"POST", "/production-media/resolve.php"},
+        {"POST", "/production-media/archive.php"},
+    };
+    return paths;
+}
+
+ScriptedReply ok(json value) {
+    value["ok"] = true;
+    return ScriptedReply::json(200, value);
+}
+
+}  // namespace
+
+std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& request, const std::string& path,
+                                                      bool signed_in) {
+    if (!known_paths().contains({request.method, path})) return std::nullopt;
+    if (!signed_in) return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
+    const bool post = request.method == "POST";
+    const json sent = post ? body_of(request) : json::object();
+    const std::string job_uuid = query_value(request.query, "job_uuid");
+
+    if (path == "/blueprints/create.php") return ok({{"job", job("blueprint-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/blueprints/status.php") return ok({{"job", job(job_uuid, "completed")}});
+    if (path == "/blueprints/result.php")
+        return ok({{"job_uuid", job_uuid},
+                   {"blueprint", {{"title", "A Blueprint from the double"}, {"scenes", json::array({{{"scene_number", 1}}})}}}});
+    if (path == "/blueprints/script-review.php" && !post) {
+        if (query_value(request.query, "pending") == "1") return ok({{"jobs", json::array()}});
+        return ok({{"job_status", "awaiting_script"}, {"review", {{"job_uuid", job_uuid}}}, {"context", json::object()}});
+    }
+    if (path == "/blueprints/script-review.php") {
+        std::string action = sent.value("action", "");
+        return ok({{"job_status", action == "confirm" ? "processing" : "awaiting_script"},
+                   {"review", {{"job_uuid", sent.value("job_uuid", "")}, {"last_action", action}}}});
+    }
+
+    if (path == "/reference-images/library.php") return ok({{"items", json::array()}, {"next_offset", nullptr}});
+    if (path == "/reference-images/create.php")
+        return ok({{"job", job("reference-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/reference-images/status.php") return ok({{"job", job(job_uuid, "completed")}});
+    if (path == "/reference-images/result.php")
+        return ok({{"job_uuid", job_uuid},
+                   {"result", {{"images", json::array({{{"index", 0}, {"b64_json", kDoubleAssetPngBase64}}})}}}});
+
+    if (path == "/desktop/blueprints/") return ok({{"items", json::array()}});
+    if (path == "/desktop/formats.php")
+        return ok({{"formats", json::array({{{"id", 1}, {"name", "Talking head"}}, {{"id", 2}, {"name", "Voice-over"}}})}});
+    if (path == "/desktop/blueprints/sync.php") return ok({{"blueprint_uuid", sent.value("blueprint_uuid", "")}});
+
+    if (path == "/production-guides/create.php")
+        return ok({{"job", job("guide-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/production-guides/status.php") return ok({{"job", job(job_uuid, "completed")}});
+    if (path == "/production-guides/result.php")
+        return ok({{"production_guide_id", "guide-" + job_uuid},
+                   {"guide", {{"title", "A Production Guide from the double"}, {"scenes", json::array()}}}});
+    if (path == "/production-guides/feedback.php") {
+        if (sent.value("action", "") == "rate")
+            return ok({{"feedback_uuid", "feedback-" + sent.value("production_guide_id", "")}});
+        return ok(json::object());
+    }
+
+    if (path == "/production-media/state.php" && !post) return ok({{"state", nullptr}, {"revision", 0}});
+    if (path == "/production-media/state.php") {
+        std::uint64_t revision = sent.contains("revision") && sent["revision"].is_number_unsigned()
+                                     ? sent["revision"].get<std::uint64_t>()
+                                     : 0;
+        return ok({{"revision", revision + 1}});
+    }
+    if (path == "/production-media/upload.php")
+        return ok({{"asset", asset_record(asset_id_for(sent.value("filename", "") + sent.value("b64", "")))}});
+    if (path == "/production-media/index.php")
+        return ok({{"items", json::array()}, {"next_offset", nullptr}, {"backfill_remaining", 0}});
+    if (path == "/production-media/file.php") {
+        json record = asset_record(query_value(request.query, "asset_uuid"));
+        if (query_value(request.query, "metadata") == "1") return ok({{"asset", record}});
+        return ok({{"asset", record}, {"data_url", std::string("data:image/png;base64,") + kDoubleAssetPngBase64}});
+    }
+    if (path == "/production-media/resolve.php")
+        return ok({{"asset", asset_record(asset_id_for(sent.value("job_uuid", "") + "#" + sent.value("index", json(0)).dump()))}});
+    // archive.php
+    return ok({{"asset", asset_record(sent.value("asset_uuid", ""), !sent.value("restore", false))}});
+}
+
+}  // namespace kelvaro::test

@@ -1,0 +1,73 @@
+// The program's start and end as processes: the real executable without a display, and the
+// start-up driven by the test probe (the embedded page, storage that survives a restart, the
+// exit code when the window closes).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/process/child_process.h"
+
+namespace kelvaro::test {
+namespace {
+
+using nlohmann::json;
+
+TEST(Startup, without_a_display_exits_101_with_the_diagnostic) {
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto outcome = platform::run_process(KELVARO_BIN_DIR "/kelvaro", {});
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(outcome->code, 101);
+    EXPECT_NE(outcome->err.find("\nerror while running Kelvaro: cannot open a display"), std::string::npos) << outcome->err;
+    EXPECT_EQ(outcome->out, "");
+}
+
+json probe(const std::string& script) {
+    auto outcome = platform::run_process(KELVARO_PROBE, {script});
+    if (!outcome) {
+        ADD_FAILURE() << outcome.error();
+        return {};
+    }
+    EXPECT_EQ(outcome->code, 0) << outcome->err;
+    auto line = outcome->out.substr(0, outcome->out.find('\n'));
+    try {
+        return json::parse(line);
+    } catch (const std::exception&) {
+        ADD_FAILURE() << "probe printed: " << outcome->out << "\n" << outcome->err;
+        return {};
+    }
+}
+
+TEST(Startup, opens_main_with_the_embedded_page_and_exits_0_when_it_closes) {
+    auto out = probe(R"(
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        return {
+          href: location.href,
+          title: document.title,
+          module: [...document.scripts].some((s) => s.type === 'module' && s.src.startsWith('kelvaro://app/assets/index-')),
+          logo: (await fetch('/assets/kv-logo-F748mXG5.png')).headers.get('content-type'),
+          name: await window.__kelvaro.invoke('plugin:app|name'),
+          unknown: await window.__kelvaro.invoke('no_such_command').catch((e) => e),
+        };)");
+    EXPECT_EQ(out["title"], "Kelvaro");
+    auto result = out["result"]["value"];
+    EXPECT_EQ(result["href"], "kelvaro://app/index.html") << out.dump();
+    EXPECT_EQ(result["module"], true) << out.dump();
+    EXPECT_EQ(result["logo"], "image/png");
+    EXPECT_EQ(result["name"], "Kelvaro");
+    EXPECT_EQ(result["unknown"], "Command no_such_command not found");
+}
+
+TEST(Startup, local_storage_survives_a_restart) {
+    auto first = probe("localStorage.setItem('kelvaro-test', 'kept'); return localStorage.getItem('kelvaro-test');");
+    EXPECT_EQ(first["result"]["value"], "kept") << first.dump();
+    auto second = probe("return localStorage.getItem('kelvaro-test');");
+    EXPECT_EQ(second["result"]["value"], "kept") << second.dump();
+}
+
+}  // namespace
+}  // namespace kelvaro::test

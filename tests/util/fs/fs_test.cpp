@@ -1,0 +1,149 @@
+// Path components, containment of canonical paths, private scratch folders, whole-file reads
+// and the system's message, on real files in the test's private folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "support/temp_home.h"
+#include "util/fs/containment.h"
+#include "util/fs/create_dirs.h"
+#include "util/fs/plain_component.h"
+#include "util/fs/read_file.h"
+#include "util/fs/scratch_dir.h"
+#include "util/os_error.h"
+
+namespace kelvaro::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(PlainComponent, accepts_one_plain_name_only) {
+    struct {
+        std::string_view id;
+        bool plain;
+    } cases[] = {
+        {"3f2c9a", true},          {"video.mp4", true},       {"..a", true},     {"a..", true},
+        {"...", true},             {"", false},               {".", false},      {"..", false},
+        {"a/b", false},            {"/abs", false},           {"a\\b", false},   {"../x", false},
+        {std::string_view("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_plain_component(c.id), c.plain) << "id: " << c.id;
+}
+
+TEST(Containment, compares_whole_components_of_canonical_paths) {
+    auto base = stdfs::path(test::make_temp_dir("contain"));
+    auto root = base / "root";
+    test::write_file(root / "a" / "image.png", "x");
+    test::write_file(base / "root-sibling" / "image.png", "x");
+    test::write_file(base / "outside.png", "x");
+    stdfs::create_symlink(base / "outside.png", root / "link.png");
+    stdfs::create_directory_symlink(base, root / "up");
+
+    struct {
+        stdfs::path path;
+        bool inside;
+    } cases[] = {
+        {root / "a" / "image.png", true},
+        {root, true},
+        {root / "a" / ".." / "a" / "image.png", true},
+        {base / "root-sibling" / "image.png", false},  // shares the root's name as a prefix
+        {root / ".." / "outside.png", false},
+        {root / "link.png", false},                    // a link inside that leads outside
+        {root / "up" / "root" / "a" / "image.png", true},  // leads back inside
+        {base, false},
+    };
+    for (const auto& c : cases) {
+        auto inside = canonical_inside(c.path, root);
+        ASSERT_TRUE(inside) << c.path << ": " << inside.error();
+        EXPECT_EQ(*inside, c.inside) << c.path;
+    }
+    EXPECT_TRUE(is_within("/a/b/c", "/a/b/"));
+    EXPECT_FALSE(is_within("/a/bc", "/a/b"));
+}
+
+TEST(Containment, reports_the_system_message_for_a_missing_path) {
+    auto root = stdfs::path(test::make_temp_dir("contain"));
+    auto inside = canonical_inside(root / "missing.png", root);
+    ASSERT_FALSE(inside);
+    EXPECT_EQ(inside.error(), "No such file or directory (os error 2)");
+    auto missing_root = canonical_inside(root, root / "gone");
+    ASSERT_FALSE(missing_root);
+    EXPECT_EQ(missing_root.error(), "No such file or directory (os error 2)");
+}
+
+TEST(OsError, is_the_c_library_text_with_the_number) {
+    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+    EXPECT_EQ(os_error_text(std::make_error_code(std::errc::is_a_directory)), "Is a directory (os error 21)");
+}
+
+TEST(ScratchDir, is_private_and_removed_with_its_owner) {
+    auto root = stdfs::path(test::make_temp_dir("scratch")) / "not-yet" / "there";
+    stdfs::path made;
+    {
+        auto dir = ScratchDir::create(root, "render-");
+        ASSERT_TRUE(dir) << dir.error();
+        made = dir->path();
+        EXPECT_EQ(made.parent_path(), root);
+        EXPECT_TRUE(made.filename().string().starts_with("render-"));
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        test::write_file(made / "nested" / "file.txt", "data");
+        auto moved = std::move(*dir);
+        EXPECT_EQ(moved.path(), made);
+    }
+    EXPECT_FALSE(stdfs::exists(made));
+}
+
+TEST(ScratchDir, keep_leaves_the_folder) {
+    auto root = stdfs::path(test::make_temp_dir("scratch"));
+    stdfs::path kept;
+    {
+        auto dir = ScratchDir::create(root, "pdf-");
+        ASSERT_TRUE(dir) << dir.error();
+        kept = dir->keep();
+    }
+    EXPECT_TRUE(stdfs::is_directory(kept));
+}
+
+TEST(ScratchDir, fails_with_the_system_message) {
+    auto base = stdfs::path(test::make_temp_dir("scratch"));
+    test::write_file(base / "file", "x");
+    auto dir = ScratchDir::create(base / "file", "x-");
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error(), "File exists (os error 17)");
+}
+
+TEST(CreateDirAll, makes_missing_parents_and_reports_mkdirs_error) {
+    auto base = stdfs::path(test::make_temp_dir("mkdir"));
+    EXPECT_TRUE(create_dir_all(base / "a" / "b" / "c"));
+    EXPECT_TRUE(stdfs::is_directory(base / "a" / "b" / "c"));
+    EXPECT_TRUE(create_dir_all(base / "a" / "b" / "c"));  // already there
+    test::write_file(base / "file", "x");
+    EXPECT_EQ(create_dir_all(base / "file").error(), "File exists (os error 17)");
+    EXPECT_EQ(create_dir_all(base / "file" / "below").error(), "Not a directory (os error 20)");
+    chmod(base.c_str(), 0500);
+    if (geteuid() != 0) {
+        EXPECT_EQ(create_dir_all(base / "denied").error(), "Permission denied (os error 13)");
+    }
+    chmod(base.c_str(), 0700);
+}
+
+TEST(ReadFile, reads_whole_files_and_stops_at_the_limit) {
+    auto base = stdfs::path(test::make_temp_dir("read"));
+    test::write_file(base / "five", "12345");
+    EXPECT_EQ(*read_whole_file(base / "five"), "12345");
+    EXPECT_EQ(read_whole_file(base).error(), "Is a directory (os error 21)");
+    EXPECT_EQ(read_whole_file(base / "none").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(**read_file_within(base / "five", 5), "12345");
+    EXPECT_FALSE(read_file_within(base / "five", 4)->has_value());
+    EXPECT_EQ(read_file_within(base, 4).error(), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace kelvaro::fs
