@@ -353,6 +353,12 @@ TEST(VideoDelete, removes_record_copy_and_evidence_but_nothing_outside_the_accou
     test::save(account.app(), parent);
     write_file(account.root() / "evidence" / "keep" / "frame.jpg", "other video's evidence");
 
+    // A record naming another store of the account as its copy.
+    LocalVideo store = test::sample_video("store");
+    store.stored_path = (account.root() / "blueprints.json").string();
+    test::save(account.app(), store);
+    write_file(account.root() / "blueprints.json", "[]");
+
     auto deleted = run(account.app(), "delete_local_video", {{"videoId", video->video_id}});
     ASSERT_TRUE(deleted.ok) << deleted.text;
     EXPECT_EQ(deleted.text, R"({"ok":true})");
@@ -362,6 +368,8 @@ TEST(VideoDelete, removes_record_copy_and_evidence_but_nothing_outside_the_accou
 
     ASSERT_TRUE(run(account.app(), "delete_local_video", {{"videoId", "outside"}}).ok);
     EXPECT_TRUE(std::filesystem::exists(sources / "clip.mp4"));
+    ASSERT_TRUE(run(account.app(), "delete_local_video", {{"videoId", "store"}}).ok);
+    EXPECT_TRUE(std::filesystem::exists(account.root() / "blueprints.json"));
     ASSERT_TRUE(run(account.app(), "delete_local_video", {{"videoId", ".."}}).ok);
     EXPECT_TRUE(std::filesystem::exists(account.root() / "evidence" / "keep" / "frame.jpg"));
     EXPECT_TRUE(std::filesystem::exists(account.root() / "library.json"));

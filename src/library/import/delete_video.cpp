@@ -17,10 +17,15 @@ namespace kelvaro {
 
 namespace {
 
+// Only the library's own copies under <root>/videos are removed: a record saved by the page
+// could otherwise name library.json or any other store of the account.
 void remove_copied_file(const std::string& stored_path, const std::filesystem::path& canonical_root) {
     if (stored_path.empty()) return;
+    auto videos = fs::make_canonical(canonical_root / "videos");
     auto canonical = fs::make_canonical(stored_path);
-    if (!canonical || !fs::is_within(*canonical, canonical_root) || *canonical == canonical_root) return;
+    if (!videos || !canonical || !fs::is_within(*canonical, *videos) || *canonical == *videos) return;
+    struct stat info {};
+    if (::lstat(canonical->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     ::unlink(canonical->c_str());
 }
 
