@@ -1,7 +1,7 @@
 # The page's build, embedded into the program: the page build writes its files, each file is
 # compressed with Brotli and written into a generated C++ table; the window icon PNG comes
 # from the same build. Until the page has its build script, a stand-in page from
-# tests/shell/fixtures/page and an icon rendered from src/config/window-icon.svg are used.
+# tests/shell/fixtures/page and an icon rendered from ui/assets/icon.svg are used.
 #
 # Included: defines kelvaro_embed_frontend(). Run with -P: does the work (see the bottom).
 
@@ -27,11 +27,11 @@ function(kelvaro_embed_frontend table_cpp icon_cpp dist_dir)
     COMMAND ${CMAKE_COMMAND}
             -DMODE=${mode} -DUI_DIR=${ui} -DNODE=${NODE} -DBROTLI=${BROTLI_TOOL} -DWEB_HOST=${KELVARO_WEB_HOST}
             -DRSVG=${RSVG_CONVERT} -DFIXTURE_DIR=${PROJECT_SOURCE_DIR}/tests/shell/fixtures/page
-            -DICON_SVG=${PROJECT_SOURCE_DIR}/src/config/window-icon.svg
+            -DICON_SVG=${PROJECT_SOURCE_DIR}/ui/assets/icon.svg
             -DDIST=${dist_dir} -DTABLE_CPP=${table_cpp} -DICON_CPP=${icon_cpp}
             -P ${KELVARO_EMBED_SCRIPT}
     DEPENDS ${KELVARO_EMBED_SCRIPT} ${page_inputs} ${fixture_inputs}
-            ${PROJECT_SOURCE_DIR}/src/config/window-icon.svg
+            ${PROJECT_SOURCE_DIR}/ui/assets/icon.svg
     COMMENT "Building and embedding the page (${mode})"
     VERBATIM)
 endfunction()

@@ -32,6 +32,10 @@ function(kelvaro_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # Browser engines under load miss their deadlines: one window test at a time.
+  if(ARG_WRAPPER MATCHES "with-display")
+    list(APPEND properties RESOURCE_LOCK browser)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})

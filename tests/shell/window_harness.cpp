@@ -78,15 +78,26 @@ WindowHarness::WindowHarness() : root_(make_temp_dir("window")) {
     window_->on_closed([this] { closed_ = true; });
     bool loaded = wait_until([&] { return !webkit_web_view_is_loading(view()) && uri().starts_with("kelvaro://app/"); });
     if (!loaded) throw std::runtime_error("the page did not load: " + uri());
-    g_signal_connect(view(), "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
-                         ++*static_cast<int*>(data);
-                         return FALSE;
-                     }),
-                     &load_failures_);
+    guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    policy_hook_ = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
+            if (count < 3) return TRUE;
+            auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return TRUE;
+            auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            (*static_cast<std::shared_ptr<std::vector<std::string>>*>(data))->push_back(uri ? uri : "");
+            return TRUE;
+        },
+        new std::shared_ptr<std::vector<std::string>>(policy_requests_),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::vector<std::string>>*>(data); });
 }
 
-WindowHarness::~WindowHarness() = default;
+WindowHarness::~WindowHarness() {
+    if (policy_hook_) g_signal_remove_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), policy_hook_);
+}
 
 std::string WindowHarness::uri() const {
     const char* text = webkit_web_view_get_uri(window_->web_view());

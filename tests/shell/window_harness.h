@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,8 +44,9 @@ public:
     RecordingOpener& opener() { return opener_; }
     platform::EventSink& events() { return events_; }
     bool closed() const { return closed_; }
-    // Loads that failed or were refused since the page loaded (WebKit's "load-failed").
-    int load_failures() const { return load_failures_; }
+    // The addresses the view asked the shell about ("decide-policy"), in order, whatever the
+    // shell decided: seen through an emission hook, which runs before any handler.
+    const std::vector<std::string>& policy_requests() const { return *policy_requests_; }
 
 private:
     std::filesystem::path root_;
@@ -58,7 +60,8 @@ private:
     config::AppContext context_;
     std::unique_ptr<shell::MainWindow> window_;
     bool closed_ = false;
-    int load_failures_ = 0;
+    std::shared_ptr<std::vector<std::string>> policy_requests_ = std::make_shared<std::vector<std::string>>();
+    gulong policy_hook_ = 0;
 };
 
 }  // namespace kelvaro::test
