@@ -92,3 +92,28 @@ TEST(JsonWrite, writer_keeps_declared_order_and_writes_non_finite_as_null) {
 
 }  // namespace
 }  // namespace kelvaro::json
+
+namespace kelvaro::json {
+namespace {
+
+// Long texts are scanned a word at a time: an escape is found at every offset of a word, next
+// to multi-byte characters, and at the end of a text whose length is no multiple of eight.
+TEST(JsonWrite, escapes_at_every_offset_of_long_texts) {
+    const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\x7f", "é"};
+    const std::string expected_forms[] = {"\\\"", "\\\\", "\\n", "\\u0000", "\\u001f", "\x7f", "é"};
+    for (std::size_t kind = 0; kind < std::size(specials); ++kind) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                text.replace(at, 1, specials[kind]);
+                std::string expected = "\"" + std::string(at, 'x') + expected_forms[kind] + std::string(length - at - 1, 'x') + "\"";
+                std::string out;
+                append_string(out, text);
+                ASSERT_EQ(out, expected) << "kind " << kind << " length " << length << " at " << at;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro::json
