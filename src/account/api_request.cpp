@@ -1,183 +1,30 @@
 #include "account/api_request.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <string>
 
-#include <cctype>
-#include <memory>
-#include <mutex>
-
-#include <curl/curl.h>
-
-#include "account/curl_errors.h"
 #include "account/http_reason.h"
 #include "account/service_error.h"
-#include "account/service_host.h"
+#include "account/service_transfer.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/url/utf8.h"
 
 namespace kelvaro {
 
-namespace {
-
-// More than any sane chain of the service's own redirects; a loop ends with an error.
-constexpr long kMaxRedirects = 10;
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Transfer {
-    CURL* handle = nullptr;
-    std::string body;
-    // The headers of the reply that is answered (not a redirect being followed) have all
-    // arrived: a failure after this point is a failed read of the body, not a missing reply.
-    bool reply_started = false;
-    bool location_seen = false;
-};
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    if (starts_with_ci(line, "HTTP/")) {
-        transfer->reply_started = false;
-        transfer->location_seen = false;
-    } else if (starts_with_ci(line, "location:")) {
-        transfer->location_seen = true;
-    } else if (line == "\r\n" || line == "\n") {
-        long status = 0;
-        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-        bool informational = status >= 100 && status < 200;
-        bool followed = transfer->location_seen &&
-                        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
-        if (!informational && !followed) transfer->reply_started = true;
-    }
-    return size * count;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
-}
-
-bool is_loopback(const sockaddr* address) {
-    if (address->sa_family == AF_INET) {
-        auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
-    }
-    if (address->sa_family == AF_INET6) {
-        auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        if (IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr)) return true;
-        return IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr) && v6->sin6_addr.s6_addr[12] == 127;
-    }
-    return false;
-}
-
-// With a plain-http loopback base (the test double), every connection, redirects included,
-// must stay on this machine: a socket to any other address is never opened.
-curl_socket_t open_loopback_socket(void*, curlsocktype, curl_sockaddr* address) {
-    if (!is_loopback(&address->addr)) return CURL_SOCKET_BAD;
-    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
-}  // namespace
-
 Result<nlohmann::json> api_request(const App& app, std::string_view method, std::string_view path,
                                    const std::optional<std::string>& token,
                                    const std::optional<nlohmann::json>& body) {
     if (method != "GET" && method != "POST") return fail("Unsupported method");
-    init_curl_once();
 
-    CurlHandle handle(curl_easy_init());
-    if (!handle) return fail("Network error: " + curl_error_description(CURLE_FAILED_INIT, {}));
-    CURL* curl = handle.get();
+    ServiceCall call;
+    call.post = method == "POST";
+    call.path = path;
+    if (token) call.token = &*token;
+    if (body) call.body = JsonBody{json::to_compact(*body)};
+    auto [status, raw] = TRY(service_transfer(app, call, "Network error: "));
 
-    std::string url = app.api_base_url;
-    url.append(path);
-    const bool loopback = is_loopback_http_url(app.api_base_url);
-    const char* protocols = loopback ? "http,https" : "https";
-
-    Transfer transfer;
-    transfer.handle = curl;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // The bearer token is for the service's own host only, never a host a redirect names.
-    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Every encoding this libcurl can decode is offered; the body arrives decoded.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    // Worker threads: no signals for name resolution time-outs.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    if (loopback) {
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
-    }
-
-    curl_slist* raw_headers = nullptr;
-    auto add_header = [&](const std::string& line) { raw_headers = curl_slist_append(raw_headers, line.c_str()); };
-    // No "Expect: 100-continue" round trip before a body.
-    add_header("Expect:");
-    if (token) add_header("Authorization: Bearer " + *token);
-
-    std::string body_text;
-    if (body) {
-        body_text = json::to_compact(*body);
-        add_header("Content-Type: application/json");
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_text.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_text.size()));
-        if (method == "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
-    } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-        // A bodiless POST carries no content type; libcurl would otherwise claim a form.
-        add_header("Content-Type:");
-    }
-    HeaderList headers(raw_headers);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-
-    CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) {
-        std::string description = curl_error_description(code, error_buffer);
-        if (transfer.reply_started) return fail(description);
-        return fail("Network error: " + description);
-    }
-
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // Invalid UTF-8 shows as U+FFFD; a charset in the Content-Type is not looked at.
-    std::string text = url::utf8_repair(transfer.body);
+    std::string text = url::utf8_repair(raw);
     // The program's one strict reader: no byte order mark, nothing after the value, at most
     // 127 levels of nesting.
     auto reply = json::parse_strict(text);

@@ -10,10 +10,11 @@
 //   a sentence of the service's error codes     a JSON reply outside 2xx (see service_error.h)
 // Only a credit shortage gives a text beginning "KV_INSUFFICIENT_CREDITS::".
 //
-// The base URL must be https; plain http is accepted only for a loopback address (the test
-// double), and then every connection must go to a loopback address. Redirects stay on https
-// (http only in that loopback case) and the Authorization header never follows one to another
-// host. There is no time-out: the call ends when the reply is read or the connection fails.
+// The exchange itself is service_transfer's (service_transfer.h), with its rules: the base URL
+// must be https; plain http is accepted only for a loopback address (the test double), and then
+// every connection must go to a loopback address. Redirects stay on https (http only in that
+// loopback case) and the Authorization header never follows one to another host. There is no
+// time-out: the call ends when the reply is read or the connection fails.
 //
 // Blocking: call it from a task, never from the GTK main thread. Thread-safe; calls share nothing.
 #pragma once

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "records/store_file.h"
+#include "util/fs/read_file.h"
 #include "util/os_error.h"
 
 namespace kelvaro {
@@ -16,7 +17,7 @@ constexpr const char* kFileName = "desktop-state.json";
 DesktopState read_desktop_state(const App& app) {
     auto data = app.paths.app_data_dir();
     if (!data) return {};
-    auto text = read_file_text(*data / kFileName);
+    auto text = fs::read_whole_file(*data / kFileName);
     if (!text) return {};
     // A damaged file is not repaired here; the next write replaces it whole.
     auto state = desktop_state_from_text(*text);

@@ -10,26 +10,12 @@
 #include <ctime>
 
 #include "records/store_file.h"
+#include "util/fs/read_file.h"
 #include "util/os_error.h"
 
 namespace kelvaro {
 
 namespace {
-
-// Owns one file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // "20261213T151751.123456789Z": sortable, and free of characters that shells or other systems
 // treat specially.
@@ -47,24 +33,10 @@ std::string utc_stamp() {
 }  // namespace
 
 StoreFileText read_store_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {StoreFileState::missing, {}};
-        return {StoreFileState::unreadable, {}};
-    }
-    Fd file(fd);
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {StoreFileState::unreadable, {}};
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return {StoreFileState::present, std::move(text)};
+    auto file = fs::read_file_bytes(path);
+    if (file.error == ENOENT || file.error == ENOTDIR) return {StoreFileState::missing, {}};
+    if (file.error != 0) return {StoreFileState::unreadable, {}};
+    return {StoreFileState::present, std::move(file.bytes)};
 }
 
 Result<void> set_aside_unreadable(const std::filesystem::path& path) {

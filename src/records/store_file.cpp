@@ -1,10 +1,12 @@
 #include "records/store_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "util/os_error.h"
 
@@ -35,6 +37,38 @@ private:
 
 WriteFailure failure(WriteStep step, int error) { return WriteFailure{step, os_error_text(error)}; }
 
+// 0, or the error number of the write that failed.
+int write_all(int fd, const char* data, std::size_t size, const FileCalls& calls) {
+    while (size > 0) {
+        ssize_t written = calls.write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// Makes the temporary sibling; its descriptor, or -1 with errno set.
+int create_temp(const std::filesystem::path& target, bool unique, std::string& temp) {
+    if (!unique) {
+        temp = temp_sibling(target).string();
+        return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    // A folder in the target's place fails as writing into it would, before anything is made.
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    temp = target.string() + ".XXXXXX.tmp";
+    int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
+    if (fd >= 0) ::fchmod(fd, 0644);  // mkstemp makes 0600; the file is an ordinary one
+    return fd;
+}
+
 }  // namespace
 
 FileCalls FileCalls::system() { return FileCalls{::write, ::fsync, ::rename, ::read}; }
@@ -45,12 +79,11 @@ std::filesystem::path temp_sibling(const std::filesystem::path& target) {
     return temp;
 }
 
-std::optional<WriteFailure> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                                         const AtomicWriteOptions& options) {
+std::optional<WriteFailure> replace_file_with(const std::filesystem::path& target, const ContentWriter& write_content,
+                                              const AtomicWriteOptions& options) {
     const FileCalls calls = options.calls.value_or(FileCalls::system());
-    const std::filesystem::path temp = temp_sibling(target);
-
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    std::string temp;
+    Fd fd(create_temp(target, options.unique_temp, temp));
     if (fd.get() < 0) return failure(WriteStep::create, errno);
 
     auto give_up = [&](WriteStep step, int error) {
@@ -59,17 +92,7 @@ std::optional<WriteFailure> replace_file(const std::filesystem::path& target, st
         return failure(step, error);
     };
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = calls.write(fd.get(), data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return give_up(WriteStep::write, errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (int error = write_content(fd.get(), calls); error != 0) return give_up(WriteStep::write, error);
     // The data must be on disk before the rename makes it the store: otherwise a crash right
     // after the rename could leave the store's name on an empty or partial file.
     if (calls.fsync(fd.get()) != 0) return give_up(WriteStep::flush, errno);
@@ -92,34 +115,40 @@ std::optional<WriteFailure> replace_file(const std::filesystem::path& target, st
     return std::nullopt;
 }
 
+std::optional<WriteFailure> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                                         const AtomicWriteOptions& options) {
+    return replace_file_with(
+        target, [&](int fd, const FileCalls& calls) { return write_all(fd, bytes.data(), bytes.size(), calls); },
+        options);
+}
+
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const AtomicWriteOptions& options) {
     if (auto failed = replace_file(target, bytes, options)) return fail(std::move(failed->text));
     return {};
 }
 
-Result<std::string> read_file_text(const std::filesystem::path& path, const std::optional<FileCalls>& calls) {
-    const FileCalls use = calls.value_or(FileCalls::system());
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail(os_error_text(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
-    // Read straight into the string: store files can be tens of megabytes.
-    std::size_t expected = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    std::string text(expected + 1, '\0');  // one spare byte sees the end without a second pass
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size()) text.resize(text.size() * 2);
-        ssize_t got = use.read(fd.get(), text.data() + used, text.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    text.resize(used);
-    return text;
+Result<void> copy_file_atomically(const std::filesystem::path& target, const std::filesystem::path& source,
+                                  const AtomicWriteOptions& options) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return fail(os_error_text(errno));
+    auto failed = replace_file_with(
+        target,
+        [&](int fd, const FileCalls& calls) {
+            char buffer[1 << 16];
+            for (;;) {
+                ssize_t got = calls.read(in.get(), buffer, sizeof buffer);
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    return errno;
+                }
+                if (got == 0) return 0;
+                if (int error = write_all(fd, buffer, static_cast<std::size_t>(got), calls); error != 0) return error;
+            }
+        },
+        options);
+    if (failed) return fail(std::move(failed->text));
+    return {};
 }
 
 }  // namespace kelvaro

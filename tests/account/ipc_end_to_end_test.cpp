@@ -4,76 +4,25 @@
 // Secret Service.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "service/service_double.h"
+#include "support/run_ipc.h"
 #include "support/temp_home.h"
-
-extern char** environ;
 
 namespace kelvaro::test {
 namespace {
 
 using nlohmann::json;
 
-struct Run {
-    int exit_code;
-    std::string out;
-};
-
-// kelvaro-ipc with its arguments; `input` goes to its standard input. Waits for it to end.
-Run run_ipc(const std::vector<std::string>& arguments, const std::string& input = "") {
-    int to_child[2], from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return {-1, "pipe failed"};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::vector<std::string> argv_text{KELVARO_IPC};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : argv_text) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, KELVARO_IPC, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(to_child[0]);
-    close(from_child[1]);
-    if (spawned != 0) {
-        close(to_child[1]);
-        close(from_child[0]);
-        return {-1, "spawn failed"};
-    }
-    // The input is small (well under a pipe's buffer), so writing before reading cannot block.
-    if (!input.empty() && write(to_child[1], input.data(), input.size()) < 0) ADD_FAILURE() << "write to kelvaro-ipc";
-    close(to_child[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(from_child[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(IpcEndToEnd, requests_verifies_restores_bootstraps_and_signs_out) {
     auto service = ServiceDouble::start();
     const std::string base = service->base_url();
     auto ipc = [&](const std::string& command, const std::string& args = "{}") {
-        return run_ipc({"--api-base", base, command, args});
+        return run_ipc(KELVARO_IPC, {"--api-base", base, command, args});
     };
 
     auto sent = ipc("send_login_code", R"({"email":"Me@Example.com"})");
@@ -85,7 +34,7 @@ TEST(IpcEndToEnd, requests_verifies_restores_bootstraps_and_signs_out) {
     EXPECT_EQ(wrong.out, "That code is not valid.");
 
     // Arguments from standard input, as for payloads beyond the command-line limit.
-    auto verified = run_ipc({"--api-base", base, "verify_login_code", "-"}, R"({"email":"Me@Example.com","code":"123456"})");
+    auto verified = run_ipc(KELVARO_IPC, {"--api-base", base, "verify_login_code", "-"}, R"({"email":"Me@Example.com","code":"123456"})");
     ASSERT_EQ(verified.exit_code, 0) << verified.out;
     std::string token = json::parse(verified.out).at("token");
 

@@ -3,11 +3,6 @@
 // stands in for the browser and the file manager.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,52 +16,18 @@
 #include "library/store.h"
 #include "platform/paths.h"
 #include "support/fake_platform.h"
+#include "support/run_ipc.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
-
-extern char** environ;
 
 namespace kelvaro {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-struct IpcResult {
-    int exit_code;
-    std::string out;  // stdout without its final newline
-};
-
-// Runs kelvaro-ipc with the arguments; `input` goes to its standard input.
-IpcResult run_ipc(std::vector<std::string> args, const std::string& input = "") {
-    int out_pipe[2], in_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    args.insert(args.begin(), KELVARO_IPC);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawn(&pid, KELVARO_IPC, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(in_pipe[0]);
-    if (rc != 0) throw std::runtime_error("cannot run kelvaro-ipc");
-    // The inputs here are small enough for the pipe buffer, so writing before reading is safe.
-    if (!input.empty() && write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        throw std::runtime_error("short write");
-    close(in_pipe[1]);
-    std::string out;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
-    close(out_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+// kelvaro-ipc with the arguments; `input` goes to its standard input.
+test::IpcRun run_ipc(const std::vector<std::string>& args, const std::string& input = "") {
+    return test::run_ipc(KELVARO_IPC, args, input);
 }
 
 // An App over the same XDG folders as kelvaro-ipc, to set up the account and its library.

@@ -3,11 +3,6 @@
 // token in a real (private) Secret Service.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,55 +11,18 @@
 
 #include "image_fixtures.h"
 #include "service/service_double.h"
+#include "support/run_ipc.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
-
-extern char** environ;
 
 namespace kelvaro::test {
 namespace {
 
 using nlohmann::json;
 
-struct Run {
-    int exit_code;
-    std::string out;
-};
-
 // kelvaro-ipc with the arguments on standard input (no command-line limit, no quoting).
-Run ipc(const std::string& base, const std::string& command, const json& args) {
-    auto input = make_temp_dir("ipc") / "args.json";
-    write_file(input, args.dump());
-    int from_child[2];
-    if (pipe2(from_child, O_CLOEXEC) != 0) return {-1, "pipe failed"};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::vector<std::string> text{KELVARO_IPC, "--api-base", base, command, "-"};
-    std::vector<char*> argv;
-    for (auto& part : text) argv.push_back(part.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, KELVARO_IPC, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(from_child[1]);
-    if (spawned != 0) {
-        close(from_child[0]);
-        return {-1, "spawn failed"};
-    }
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(from_child[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+IpcRun ipc(const std::string& base, const std::string& command, const json& args) {
+    return run_ipc(KELVARO_IPC, {"--api-base", base, command, "-"}, args.dump());
 }
 
 TEST(ProductionWorkIpc, relays_jobs_and_keeps_reference_images_through_the_command_table) {

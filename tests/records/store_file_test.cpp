@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/temp_home.h"
 
@@ -58,7 +62,7 @@ TEST(StoreFileHelpers, replaces_the_target_and_leaves_no_temporary_file) {
     slow.calls = FileCalls::system();
     slow.calls->write = write_short;
     ASSERT_TRUE(write_file_atomically(target, "0123456789", slow).has_value());
-    EXPECT_EQ(*read_file_text(target), "0123456789");
+    EXPECT_EQ(test::read_file(target), "0123456789");
 }
 
 TEST(StoreFileHelpers, a_failed_step_keeps_the_old_content_and_names_the_step) {
@@ -114,19 +118,42 @@ TEST(StoreFileHelpers, a_missing_folder_fails_at_create) {
     EXPECT_EQ(failed->text, "No such file or directory (os error 2)");
 }
 
-TEST(StoreFileHelpers, reads_whole_files_and_reports_the_system_error) {
+TEST(StoreFileHelpers, a_unique_temporary_name_lets_writers_replace_one_file_at_once) {
+    fs::path dir = test::make_temp_dir("store");
+    fs::path target = dir / "asset.png";
+    std::vector<std::string> contents;
+    for (char c : std::string("abcdefgh")) contents.push_back(std::string(200000, c));
+    std::vector<std::thread> writers;
+    for (const auto& content : contents)
+        writers.emplace_back([&] { EXPECT_TRUE(write_file_atomically(target, content, {.unique_temp = true, .calls = {}})); });
+    for (auto& writer : writers) writer.join();
+    std::string final_content = test::read_file(target);
+    EXPECT_NE(std::find(contents.begin(), contents.end(), final_content), contents.end()) << "a copy is mixed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file is left";
+
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(write_file_atomically(dir / "folder", "x", {.unique_temp = true, .calls = {}}).error(), "Is a directory (os error 21)");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "a temporary file is made";
+}
+
+TEST(StoreFileHelpers, copies_a_file_into_place_streamed) {
     fs::path dir = test::make_temp_dir("store");
     std::string big(3 * 65536 + 17, 'x');
     big[100] = '\0';
-    test::write_file(dir / "big.json", big);
-    EXPECT_EQ(*read_file_text(dir / "big.json"), big);
-    test::write_file(dir / "empty.json", "");
-    EXPECT_EQ(*read_file_text(dir / "empty.json"), "");
-    EXPECT_EQ(read_file_text(dir / "missing.json").error(), "No such file or directory (os error 2)");
-    EXPECT_EQ(read_file_text(dir).error(), "Is a directory (os error 21)");
-    FileCalls calls = FileCalls::system();
-    calls.read = read_fails;
-    EXPECT_EQ(read_file_text(dir / "big.json", calls).error(), "Input/output error (os error 5)");
+    test::write_file(dir / "source", big);
+    ASSERT_TRUE(copy_file_atomically(dir / "copy", dir / "source"));
+    EXPECT_EQ(test::read_file(dir / "copy"), big);
+    ASSERT_TRUE(copy_file_atomically(dir / "copy", dir / "copy", {.unique_temp = true, .calls = {}}));  // onto itself
+    EXPECT_EQ(test::read_file(dir / "copy"), big);
+    EXPECT_EQ(copy_file_atomically(dir / "other", dir / "missing").error(), "No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(dir / "other.tmp"));
+
+    AtomicWriteOptions options;
+    options.calls = FileCalls::system();
+    options.calls->read = read_fails;
+    EXPECT_EQ(copy_file_atomically(dir / "copy", dir / "source", options).error(), "Input/output error (os error 5)");
+    EXPECT_EQ(test::read_file(dir / "copy"), big);
+    EXPECT_FALSE(fs::exists(dir / "copy.tmp"));
 }
 
 }  // namespace

@@ -2,41 +2,6 @@
 
 namespace kelvaro::test {
 
-namespace {
-
-// The value of one key of an application/x-www-form-urlencoded query, decoded.
-std::string query_value(const std::string& query, const std::string& key) {
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        std::size_t end = query.find('&', at);
-        if (end == std::string::npos) end = query.size();
-        std::string pair = query.substr(at, end - at);
-        if (pair.rfind(key + "=", 0) == 0) {
-            std::string raw = pair.substr(key.size() + 1), out;
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '+') out += ' ';
-                else if (raw[i] == '%' && i + 2 < raw.size()) {
-                    out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else out += raw[i];
-            }
-            return out;
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
-nlohmann::json body_of(const RecordedRequest& request) {
-    try {
-        return nlohmann::json::parse(request.body);
-    } catch (const std::exception&) {
-        return nlohmann::json::object();
-    }
-}
-
-}  // namespace
-
 std::optional<ScriptedReply> library_builtin_reply(const RecordedRequest& request, const std::string& path,
                                                    bool signed_in) {
     const bool post = request.method == "POST";
@@ -51,7 +16,7 @@ std::optional<ScriptedReply> library_builtin_reply(const RecordedRequest& reques
         return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
 
     if (path == "/usage/quote.php") {
-        auto sent = body_of(request);
+        auto sent = request.json_body_or_empty();
         return ScriptedReply::json(200, {{"ok", true},
                                          {"quote",
                                           {{"operation_type", sent.value("operation_type", "")},
@@ -61,16 +26,16 @@ std::optional<ScriptedReply> library_builtin_reply(const RecordedRequest& reques
     if (path == "/analysis/transcribe.php")
         return ScriptedReply::json(200, {{"ok", true}, {"transcript", {{"text", "Hello from the double."}}}});
     if (path == "/analysis/create.php") {
-        std::string request_uuid = body_of(request).value("request_uuid", "");
+        std::string request_uuid = request.json_body_or_empty().value("request_uuid", "");
         return ScriptedReply::json(200, {{"ok", true}, {"job", {{"job_uuid", "job-" + request_uuid}, {"status", "queued"}}}});
     }
     if (path == "/analysis/status.php") {
-        std::string job_uuid = query_value(request.query, "job_uuid");
-        if (job_uuid.empty()) job_uuid = "job-" + query_value(request.query, "request_uuid");
+        std::string job_uuid = request.query_value("job_uuid");
+        if (job_uuid.empty()) job_uuid = "job-" + request.query_value("request_uuid");
         return ScriptedReply::json(200, {{"ok", true}, {"job", {{"job_uuid", job_uuid}, {"status", "completed"}}}});
     }
     if (path == "/analysis/result.php") {
-        std::string job_uuid = query_value(request.query, "job_uuid");
+        std::string job_uuid = request.query_value("job_uuid");
         return ScriptedReply::json(
             200, {{"ok", true}, {"tessary", {{"job_uuid", job_uuid}, {"title", "A Tessary from the double"}}}});
     }

@@ -13,40 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// The value of one key of an application/x-www-form-urlencoded query, decoded.
-std::string query_value(const std::string& query, const std::string& key) {
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        std::size_t end = query.find('&', at);
-        if (end == std::string::npos) end = query.size();
-        std::string pair = query.substr(at, end - at);
-        if (pair.rfind(key + "=", 0) == 0) {
-            std::string raw = pair.substr(key.size() + 1), out;
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '+') {
-                    out += ' ';
-                } else if (raw[i] == '%' && i + 2 < raw.size()) {
-                    out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    out += raw[i];
-                }
-            }
-            return out;
-        }
-        at = end + 1;
-    }
-    return {};
-}
-
-json body_of(const RecordedRequest& request) {
-    try {
-        return json::parse(request.body);
-    } catch (const std::exception&) {
-        return json::object();
-    }
-}
-
 json asset_record(const std::string& asset_uuid, bool archived = false) {
     return {{"asset_uuid", asset_uuid},
             {"mime_type", "image/png"},
@@ -96,8 +62,8 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
     if (!known_paths().contains({request.method, path})) return std::nullopt;
     if (!signed_in) return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
     const bool post = request.method == "POST";
-    const json sent = post ? body_of(request) : json::object();
-    const std::string job_uuid = query_value(request.query, "job_uuid");
+    const json sent = post ? request.json_body_or_empty() : json::object();
+    const std::string job_uuid = request.query_value("job_uuid");
 
     if (path == "/blueprints/create.php") return ok({{"job", job("blueprint-job-" + sent.value("request_uuid", ""), "queued")}});
     if (path == "/blueprints/status.php") return ok({{"job", job(job_uuid, "completed")}});
@@ -105,7 +71,7 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
         return ok({{"job_uuid", job_uuid},
                    {"blueprint", {{"title", "A Blueprint from the double"}, {"scenes", json::array({{{"scene_number", 1}}})}}}});
     if (path == "/blueprints/script-review.php" && !post) {
-        if (query_value(request.query, "pending") == "1") return ok({{"jobs", json::array()}});
+        if (request.query_value("pending") == "1") return ok({{"jobs", json::array()}});
         return ok({{"job_status", "awaiting_script"}, {"review", {{"job_uuid", job_uuid}}}, {"context", json::object()}});
     }
     if (path == "/blueprints/script-review.php") {
@@ -151,8 +117,8 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
     if (path == "/production-media/index.php")
         return ok({{"items", json::array()}, {"next_offset", nullptr}, {"backfill_remaining", 0}});
     if (path == "/production-media/file.php") {
-        json record = asset_record(query_value(request.query, "asset_uuid"));
-        if (query_value(request.query, "metadata") == "1") return ok({{"asset", record}});
+        json record = asset_record(request.query_value("asset_uuid"));
+        if (request.query_value("metadata") == "1") return ok({{"asset", record}});
         return ok({{"asset", record}, {"data_url", std::string("data:image/png;base64,") + kDoubleAssetPngBase64}});
     }
     if (path == "/production-media/resolve.php")

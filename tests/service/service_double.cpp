@@ -88,6 +88,39 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
+nlohmann::json RecordedRequest::json_body_or_empty() const {
+    try {
+        return nlohmann::json::parse(body);
+    } catch (const std::exception&) {
+        return nlohmann::json::object();
+    }
+}
+
+std::string RecordedRequest::query_value(const std::string& key) const {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(at, end - at);
+        if (pair.rfind(key + "=", 0) == 0) {
+            std::string raw = pair.substr(key.size() + 1), out;
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '+') {
+                    out += ' ';
+                } else if (raw[i] == '%' && i + 2 < raw.size()) {
+                    out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += raw[i];
+                }
+            }
+            return out;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
 ScriptedReply ScriptedReply::json(int status, const nlohmann::json& value) {
     ScriptedReply reply;
     reply.status = status;
@@ -191,13 +224,7 @@ void ServiceDouble::State::handle(const httplib::Request& request, httplib::Resp
 }
 
 ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, const std::string& path) {
-    auto body = [&]() -> nlohmann::json {
-        try {
-            return nlohmann::json::parse(request.body);
-        } catch (const std::exception&) {
-            return nlohmann::json::object();
-        }
-    };
+    auto body = [&] { return request.json_body_or_empty(); };
     auto signed_in_email = [&]() -> std::optional<std::string> {
         auto authorization = request.header("Authorization");
         if (!authorization || authorization->rfind("Bearer ", 0) != 0) return std::nullopt;

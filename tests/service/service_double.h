@@ -32,6 +32,11 @@ struct RecordedRequest {
     // The value of the first header of that name (compared ignoring case); none when absent.
     std::optional<std::string> header(std::string_view name) const;
     nlohmann::json json_body() const { return nlohmann::json::parse(body); }
+    // The body as JSON, or an empty object when it is not JSON (for the built-in answers).
+    nlohmann::json json_body_or_empty() const;
+    // The value of one key of the application/x-www-form-urlencoded query, decoded; empty when
+    // the key is absent.
+    std::string query_value(const std::string& key) const;
 };
 
 struct ScriptedReply {

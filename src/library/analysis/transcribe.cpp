@@ -5,9 +5,9 @@
 #include <cerrno>
 
 #include "account/http_reason.h"
+#include "account/service_transfer.h"
 #include "account/session_token.h"
 #include "account/storage_root.h"
-#include "library/analysis/multipart_upload.h"
 #include "library/analysis/record_update.h"
 #include "library/analysis/reply_member.h"
 #include "library/store.h"
@@ -56,7 +56,12 @@ Result<nlohmann::json> transcribe_video_audio(const App& app, const std::string&
     std::vector<UploadPart> parts;
     parts.push_back({"request_uuid", request_uuid, std::nullopt, std::nullopt});
     parts.push_back({"audio", std::move(**bytes), std::string("kelvaro-audio.wav"), std::string("audio/wav")});
-    auto reply = TRY(post_multipart(app, kTranscribePath, token, parts, "Transcription network error: "));
+    ServiceCall call;
+    call.post = true;
+    call.path = kTranscribePath;
+    call.token = &token;
+    call.body = std::move(parts);
+    auto reply = TRY(service_transfer(app, call, "Transcription network error: "));
 
     // The same reading of a reply as api_request's: invalid UTF-8 shows as U+FFFD.
     std::string text = url::utf8_repair(reply.body);

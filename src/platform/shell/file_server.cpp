@@ -10,13 +10,6 @@ namespace kelvaro::shell {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 const config::EmbeddedFile* find_key(const config::FileTable& table, std::string_view key) {
     auto it = std::find_if(table.files.begin(), table.files.end(), [&](const auto& file) { return file.key == key; });
     return it == table.files.end() ? nullptr : &*it;
@@ -29,24 +22,6 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
 }
 
 }  // namespace
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 const config::EmbeddedFile* resolve_page_file(const config::FileTable& table, std::string_view request_path) {
     if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);

@@ -7,6 +7,7 @@
 
 #include "config/file_table.h"
 #include "util/result.h"
+#include "util/url/percent_encode.h"
 
 namespace kelvaro::shell {
 
@@ -21,7 +22,8 @@ Result<std::string> decode_page_file(const config::EmbeddedFile& file);
 // The content type by the key's extension; module scripts must be served as text/javascript.
 std::string_view page_file_mime_type(std::string_view key);
 
-// %XX sequences become their byte; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
+// %XX sequences become their byte; a '%' not followed by two hex digits stays as it is: the
+// program's one percent-decoding, that of its URL code.
+using url::percent_decode;
 
 }  // namespace kelvaro::shell

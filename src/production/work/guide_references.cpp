@@ -7,17 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "account/storage_root.h"
-#include "app/command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/image_limits.h"
 #include "production/work/reference_folder.h"
-#include "production/work/replace_file.h"
+#include "production/work/reference_steps.h"
 #include "production/work/uuid_text.h"
 #include "util/crypto/uuid.h"
-#include "util/fs/read_file.h"
 #include "util/image/image.h"
-#include "util/image/sniff.h"
 
 namespace kelvaro::production_work {
 
@@ -59,13 +55,9 @@ Result<std::string> save_production_guide_reference_image(const App& app, const 
     std::string bytes = TRY(decode_reference_data(b64));
     if (is_cut_to_vertical(filename)) bytes = TRY(vertical_reference(std::move(bytes)));
 
-    stdfs::path root = TRY(account_storage_root(app));
     // Always under a .jpg name, whatever the data is: the page shows these as JPEG references.
     std::string stored_name = file_stem(filename).value_or("reference") + ".jpg";
-    stdfs::path folder = TRY(make_reference_folder(root, "production-guides", production_guide_id, kInvalidGuideId));
-    stdfs::path file = folder / stored_name;
-    TRY(replace_with_bytes(file, bytes));
-    return answer_text(file.string());
+    return store_reference_file(app, "production-guides", production_guide_id, kInvalidGuideId, stored_name, bytes);
 }
 
 Result<std::string> import_production_guide_reference(const App& app, const Args& args) {
@@ -76,30 +68,18 @@ Result<std::string> import_production_guide_reference(const App& app, const Args
 
     if (!is_uuid_text(production_guide_id) || (kind != "scene" && kind != "master" && kind != "avatar"))
         return fail("Invalid guide reference.");
-    auto read = fs::read_file_within(source_path, kImportLimit);
-    if (!read) return fail("Could not read selected image: " + read.error());
-    if (!*read || (*read)->empty()) return fail("Use an image of 5 MB or less.");
-    const std::string& bytes = **read;
-
-    image::Format format = image::sniff_format(bytes, image::AvifSignature::any_box_size);
-    const char* extension = format == image::Format::png    ? "png"
-                            : format == image::Format::jpeg ? "jpg"
-                            : format == image::Format::webp ? "webp"
-                                                            : nullptr;
-    if (!extension) return fail("Choose a JPG, PNG, or WebP image.");
-    auto decoded = image::decode_image(bytes, kReferenceMaxPixels);
-    if (!decoded) return fail("Selected image could not be decoded.");
-    if (decoded->width == 0 || decoded->height == 0) return fail("Invalid image dimensions.");
+    PickedImage picked = TRY(read_picked_image(source_path, kImportLimit,
+                                               {.too_large = "Use an image of 5 MB or less.",
+                                                .not_image = "Choose a JPG, PNG, or WebP image.",
+                                                .unsupported = "Choose a JPG, PNG, or WebP image.",
+                                                .no_size = "Invalid image dimensions."}));
     // Master and avatar images may have any shape; a scene must already be vertical.
-    if (kind == "scene" && !is_vertical_9_16(decoded->width, decoded->height))
+    if (kind == "scene" && !is_vertical_9_16(picked.width, picked.height))
         return fail("Crop the scene reference to vertical 9:16 before upload.");
 
-    stdfs::path root = TRY(account_storage_root(app));
-    stdfs::path folder = TRY(make_reference_folder(root, "production-guides", production_guide_id, kInvalidGuideId));
-    stdfs::path file = folder / (kind + "_" + std::to_string(scene_number.value_or(0)) + "_uploaded_" +
-                                 crypto::new_uuid_v4() + "." + extension);
-    TRY(replace_with_bytes(file, bytes));
-    return answer_text(file.string());
+    std::string name = kind + "_" + std::to_string(scene_number.value_or(0)) + "_uploaded_" + crypto::new_uuid_v4() +
+                       "." + picked.extension;
+    return store_reference_file(app, "production-guides", production_guide_id, kInvalidGuideId, name, picked.bytes);
 }
 
 }  // namespace kelvaro::production_work

@@ -27,49 +27,68 @@ private:
     int fd_;
 };
 
-// Reads until end of file or until more than `limit` bytes are held (then `over` is set).
-Result<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit, bool& over) {
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+// Reads until end of file or until more than `limit` bytes are held (then `over` is set and the
+// bytes are dropped).
+FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadCall read, bool& over) {
     over = false;
+    if (!read) read = ::read;
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail(os_error_text(errno));
+    if (fd.get() < 0) return {errno, {}};
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
-    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
+    if (::fstat(fd.get(), &info) != 0) return {errno, {}};
+    if (S_ISDIR(info.st_mode)) return {EISDIR, {}};
+    std::size_t expected = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (expected > limit) {
         over = true;
-        return std::string();
+        return {};
     }
-    std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+    // Room for one byte more than needed: the end (or a byte over the limit) shows without a
+    // second pass.
+    const std::size_t most = limit == kNoLimit ? kNoLimit : limit + 1;
+    std::string bytes(expected == kNoLimit ? expected : expected + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) {
+            std::size_t grown = bytes.size() > most / 2 ? most : bytes.size() * 2;
+            bytes.resize(grown);
+        }
+        ssize_t got = read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
+            return {errno, {}};
         }
         if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > limit) {
+        used += static_cast<std::size_t>(got);
+        if (used > limit) {
             over = true;
-            return std::string();
+            return {};
         }
     }
-    return bytes;
+    bytes.resize(used);
+    return {0, std::move(bytes)};
 }
 
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
+FileBytes read_file_bytes(const std::filesystem::path& path, ReadCall read) {
     bool over = false;
-    return read_up_to(path, std::numeric_limits<std::size_t>::max(), over);
+    return read_up_to(path, kNoLimit, read, over);
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, ReadCall read) {
+    auto file = read_file_bytes(path, read);
+    if (file.error != 0) return fail(os_error_text(file.error));
+    return std::move(file.bytes);
 }
 
 Result<std::optional<std::string>> read_file_within(const std::filesystem::path& path, std::size_t max_bytes) {
     bool over = false;
-    auto bytes = TRY(read_up_to(path, max_bytes, over));
+    auto file = read_up_to(path, max_bytes, nullptr, over);
+    if (file.error != 0) return fail(os_error_text(file.error));
     if (over) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(bytes));
+    return std::optional<std::string>(std::move(file.bytes));
 }
 
 }  // namespace kelvaro::fs

@@ -1,6 +1,9 @@
-// Whole-file reads with the system's message as the error ("Is a directory (os error 21)" for
-// a folder). Thread-safe, no state.
+// The program's one whole-file reader, with the system's message as the error ("Is a directory
+// (os error 21)" for a folder). A regular file is read straight into one string of its size
+// (store files can be tens of megabytes). Thread-safe, no state.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -11,7 +14,19 @@
 
 namespace kelvaro::fs {
 
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// The read system call, replaceable by tests to inject a failure; null means the system's.
+using ReadCall = ssize_t (*)(int fd, void* data, size_t size);
+
+// The outcome with the system's error number, for callers that tell a missing file from one that
+// is there but cannot be read. `error` is the errno of the open, fstat or read that failed (EISDIR
+// for a folder), 0 when `bytes` holds the whole file.
+struct FileBytes {
+    int error = 0;
+    std::string bytes;
+};
+FileBytes read_file_bytes(const std::filesystem::path& path, ReadCall read = nullptr);
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, ReadCall read = nullptr);
 
 // The file's bytes, or none when it holds more than max_bytes. A file whose size is already
 // over the limit is not read at all, and one that grows while being read stops at the limit.

@@ -145,5 +145,45 @@ TEST(ReadFile, reads_whole_files_and_stops_at_the_limit) {
     EXPECT_EQ(read_file_within(base, 4).error(), "Is a directory (os error 21)");
 }
 
+ssize_t read_fails(int, void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
+TEST(ReadFile, reads_whole_files_and_reports_the_system_error) {
+    auto dir = stdfs::path(test::make_temp_dir("store"));
+    std::string big(3 * 65536 + 17, 'x');
+    big[100] = '\0';
+    test::write_file(dir / "big.json", big);
+    EXPECT_EQ(*read_whole_file(dir / "big.json"), big);
+    test::write_file(dir / "empty.json", "");
+    EXPECT_EQ(*read_whole_file(dir / "empty.json"), "");
+    EXPECT_EQ(read_whole_file(dir / "missing.json").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(read_whole_file(dir).error(), "Is a directory (os error 21)");
+    EXPECT_EQ(read_whole_file(dir / "big.json", read_fails).error(), "Input/output error (os error 5)");
+
+    // The errno form tells a missing file from one that is there but cannot be read.
+    EXPECT_EQ(read_file_bytes(dir / "missing.json").error, ENOENT);
+    EXPECT_EQ(read_file_bytes(dir / "big.json" / "below").error, ENOTDIR);
+    EXPECT_EQ(read_file_bytes(dir).error, EISDIR);
+    EXPECT_EQ(read_file_bytes(dir / "big.json", read_fails).error, EIO);
+    auto whole = read_file_bytes(dir / "big.json");
+    EXPECT_EQ(whole.error, 0);
+    EXPECT_EQ(whole.bytes, big);
+}
+
+TEST(ReadFile, a_file_that_reports_no_size_is_read_to_its_end_and_within_the_limit) {
+    // /proc files say their size is 0 and are longer.
+    std::string status = *read_whole_file("/proc/self/status");
+    ASSERT_GT(status.size(), 100u);
+    EXPECT_EQ(status.substr(0, 5), "Name:");
+    EXPECT_TRUE((*read_file_within("/proc/self/status", 1 << 20)).has_value());
+    EXPECT_FALSE((*read_file_within("/proc/self/status", 10)).has_value());
+    EXPECT_FALSE((*read_file_within("/proc/self/status", 0)).has_value());
+    auto empty = stdfs::path(test::make_temp_dir("read")) / "empty";
+    test::write_file(empty, "");
+    EXPECT_EQ(**read_file_within(empty, 0), "");
+}
+
 }  // namespace
 }  // namespace kelvaro::fs

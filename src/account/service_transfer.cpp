@@ -1,9 +1,10 @@
-#include "library/analysis/multipart_upload.h"
+#include "account/service_transfer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +17,7 @@ namespace kelvaro {
 
 namespace {
 
+// More than any sane chain of the service's own redirects; a loop ends with an error.
 constexpr long kMaxRedirects = 10;
 
 struct CurlDeleter {
@@ -27,12 +29,20 @@ struct MimeDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using MimeHandle = std::unique_ptr<curl_mime, MimeDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 struct Transfer {
     CURL* handle = nullptr;
     std::string body;
-    // The answered reply's head (not a redirect being followed) has arrived: a later failure is
-    // a body that could not be read, not a missing reply.
+    // The headers of the reply that is answered (not a redirect being followed) have all
+    // arrived: a failure after this point is a failed read of the body, not a missing reply.
     bool reply_started = false;
     bool location_seen = false;
 };
@@ -70,16 +80,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 bool is_loopback(const sockaddr* address) {
-    if (address->sa_family == AF_INET)
-        return (ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) >> 24) == 127;
+    if (address->sa_family == AF_INET) {
+        auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
     if (address->sa_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
-        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+        auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr) && v6->sin6_addr.s6_addr[12] == 127;
     }
     return false;
 }
 
-// With a plain-http loopback base (the test double) no socket to another address is opened.
+// With a plain-http loopback base (the test double), every connection, redirects included,
+// must stay on this machine: a socket to any other address is never opened.
 curl_socket_t open_loopback_socket(void*, curlsocktype, curl_sockaddr* address) {
     if (!is_loopback(&address->addr)) return CURL_SOCKET_BAD;
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -87,18 +101,9 @@ curl_socket_t open_loopback_socket(void*, curlsocktype, curl_sockaddr* address) 
 
 Error client_refusal(CURLcode code) { return fail(curl_error_description(code, {})); }
 
-}  // namespace
-
-Result<HttpReply> post_multipart(const App& app, std::string_view path, const std::string& token,
-                                 const std::vector<UploadPart>& parts, std::string_view network_prefix) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) return fail(std::string(network_prefix) + curl_error_description(CURLE_FAILED_INIT, {}));
-    CURL* curl = handle.get();
-
-    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
+// The parts in order, or the client's text when it refuses one.
+Result<MimeHandle> build_form(CURL* curl, const std::vector<UploadPart>& parts) {
+    MimeHandle mime(curl_mime_init(curl));
     if (!mime) return client_refusal(CURLE_OUT_OF_MEMORY);
     for (const auto& part : parts) {
         curl_mimepart* field = curl_mime_addpart(mime.get());
@@ -115,11 +120,26 @@ Result<HttpReply> post_multipart(const App& app, std::string_view path, const st
                 return client_refusal(code);
         }
     }
+    return mime;
+}
+
+}  // namespace
+
+Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std::string_view network_prefix) {
+    init_curl_once();
+
+    CurlHandle handle(curl_easy_init());
+    if (!handle) return fail(std::string(network_prefix) + curl_error_description(CURLE_FAILED_INIT, {}));
+    CURL* curl = handle.get();
+
+    MimeHandle form;
+    if (const auto* parts = std::get_if<std::vector<UploadPart>>(&call.body)) form = TRY(build_form(curl, *parts));
 
     std::string url = app.api_base_url;
-    url.append(path);
+    url.append(call.path);
     const bool loopback = is_loopback_http_url(app.api_base_url);
     const char* protocols = loopback ? "http,https" : "https";
+
     Transfer transfer;
     transfer.handle = curl;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -134,24 +154,40 @@ Result<HttpReply> post_multipart(const App& app, std::string_view path, const st
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Every encoding this libcurl can decode is offered; the body arrives decoded.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Worker threads: no signals for name resolution time-outs.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
     if (loopback) {
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
     }
 
     curl_slist* raw_headers = nullptr;
-    // No "Expect: 100-continue" round trip before the body.
-    raw_headers = curl_slist_append(raw_headers, "Expect:");
-    raw_headers = curl_slist_append(raw_headers, ("Authorization: Bearer " + token).c_str());
-    std::unique_ptr<curl_slist, SlistDeleter> headers(raw_headers);
+    auto add_header = [&](const std::string& line) { raw_headers = curl_slist_append(raw_headers, line.c_str()); };
+    // No "Expect: 100-continue" round trip before a body.
+    add_header("Expect:");
+    if (call.token) add_header("Authorization: Bearer " + *call.token);
+
+    if (const auto* json = std::get_if<JsonBody>(&call.body)) {
+        add_header("Content-Type: application/json");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json->text.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json->text.size()));
+        if (!call.post) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+    } else if (form) {
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+    } else if (call.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        // A bodiless POST carries no content type; libcurl would otherwise claim a form.
+        add_header("Content-Type:");
+    }
+    HeaderList headers(raw_headers);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = curl_easy_perform(curl);
