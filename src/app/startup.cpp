@@ -90,7 +90,8 @@ void run(const StartOptions& options) {
     shell::PageEvents events;
     TaskPool tasks("kelvaro-tasks", 64);
     TaskPool blocking("kelvaro-blocking", 64);
-    App app{*paths, *opener, *secrets, events, config::kApiBaseUrl, tasks, blocking};
+    std::string api_base_url = options.api_base_url.empty() ? config::kApiBaseUrl : options.api_base_url;
+    App app{*paths, *opener, *secrets, events, api_base_url, tasks, blocking};
 
     shell::ShellSetup setup{&context, &app, dispatch_command, &events};
     auto window = shell::MainWindow::create(setup);

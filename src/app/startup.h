@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 
 #include "config/file_table.h"
 
@@ -22,6 +23,9 @@ struct StartOptions {
     // Called on the main thread once the window exists. The shipped program never sets it;
     // only the test and benchmark drivers do, to watch or drive the window.
     std::function<void(shell::MainWindow&)> on_window;
+    // The service's API base URL; empty: the build constant. The shipped program never sets it;
+    // only the test and benchmark drivers do, to point the window at the loopback double.
+    std::string api_base_url = {};
 };
 
 // The program's own start: the embedded page and icon, no hooks.
