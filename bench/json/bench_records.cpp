@@ -13,6 +13,7 @@
 
 #include "records/local_video.h"
 #include "records/store_file.h"
+#include "util/fs/read_file.h"
 #include "util/json/write.h"
 
 using namespace kelvaro;
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write failed: %s\n", written.error().c_str());
         return 1;
     }
-    auto text = read_file_text(argv[1]);
+    auto text = fs::read_whole_file(argv[1]);
     if (!text) return 1;
     std::printf("library.json: %d records, %.1f MB\n", count, text->size() / 1e6);
 
