@@ -1,6 +1,11 @@
 # Small helpers so each folder's CMakeLists reads as a list.
 
 set(KELVARO_WARNINGS -Wall -Wextra -Werror)
+# g++ 12 reports false -Wrestrict positives inside std::string concatenation when inlining at
+# -O3 (GCC bug 105329, fixed in GCC 13); keep them visible but not fatal until the compiler moves.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KELVARO_WARNINGS -Wno-error=restrict)
+endif()
 
 # kelvaro_library(name SOURCES ... DEPS ...): one static library per area.
 function(kelvaro_library name)
