@@ -7,9 +7,9 @@
 #include "account/bootstrap/legacy_move.h"
 #include "account/session_token.h"
 #include "library/library_file.h"
-#include "library/signed_in_app.h"
 #include "production/blueprint_store.h"
 #include "service/service_double.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

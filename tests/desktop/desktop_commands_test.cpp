@@ -10,8 +10,8 @@
 
 #include "app/desktop/commands.h"
 #include "app/desktop/links.h"
-#include "library/signed_in_app.h"
 #include "library/store.h"
+#include "support/signed_in_app.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
 

@@ -2,9 +2,9 @@
 // listing, and the argument edge cases of its two commands.
 #include <gtest/gtest.h>
 
-#include "library/signed_in_app.h"
 #include "records/history/commands.h"
 #include "records/history/comparison_history.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

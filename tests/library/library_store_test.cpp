@@ -13,8 +13,8 @@
 #include "library/commands.h"
 #include "library/library_file.h"
 #include "library/library_lock.h"
-#include "library/signed_in_app.h"
 #include "library/store.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

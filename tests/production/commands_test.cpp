@@ -8,10 +8,10 @@
 #include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "library/commands.h"
-#include "library/signed_in_app.h"
 #include "production/commands.h"
 #include "production/guide_store.h"
 #include "records/history/commands.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "account/session_token.h"
-#include "library/signed_in_app.h"
 #include "production/commands.h"
 #include "production/guide_store.h"
 #include "service/service_double.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

@@ -6,11 +6,11 @@
 #include <set>
 #include <thread>
 
-#include "library/signed_in_app.h"
 #include "production/blueprint_store.h"
 #include "production/commands.h"
 #include "production/guide_preferences.h"
 #include "production/guide_store.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro {
 namespace {

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "image_fixtures.h"
-#include "library/signed_in_app.h"
 #include "production/work/commands.h"
+#include "support/signed_in_app.h"
 #include "util/base64.h"
 
 namespace kelvaro {

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "account/session_token.h"
-#include "library/signed_in_app.h"
 #include "production/work/commands.h"
 #include "service/service_double.h"
+#include "support/signed_in_app.h"
 #include "util/base64.h"
 
 namespace kelvaro {

@@ -97,19 +97,30 @@ private:
     std::vector<std::pair<std::string, std::string>> events_;
 };
 
-// An App over the fakes, with its own pools; members outlive the App that refers to them.
-struct FakeApp {
-    explicit FakeApp(std::filesystem::path root, std::string api_base_url = "http://127.0.0.1:9")
+// An App over the fakes and a secret store the caller owns (the real Secret Service, or a
+// MemorySecretStore), with its own pools; members outlive the App that refers to them.
+struct FakeAppWithSecrets {
+    FakeAppWithSecrets(std::filesystem::path root, platform::SecretStore& secrets, std::string api_base_url)
         : paths(std::move(root)),
           app{paths, opener, secrets, events, std::move(api_base_url), tasks, blocking} {}
 
     FakePaths paths;
     RecordingOpener opener;
-    MemorySecretStore secrets;
     RecordingEvents events;
     TaskPool tasks{"test-tasks", 16};
     TaskPool blocking{"test-blocking", 16};
     App app;
+};
+
+// The in-memory secret store, a base so that it is made before the App that refers to it.
+struct MemorySecrets {
+    MemorySecretStore secrets;
+};
+
+// An App over the fakes and an in-memory secret store.
+struct FakeApp : MemorySecrets, FakeAppWithSecrets {
+    explicit FakeApp(std::filesystem::path root, std::string api_base_url = "http://127.0.0.1:9")
+        : FakeAppWithSecrets(std::move(root), secrets, std::move(api_base_url)) {}
 };
 
 }  // namespace kelvaro::test

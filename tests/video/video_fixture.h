@@ -11,15 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library/signed_in_app.h"
 #include "library/store.h"
 #include "library/video/commands.h"
 #include "records/local_video.h"
 #include "service/service_double.h"
+#include "support/signed_in_app.h"
 
 namespace kelvaro::test {
 
 inline constexpr const char* kToken = "token-for-video-tests";
+
+// One video command through the area's table with the real argument readers.
+inline Outcome run(const App& app, std::string_view name, const nlohmann::json& payload) {
+    return run_command(video_commands(), app, name, payload);
+}
 
 // An account with a stored session whose token the service double accepts.
 struct ServedAccount {
@@ -30,7 +35,7 @@ struct ServedAccount {
     }
     const App& app() const { return account.app(); }
     Outcome run(std::string_view name, const nlohmann::json& payload) const {
-        return run_command(video_commands(), app(), name, payload);
+        return test::run(app(), name, payload);
     }
 
     std::unique_ptr<ServiceDouble> service;

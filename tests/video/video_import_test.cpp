@@ -24,12 +24,9 @@ namespace {
 
 using test::Outcome;
 using test::read_file;
+using test::run;
 using test::SignedInApp;
 using test::write_file;
-
-Outcome run(const App& app, std::string_view name, const nlohmann::json& payload) {
-    return test::run_command(video_commands(), app, name, payload);
-}
 
 std::string random_bytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);

@@ -299,10 +299,8 @@ struct ReaderAccess {
             r.p_ = p;
             return fail_peek("invalid number");
         }
-        bool is_float = false;
-        if (p < end && *p == '.') {
-            is_float = true;
-            ++p;
+        // One or more digits, as a fraction and an exponent need.
+        auto digits = [&]() -> bool {
             if (p == end) {
                 r.p_ = p;
                 return fail_here("EOF while parsing a value");
@@ -312,20 +310,19 @@ struct ReaderAccess {
                 return fail_peek("invalid number");
             }
             while (p < end && is_digit(*p)) ++p;
+            return true;
+        };
+        bool is_float = false;
+        if (p < end && *p == '.') {
+            is_float = true;
+            ++p;
+            if (!digits()) return false;
         }
         if (p < end && (*p == 'e' || *p == 'E')) {
             is_float = true;
             ++p;
             if (p < end && (*p == '+' || *p == '-')) ++p;
-            if (p == end) {
-                r.p_ = p;
-                return fail_here("EOF while parsing a value");
-            }
-            if (!is_digit(*p)) {
-                r.p_ = p;
-                return fail_peek("invalid number");
-            }
-            while (p < end && is_digit(*p)) ++p;
+            if (!digits()) return false;
         }
         r.p_ = p;
         if (!convert) return true;
@@ -496,10 +493,10 @@ struct ReaderAccess {
         }
     }
 
-    // Just after "[": is there a first element?
-    bool first_element(bool& more) {
-        if (!skip_space()) return fail_here("EOF while parsing a list");
-        if (*r.p_ == ']') {
+    // Just after "[" or "{": is the container closed at once by `close`?
+    bool first_member(char close, std::string_view eof_message, bool& more) {
+        if (!skip_space()) return fail_here(eof_message);
+        if (*r.p_ == close) {
             ++r.p_;
             more = false;
             return true;
@@ -508,21 +505,29 @@ struct ReaderAccess {
         return true;
     }
 
-    // After an element: "," and another, or "]".
-    bool following_element(bool& more) {
-        if (!skip_space()) return fail_here("EOF while parsing a list");
+    // After a member: "," and another (a trailing comma is refused), or `close`.
+    bool following_member(char close, std::string_view eof_message, std::string_view expected, bool& more) {
+        if (!skip_space()) return fail_here(eof_message);
         char c = *r.p_;
-        if (c == ']') {
+        if (c == close) {
             ++r.p_;
             more = false;
             return true;
         }
-        if (c != ',') return fail_peek("expected `,` or `]`");
+        if (c != ',') return fail_peek(expected);
         ++r.p_;
         if (!skip_space()) return fail_here("EOF while parsing a value");
-        if (*r.p_ == ']') return fail_peek("trailing comma");
+        if (*r.p_ == close) return fail_peek("trailing comma");
         more = true;
         return true;
+    }
+
+    // Just after "[": is there a first element?
+    bool first_element(bool& more) { return first_member(']', "EOF while parsing a list", more); }
+
+    // After an element: "," and another, or "]".
+    bool following_element(bool& more) {
+        return following_member(']', "EOF while parsing a list", "expected `,` or `]`", more);
     }
 
     bool key(std::string* out) {
@@ -532,31 +537,14 @@ struct ReaderAccess {
 
     // Just after "{": the first key, or "}".
     bool first_key(bool& more, std::string* out) {
-        if (!skip_space()) return fail_here("EOF while parsing an object");
-        if (*r.p_ == '}') {
-            ++r.p_;
-            more = false;
-            return true;
-        }
-        more = true;
-        return key(out);
+        if (!first_member('}', "EOF while parsing an object", more)) return false;
+        return !more || key(out);
     }
 
     // After a member: "," and the next key, or "}".
     bool following_key(bool& more, std::string* out) {
-        if (!skip_space()) return fail_here("EOF while parsing an object");
-        char c = *r.p_;
-        if (c == '}') {
-            ++r.p_;
-            more = false;
-            return true;
-        }
-        if (c != ',') return fail_peek("expected `,` or `}`");
-        ++r.p_;
-        if (!skip_space()) return fail_here("EOF while parsing a value");
-        if (*r.p_ == '}') return fail_peek("trailing comma");
-        more = true;
-        return key(out);
+        if (!following_member('}', "EOF while parsing an object", "expected `,` or `}`", more)) return false;
+        return !more || key(out);
     }
 
     bool colon() {

@@ -71,6 +71,37 @@ enum class State {
     fragment,
 };
 
+// The "?" and "#" steps shared by the relative, file, path start, path and opaque path states:
+// "?" starts an empty query, "#" an empty fragment. False when c is neither.
+bool enter_query_or_fragment(int c, Url& url, State& state) {
+    if (c == '?') {
+        url.query = "";
+        state = State::query;
+        return true;
+    }
+    if (c == '#') {
+        url.fragment = "";
+        state = State::fragment;
+        return true;
+    }
+    return false;
+}
+
+// The end-of-authority test of the authority, host and port states: EOF, "/", "?", "#", or "\\"
+// in a special URL.
+bool ends_authority(int c, const Url& url) {
+    return c == eof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\');
+}
+
+// "Set url's username to base's username, url's password to base's password, url's host to
+// base's host, url's port to base's port" (relative and relative slash states).
+void copy_credentials_host_port(Url& url, const Url& base) {
+    url.username = base.username;
+    url.password = base.password;
+    url.host = base.host;
+    url.port = base.port;
+}
+
 Result<Host> host_of(std::string_view buffer, bool special) {
     auto host = TRY(parse_host(buffer, !special));
     if (host.text.empty()) host.kind = HostKind::empty;
@@ -248,19 +279,10 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
             if (c == '/' || (url.is_special() && c == '\\')) {
                 state = State::relative_slash;
             } else {
-                url.username = base->username;
-                url.password = base->password;
-                url.host = base->host;
-                url.port = base->port;
+                copy_credentials_host_port(url, *base);
                 url.path = base->path;
                 url.query = base->query;
-                if (c == '?') {
-                    url.query = "";
-                    state = State::query;
-                } else if (c == '#') {
-                    url.fragment = "";
-                    state = State::fragment;
-                } else if (c != eof) {
+                if (!enter_query_or_fragment(c, url, state) && c != eof) {
                     url.query.reset();
                     shorten_path(url);
                     state = State::path;
@@ -275,10 +297,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
             } else if (c == '/') {
                 state = State::authority;
             } else {
-                url.username = base->username;
-                url.password = base->password;
-                url.host = base->host;
-                url.port = base->port;
+                copy_credentials_host_port(url, *base);
                 state = State::path;
                 --pointer;
             }
@@ -312,7 +331,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
                                            static_cast<unsigned char>(b), EncodeSet::userinfo);
                 }
                 buffer.clear();
-            } else if (c == eof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
+            } else if (ends_authority(c, url)) {
                 if (at_sign_seen && buffer.empty()) return fail("host-missing");
                 pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
                 buffer.clear();
@@ -328,7 +347,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
                 url.host = TRY(host_of(buffer, url.is_special()));
                 buffer.clear();
                 state = State::port;
-            } else if (c == eof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
+            } else if (ends_authority(c, url)) {
                 --pointer;
                 if (url.is_special() && buffer.empty()) return fail("host-missing");
                 url.host = TRY(host_of(buffer, url.is_special()));
@@ -348,7 +367,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
                 port_digits_seen = true;
                 port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
                 if (port_value > 65535) return fail("port-out-of-range");
-            } else if (c == eof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
+            } else if (ends_authority(c, url)) {
                 if (port_digits_seen) {
                     auto port = static_cast<std::uint16_t>(port_value);
                     if (default_port(url.scheme) == port)
@@ -372,13 +391,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
                 url.host = base->host;
                 url.path = base->path;
                 url.query = base->query;
-                if (c == '?') {
-                    url.query = "";
-                    state = State::query;
-                } else if (c == '#') {
-                    url.fragment = "";
-                    state = State::fragment;
-                } else if (c != eof) {
+                if (!enter_query_or_fragment(c, url, state) && c != eof) {
                     url.query.reset();
                     if (!starts_with_windows_drive_letter(from_pointer()))
                         shorten_path(url);
@@ -433,13 +446,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
             if (url.is_special()) {
                 state = State::path;
                 if (c != '/' && c != '\\') --pointer;
-            } else if (c == '?') {
-                url.query = "";
-                state = State::query;
-            } else if (c == '#') {
-                url.fragment = "";
-                state = State::fragment;
-            } else if (c != eof) {
+            } else if (!enter_query_or_fragment(c, url, state) && c != eof) {
                 state = State::path;
                 if (c != '/') --pointer;
             }
@@ -458,13 +465,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
                     url.path.push_back(buffer);
                 }
                 buffer.clear();
-                if (c == '?') {
-                    url.query = "";
-                    state = State::query;
-                } else if (c == '#') {
-                    url.fragment = "";
-                    state = State::fragment;
-                }
+                enter_query_or_fragment(c, url, state);
             } else {
                 append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::path);
             }
@@ -472,15 +473,8 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
         }
 
         case State::opaque_path:
-            if (c == '?') {
-                url.query = "";
-                state = State::query;
-            } else if (c == '#') {
-                url.fragment = "";
-                state = State::fragment;
-            } else if (c != eof) {
+            if (!enter_query_or_fragment(c, url, state) && c != eof)
                 append_percent_encoded(url.opaque_path, static_cast<unsigned char>(c), EncodeSet::c0_control);
-            }
             break;
 
         case State::query:

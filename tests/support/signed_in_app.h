@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ struct SignedInApp {
 struct Outcome {
     bool ok;
     std::string text;  // the answer's JSON text, or the error text
+
+    friend std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+        return out << (outcome.ok ? "answer " : "error ") << outcome.text;
+    }
 };
 
 inline Outcome run_command(std::span<const CommandSpec> table, const App& app, std::string_view name,
