@@ -1,7 +1,7 @@
 # The page's build, embedded into the program: the page build writes its files, each file is
 # compressed with Brotli and written into a generated C++ table; the window icon PNG comes
-# from the same build. Until the page has its build script, a stand-in page from
-# tests/shell/fixtures/page and an icon rendered from ui/assets/icon.svg are used.
+# from the same build. The fixture mode embeds a ready folder of page files as they are (the
+# bridge benchmark's page).
 #
 # Included: defines kelvaro_embed_frontend(). Run with -P: does the work (see the bottom).
 
@@ -15,24 +15,18 @@ function(kelvaro_embed_frontend table_cpp icon_cpp dist_dir)
   file(GLOB_RECURSE page_inputs CONFIGURE_DEPENDS
        ${ui}/build.mjs ${ui}/index.html ${ui}/src/*.js ${ui}/styles/* ${ui}/assets/*
        ${ui}/package-lock.json)
-  file(GLOB_RECURSE fixture_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/shell/fixtures/page/*)
-  if(EXISTS ${ui}/build.mjs)
-    set(mode page)
-  else()
-    set(mode fixture)
-  endif()
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   add_custom_command(
     OUTPUT ${table_cpp} ${icon_cpp}
     COMMAND ${CMAKE_COMMAND}
-            -DMODE=${mode} -DUI_DIR=${ui} -DNODE=${NODE} -DBROTLI=${BROTLI_TOOL} -DWEB_HOST=${KELVARO_WEB_HOST}
-            -DRSVG=${RSVG_CONVERT} -DFIXTURE_DIR=${PROJECT_SOURCE_DIR}/tests/shell/fixtures/page
+            -DMODE=page -DUI_DIR=${ui} -DNODE=${NODE} -DBROTLI=${BROTLI_TOOL} -DWEB_HOST=${KELVARO_WEB_HOST}
+            -DRSVG=${RSVG_CONVERT}
             -DICON_SVG=${PROJECT_SOURCE_DIR}/ui/assets/icon.svg
             -DDIST=${dist_dir} -DTABLE_CPP=${table_cpp} -DICON_CPP=${icon_cpp}
             -P ${KELVARO_EMBED_SCRIPT}
-    DEPENDS ${KELVARO_EMBED_SCRIPT} ${page_inputs} ${fixture_inputs}
+    DEPENDS ${KELVARO_EMBED_SCRIPT} ${page_inputs}
             ${PROJECT_SOURCE_DIR}/ui/assets/icon.svg
-    COMMENT "Building and embedding the page (${mode})"
+    COMMENT "Building and embedding the page"
     VERBATIM)
 endfunction()
 
@@ -117,9 +111,6 @@ if(MODE STREQUAL "page")
   run_checked(${NODE} ${UI_DIR}/build.mjs ${DIST} --icon ${icon_png} ${host_args})
 else()
   file(COPY ${FIXTURE_DIR}/ DESTINATION ${DIST})
-  if(NOT NO_LOGO)
-    run_checked(${RSVG} -w 1254 -h 1254 ${ICON_SVG} -o ${DIST}/assets/kv-logo-F748mXG5.png)
-  endif()
   run_checked(${RSVG} -w 256 -h 256 ${ICON_SVG} -o ${icon_png})
 endif()
 if(NOT EXISTS ${DIST}/index.html OR NOT EXISTS ${icon_png})
