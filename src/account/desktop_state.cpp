@@ -1,10 +1,8 @@
 #include "account/desktop_state.h"
 
-#include <system_error>
-
 #include "records/store_file.h"
+#include "util/fs/create_dirs.h"
 #include "util/fs/read_file.h"
-#include "util/os_error.h"
 
 namespace kelvaro {
 
@@ -27,9 +25,7 @@ DesktopState read_desktop_state(const App& app) {
 
 Result<void> write_desktop_state(const App& app, const DesktopState& state) {
     auto data = TRY(app.paths.app_data_dir());
-    std::error_code error;
-    std::filesystem::create_directories(data, error);
-    if (error) return fail(os_error_text(error));
+    TRY(fs::create_dir_all(data));
     // Through a temporary sibling: a crash mid-write must not sign the user out of their account
     // folder by leaving a half-written state.
     return write_file_atomically(data / kFileName, desktop_state_to_pretty(state));

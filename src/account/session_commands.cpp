@@ -92,7 +92,7 @@ Result<std::string> logout(const App& app, const Args&) {
     if (auto token = require_session_token(app))
         (void)api_request(app, "POST", "/auth/logout.php", *token, nlohmann::json::object());
     sign_out_locally(app);
-    return answer_json({{"ok", true}});
+    return answer_ok();
 }
 
 }  // namespace kelvaro::account_handlers

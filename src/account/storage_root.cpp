@@ -1,11 +1,9 @@
 #include "account/storage_root.h"
 
-#include <system_error>
-
 #include "account/desktop_state.h"
 #include "util/crypto/sha256.h"
+#include "util/fs/create_dirs.h"
 #include "util/fs/plain_component.h"
-#include "util/os_error.h"
 
 namespace kelvaro {
 
@@ -23,9 +21,7 @@ Result<std::filesystem::path> account_storage_root(const App& app) {
     if (!state.local_account_scope || !fs::is_plain_component(*state.local_account_scope))
         return fail(kStorageNotInitializedText);
     auto root = TRY(account_storage_dir(app, *state.local_account_scope));
-    std::error_code error;
-    std::filesystem::create_directories(root, error);
-    if (error) return fail(os_error_text(error));
+    TRY(fs::create_dir_all(root));
     return root;
 }
 

@@ -154,7 +154,7 @@ Result<std::string> quote_video_plan(const App& app, const Args& args) {
     nlohmann::json body = {
         {"avatar_option_count", optional_value(avatar_option_count)},
         // Always a float in the text (45 goes as 45.0): the service reads seconds as a fraction.
-        {"duration_seconds", nlohmann::json(static_cast<double>(duration_seconds))},
+        {"duration_seconds", duration_seconds},
         {"include_analysis", include_analysis},
         {"include_blueprint", include_blueprint},
         {"include_guide", include_guide.value_or(true)},

@@ -22,8 +22,6 @@ void run_handler(const App& app, const CommandSpec& spec, CommandCall& call) noe
 
 }  // namespace
 
-std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
 bool dispatch_command(const App& app, CommandCall& call) { return dispatch_in(command_table(), app, call); }
 
 bool dispatch_in(std::span<const CommandSpec> table, const App& app, CommandCall& call) {

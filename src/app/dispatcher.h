@@ -18,7 +18,4 @@ bool dispatch_command(const App& app, CommandCall& call);
 // The same over a given table sorted by name (the program's own table above).
 bool dispatch_in(std::span<const CommandSpec> table, const App& app, CommandCall& call);
 
-// The text for a name that matches no command.
-std::string command_not_found_text(std::string_view name);
-
 }  // namespace kelvaro

@@ -27,8 +27,10 @@ namespace {
 
 constexpr std::size_t kContextStack = 8u << 20;
 
-[[noreturn]] void fatal(const char* thread, int line, const std::string& message) {
+// `note`, when given, is one more line after the message.
+[[noreturn]] void fatal(const char* thread, int line, const std::string& message, const char* note = nullptr) {
     std::fprintf(stderr, "thread '%s' stopped at app/startup.cpp:%d\n%s\n", thread, line, message.c_str());
+    if (note) std::fprintf(stderr, "%s\n", note);
     std::fflush(stderr);
     // Running command tasks end with the process; nothing waits for them.
     std::_Exit(101);
@@ -43,22 +45,12 @@ void* build_context(void* data) {
     pthread_setname_np(pthread_self(), "app-context");
     auto* job = static_cast<ContextJob*>(data);
     auto context = config::build_app_context(job->options->frontend, job->options->icon_png);
-    if (!context) {
-        std::fprintf(stderr, "thread 'app-context' stopped at app/startup.cpp:%d\n%s\n", __LINE__,
-                     context.error().c_str());
-        std::fprintf(stderr, "the generated application context failed fatally during creation\n");
-        std::fflush(stderr);
-        std::_Exit(101);  // at once, without unwinding the main thread
-    }
+    // At once, without unwinding the main thread.
+    if (!context)
+        fatal("app-context", __LINE__, context.error(),
+              "the generated application context failed fatally during creation");
     job->context = std::move(context).value();
     return nullptr;
-}
-
-// The companion tools lie beside the executable.
-std::filesystem::path executable_dir() {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error) : self.parent_path();
 }
 
 }  // namespace
@@ -84,7 +76,8 @@ void run(const StartOptions& options) {
     if (auto display = shell::init_display(); !display)
         fatal("main", __LINE__, "error while running Kelvaro: " + display.error());
 
-    auto paths = platform::make_linux_paths(executable_dir());
+    // The companion tools lie beside the executable.
+    auto paths = platform::make_linux_paths(platform::executable_dir());
     auto opener = platform::make_gio_opener();
     auto secrets = platform::make_libsecret_store();
     shell::PageEvents events;

@@ -14,7 +14,7 @@ Result<std::string> list_local_videos(const App& app, const Args&) { return vide
 Result<std::string> save_local_video(const App& app, const Args& args) {
     auto video = TRY(args.read("video", video_from_value));
     TRY(upsert_local_video(app, video));
-    return std::string(R"({"ok":true})");
+    return answer_ok();
 }
 
 constexpr CommandSpec kCommands[] = {

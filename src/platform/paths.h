@@ -24,4 +24,7 @@ public:
 
 std::unique_ptr<Paths> make_linux_paths(std::filesystem::path tool_dir);
 
+// The folder of the running executable (the current folder if it cannot be read).
+std::filesystem::path executable_dir();
+
 }  // namespace kelvaro::platform

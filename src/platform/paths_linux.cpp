@@ -90,6 +90,12 @@ private:
 
 }  // namespace
 
+std::filesystem::path executable_dir() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error) : self.parent_path();
+}
+
 std::unique_ptr<Paths> make_linux_paths(std::filesystem::path tool_dir) {
     return std::make_unique<LinuxPaths>(std::move(tool_dir));
 }

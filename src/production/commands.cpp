@@ -9,8 +9,6 @@ namespace kelvaro {
 
 namespace {
 
-std::string answer_ok() { return R"({"ok":true})"; }
-
 Result<std::string> list_local_blueprints(const App& app, const Args&) {
     return blueprints_to_json(load_local_blueprints(app));
 }

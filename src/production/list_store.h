@@ -4,13 +4,10 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "account/storage_root.h"
-#include "app/command/app.h"
 #include "library/store_io.h"
 #include "util/result.h"
 

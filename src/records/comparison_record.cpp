@@ -36,10 +36,7 @@ void write_comparison(json::Writer& writer, const ComparisonRecord& record) {
 std::string comparison_to_compact(const ComparisonRecord& record) {
     return records::record_text(record, shape, json::Style::compact);
 }
-std::string comparison_to_pretty(const ComparisonRecord& record) {
-    return records::record_text(record, shape, json::Style::pretty);
-}
-std::string comparisons_to_json(std::vector<ComparisonRecord> records) {
+std::string comparisons_to_json(const std::vector<ComparisonRecord>& records) {
     return records::record_list_text(records, shape, json::Style::compact);
 }
 std::string comparisons_to_pretty(const std::vector<ComparisonRecord>& records) {

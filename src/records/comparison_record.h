@@ -27,8 +27,7 @@ Result<std::vector<ComparisonRecord>> parse_comparison_list(std::string_view tex
 
 void write_comparison(json::Writer& writer, const ComparisonRecord& record);
 std::string comparison_to_compact(const ComparisonRecord& record);
-std::string comparison_to_pretty(const ComparisonRecord& record);
-std::string comparisons_to_json(std::vector<ComparisonRecord> records);
+std::string comparisons_to_json(const std::vector<ComparisonRecord>& records);
 std::string comparisons_to_pretty(const std::vector<ComparisonRecord>& records);
 
 }  // namespace kelvaro

@@ -36,7 +36,6 @@ const records::Shape<B> shape{"LocalBlueprint", fields};
 Result<LocalBlueprint> blueprint_from_value(const nlohmann::json& value) {
     return records::record_from_value(value, shape);
 }
-Result<LocalBlueprint> blueprint_from_text(std::string_view text) { return records::parse_record(text, shape); }
 Result<std::vector<LocalBlueprint>> parse_blueprint_list(std::string_view text) {
     return records::parse_record_list(text, shape);
 }
@@ -47,10 +46,7 @@ void write_blueprint(json::Writer& writer, const LocalBlueprint& blueprint) {
 std::string blueprint_to_compact(const LocalBlueprint& blueprint) {
     return records::record_text(blueprint, shape, json::Style::compact);
 }
-std::string blueprint_to_pretty(const LocalBlueprint& blueprint) {
-    return records::record_text(blueprint, shape, json::Style::pretty);
-}
-std::string blueprints_to_json(std::vector<LocalBlueprint> blueprints) {
+std::string blueprints_to_json(const std::vector<LocalBlueprint>& blueprints) {
     return records::record_list_text(blueprints, shape, json::Style::compact);
 }
 std::string blueprints_to_pretty(const std::vector<LocalBlueprint>& blueprints) {

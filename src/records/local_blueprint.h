@@ -33,13 +33,11 @@ struct LocalBlueprint {
 };
 
 Result<LocalBlueprint> blueprint_from_value(const nlohmann::json& value);
-Result<LocalBlueprint> blueprint_from_text(std::string_view text);
 Result<std::vector<LocalBlueprint>> parse_blueprint_list(std::string_view text);
 
 void write_blueprint(json::Writer& writer, const LocalBlueprint& blueprint);
 std::string blueprint_to_compact(const LocalBlueprint& blueprint);
-std::string blueprint_to_pretty(const LocalBlueprint& blueprint);
-std::string blueprints_to_json(std::vector<LocalBlueprint> blueprints);
+std::string blueprints_to_json(const std::vector<LocalBlueprint>& blueprints);
 std::string blueprints_to_pretty(const std::vector<LocalBlueprint>& blueprints);
 
 }  // namespace kelvaro

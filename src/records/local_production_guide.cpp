@@ -36,9 +36,6 @@ const records::Shape<G> shape{"LocalProductionGuide", fields, false, &G::extra_f
 Result<LocalProductionGuide> production_guide_from_value(const nlohmann::json& value) {
     return records::record_from_value(value, shape);
 }
-Result<LocalProductionGuide> production_guide_from_text(std::string_view text) {
-    return records::parse_record(text, shape);
-}
 Result<std::vector<LocalProductionGuide>> parse_production_guide_list(std::string_view text) {
     return records::parse_record_list(text, shape);
 }
@@ -49,10 +46,7 @@ void write_production_guide(json::Writer& writer, const LocalProductionGuide& gu
 std::string production_guide_to_compact(const LocalProductionGuide& guide) {
     return records::record_text(guide, shape, json::Style::compact);
 }
-std::string production_guide_to_pretty(const LocalProductionGuide& guide) {
-    return records::record_text(guide, shape, json::Style::pretty);
-}
-std::string production_guides_to_json(std::vector<LocalProductionGuide> guides) {
+std::string production_guides_to_json(const std::vector<LocalProductionGuide>& guides) {
     return records::record_list_text(guides, shape, json::Style::compact);
 }
 std::string production_guides_to_pretty(const std::vector<LocalProductionGuide>& guides) {

@@ -41,13 +41,11 @@ struct LocalProductionGuide {
 
 // The argument road and the service's guide list (a value already parsed).
 Result<LocalProductionGuide> production_guide_from_value(const nlohmann::json& value);
-Result<LocalProductionGuide> production_guide_from_text(std::string_view text);
 Result<std::vector<LocalProductionGuide>> parse_production_guide_list(std::string_view text);
 
 void write_production_guide(json::Writer& writer, const LocalProductionGuide& guide);
 std::string production_guide_to_compact(const LocalProductionGuide& guide);
-std::string production_guide_to_pretty(const LocalProductionGuide& guide);
-std::string production_guides_to_json(std::vector<LocalProductionGuide> guides);
+std::string production_guides_to_json(const std::vector<LocalProductionGuide>& guides);
 std::string production_guides_to_pretty(const std::vector<LocalProductionGuide>& guides);
 
 }  // namespace kelvaro

@@ -55,7 +55,7 @@ Result<std::vector<LocalVideo>> parse_video_list(std::string_view text) {
 void write_video(json::Writer& writer, const LocalVideo& video) { records::write_record(writer, video, shape); }
 std::string video_to_compact(const LocalVideo& video) { return records::record_text(video, shape, json::Style::compact); }
 std::string video_to_pretty(const LocalVideo& video) { return records::record_text(video, shape, json::Style::pretty); }
-std::string videos_to_json(std::vector<LocalVideo> videos) {
+std::string videos_to_json(const std::vector<LocalVideo>& videos) {
     return records::record_list_text(videos, shape, json::Style::compact);
 }
 std::string videos_to_pretty(const std::vector<LocalVideo>& videos) {

@@ -56,7 +56,7 @@ void write_video(json::Writer& writer, const LocalVideo& video);
 std::string video_to_compact(const LocalVideo& video);
 std::string video_to_pretty(const LocalVideo& video);
 // The reply of list_local_videos (compact).
-std::string videos_to_json(std::vector<LocalVideo> videos);
+std::string videos_to_json(const std::vector<LocalVideo>& videos);
 // The text of library.json (pretty, no line break at the end).
 std::string videos_to_pretty(const std::vector<LocalVideo>& videos);
 

@@ -86,8 +86,9 @@ std::optional<WriteFailure> replace_file_with(const std::filesystem::path& targe
     Fd fd(create_temp(target, options.unique_temp, temp));
     if (fd.get() < 0) return failure(WriteStep::create, errno);
 
+    // Also after the descriptor was closed: closing again is then a no-op.
     auto give_up = [&](WriteStep step, int error) {
-        fd.close();
+        if (fd.get() >= 0) fd.close();
         if (!options.keep_temp_on_failure) ::unlink(temp.c_str());
         return failure(step, error);
     };
@@ -96,16 +97,8 @@ std::optional<WriteFailure> replace_file_with(const std::filesystem::path& targe
     // The data must be on disk before the rename makes it the store: otherwise a crash right
     // after the rename could leave the store's name on an empty or partial file.
     if (calls.fsync(fd.get()) != 0) return give_up(WriteStep::flush, errno);
-    if (fd.close() != 0) {
-        int error = errno;
-        if (!options.keep_temp_on_failure) ::unlink(temp.c_str());
-        return failure(WriteStep::flush, error);
-    }
-    if (calls.rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        if (!options.keep_temp_on_failure) ::unlink(temp.c_str());
-        return failure(WriteStep::rename, error);
-    }
+    if (fd.close() != 0) return give_up(WriteStep::flush, errno);
+    if (calls.rename(temp.c_str(), target.c_str()) != 0) return give_up(WriteStep::rename, errno);
     // The rename itself lives in the folder: flush it so the new name survives a crash.
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";

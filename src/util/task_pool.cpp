@@ -1,5 +1,7 @@
 #include "util/task_pool.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
@@ -22,6 +24,8 @@ namespace {
 
 void work(const std::shared_ptr<TaskPool::State>& state) {
     using namespace std::chrono_literals;
+    // Named so a stack dump or `top -H` tells the pools apart (the kernel keeps 15 bytes).
+    pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
     std::unique_lock lock(state->mutex);
     for (;;) {
         ++state->idle;

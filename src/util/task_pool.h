@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,15 +22,6 @@ public:
 
     // Runs job on a worker. job must not throw; callers wrap what may.
     void post(std::function<void()> job);
-
-    // Runs job on a worker and waits for its value (the blocking pool's use from a task).
-    template <typename F>
-    auto run_and_wait(F job) -> decltype(job()) {
-        std::packaged_task<decltype(job())()> task(std::move(job));
-        auto result = task.get_future();
-        post([&task] { task(); });
-        return result.get();
-    }
 
     struct State;  // shared with the workers
 

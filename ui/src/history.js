@@ -45,11 +45,7 @@ export function applyHistoryEntry(state, entryState, { history = globalThis.hist
     state.route = entryState.route || 'home';
     state.tessaryVideoId = entryState.tessaryVideoId ?? null;
     state.blueprintId = entryState.blueprintId ?? null;
-    state.lastHistoryKey = historyKey({
-      route: state.route,
-      tessaryVideoId: state.tessaryVideoId,
-      blueprintId: state.blueprintId,
-    });
+    // The render records the entry's key while historySync is set (recordHistory).
     render();
   } finally {
     state.historySync = false;

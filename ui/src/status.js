@@ -15,18 +15,21 @@ export function parseCreditError(text) {
   return match ? match[1].trim() : null;
 }
 
+function withBuyCredits(text) {
+  return `${escapeHtml(text)} ${BUY_CREDITS_BUTTON}`;
+}
+
 export function creditErrorHtml(text) {
   const message = parseCreditError(text);
-  if (message === null) return escapeHtml(text);
-  return `${escapeHtml(message)} ${BUY_CREDITS_BUTTON}`;
+  return message === null ? escapeHtml(text) : withBuyCredits(message);
 }
 
 // The markup a status line shows for a text of a kind, or null when it shows plain text.
 export function statusMarkup(text, kind) {
   const value = String(text ?? '');
   const message = parseCreditError(value);
-  if (message !== null) return `${escapeHtml(message)} ${BUY_CREDITS_BUTTON}`;
-  if (kind === 'error' && PLAN_SHORTAGE.test(value)) return `${escapeHtml(value)} ${BUY_CREDITS_BUTTON}`;
+  if (message !== null) return withBuyCredits(message);
+  if (kind === 'error' && PLAN_SHORTAGE.test(value)) return withBuyCredits(value);
   return null;
 }
 

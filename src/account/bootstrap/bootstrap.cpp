@@ -1,24 +1,15 @@
 #include "account/bootstrap/bootstrap.h"
 
-#include <system_error>
-
 #include "account/api_request.h"
 #include "account/bootstrap/legacy_move.h"
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
 #include "production/unicode_text.h"
-#include "util/os_error.h"
+#include "util/fs/create_dirs.h"
 
 namespace kelvaro {
 
 namespace {
-
-Result<void> create_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return fail(os_error_text(error));
-    return {};
-}
 
 std::string ascii_lower(std::string_view text) {
     std::string lowered(text);
@@ -60,9 +51,9 @@ Result<void> apply_desktop_bootstrap(const App& app, const nlohmann::json& reply
     TRY(write_desktop_state(app, state));
 
     auto root = TRY(account_storage_dir(app, scope));
-    TRY(create_folder(root));
+    TRY(fs::create_dir_all(root));
     auto app_data = TRY(app.paths.app_data_dir());
-    TRY(create_folder(app_data));
+    TRY(fs::create_dir_all(app_data));
     if (legacy_move_done(app_data)) return {};
     return move_legacy_data(app_data, root, scope);
 }

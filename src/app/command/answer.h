@@ -14,6 +14,9 @@ namespace kelvaro {
 
 inline std::string answer_null() { return "null"; }
 
+// The plain success answer {"ok":true}.
+inline std::string answer_ok() { return R"({"ok":true})"; }
+
 inline std::string answer_text(std::string_view text) {
     std::string out;
     json::append_string(out, text);

@@ -134,13 +134,6 @@ Result<double> Args::f64(std::string_view key) const {
     return value->get<double>();
 }
 
-Result<std::optional<double>> Args::optional_f64(std::string_view key) const {
-    const auto* value = find(key);
-    if (!value || value->is_null()) return std::optional<double>();
-    if (!value->is_number()) return invalid(key, expected_reason(*value, "f64"));
-    return std::optional<double>(value->get<double>());
-}
-
 Result<nlohmann::json> Args::json(std::string_view key) const {
     const auto* value = find(key);
     if (!value) return missing(key);

@@ -33,7 +33,6 @@ public:
     Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
     Result<std::int64_t> i64(std::string_view key) const;
     Result<double> f64(std::string_view key) const;
-    Result<std::optional<double>> optional_f64(std::string_view key) const;
     // Any JSON value, null included.
     Result<nlohmann::json> json(std::string_view key) const;
     // Absent or null gives none.

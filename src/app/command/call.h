@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,5 +16,8 @@ struct CommandCall {
     nlohmann::json args;
     Reply reply;
 };
+
+// The text for a name that no handler takes (the window's and kelvaro-ipc's answer).
+inline std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 }  // namespace kelvaro

@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: kelvaro-ipc [--api-base URL] COMMAND [ARGS_JSON | -]\n";
 
-std::filesystem::path executable_dir() {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : self.parent_path();
-}
-
 int finish(bool ok, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
@@ -64,7 +58,7 @@ int main(int argc, char** argv) {
         return finish(false, std::string("The arguments are not valid JSON: ") + error.what());
     }
 
-    auto paths = kelvaro::platform::make_linux_paths(executable_dir());
+    auto paths = kelvaro::platform::make_linux_paths(kelvaro::platform::executable_dir());
     auto opener = kelvaro::platform::make_gio_opener();
     auto secrets = kelvaro::platform::make_libsecret_store();
     kelvaro::StderrEventSink events;

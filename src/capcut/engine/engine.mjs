@@ -4,7 +4,10 @@
 //   engine.mjs <input.json> <job folder>
 // Loaded as a module it only offers its operations.
 
-import { num, speechTokens, sceneSpeechUnits, speechSelection } from './scene-inputs.mjs';
+import {
+  num, speechTokens, sceneSpeechUnits, speechSelection, asList, asObject, isBlank, roundHalfUp,
+  structuredCopy as copy,
+} from './scene-inputs.mjs';
 import { planRecordings, captionSpellings } from './recording-alignment.mjs';
 import { scenePlan } from './capcut-planning.mjs';
 import { wrapText, captionGroups, plannedTextEvents } from './text-layout.mjs';
@@ -16,11 +19,6 @@ const MISSING_SPEECH = 'No complete consecutive speech match. Check the recordin
 const UNLINKED_SHOT = 'This recorded shot has no linked narration timing. Review its scene/audio links before preparation.';
 const CAPTION_WARNING = 'Review speech captions against the recording in CapCut. Name spellings use approved-script hints; other wording differences remain as transcribed. The recording and word timing are unchanged.';
 
-const asList = (value) => (Array.isArray(value) ? value : []);
-const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
-const copy = (value) => JSON.parse(JSON.stringify(value));
-const isBlank = (value) => typeof value !== 'string' || value.trim() === '';
-const roundHalfUp = (x) => Math.floor(x + 0.5);
 const micros = (seconds) => roundHalfUp(seconds * 1_000_000);
 
 // ---------------------------------------------------------------- search

@@ -54,11 +54,11 @@ export function speechTokens(text) {
   return out;
 }
 
-const isBlank = (value) => typeof value !== 'string' || value.trim() === '';
+export const isBlank = (value) => typeof value !== 'string' || value.trim() === '';
 const words = (text) => String(text ?? '').trim().split(/\s+/u).filter(Boolean);
 const present = (value) => value !== undefined && value !== null;
-const asList = (value) => (Array.isArray(value) ? value : []);
-const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
+export const asList = (value) => (Array.isArray(value) ? value : []);
+export const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
 
 /** The narration passages of a Blueprint: the non-blank audio timeline, or
  * one passage per spoken scene when the timeline has none. */
@@ -88,7 +88,7 @@ function passageId(passage, index) {
 
 const speakerOf = (passage) => (present(passage.speaker_id) && passage.speaker_id !== '' ? String(passage.speaker_id) : 'narrator');
 
-const roundHalfUp = (x) => Math.floor(x + 0.5);
+export const roundHalfUp = (x) => Math.floor(x + 0.5);
 
 function lastRaw(word) {
   const raws = rawTokens(word);
@@ -541,7 +541,7 @@ export function assignSpeechSection(state, speakerId, sectionId, asset, options 
   state.active = true;
 }
 
-function structuredCopy(value) {
+export function structuredCopy(value) {
   return JSON.parse(JSON.stringify(value));
 }
 

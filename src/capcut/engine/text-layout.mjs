@@ -2,7 +2,7 @@
 // headline and callout cards planned for a scene. Lengths count code points.
 // Pure module: no platform APIs, nothing runs at import.
 
-import { num, speechTokens } from './scene-inputs.mjs';
+import { num, speechTokens, asList } from './scene-inputs.mjs';
 
 const chars = (text) => [...text];
 
@@ -129,12 +129,11 @@ function valueLines(value) {
 
 const INDEPENDENT = ['disclosure', 'disclaimer', 'legal', 'sponsor', 'paid partnership'];
 const SPOKEN_CAPTIONS = /dialogue captions?|speech captions?|subtitles?|phrase[- ]level|(?:sync|following|follow|match).{0,45}(?:spoken|speech|dialogue)/i;
-const stringList = (v) => (Array.isArray(v) ? v : []);
 
 export function plannedTextEvents(scene, entry, duration, blueprint = {}) {
   const D = duration;
-  const linked = stringList(scene?.audio_segment_ids).map(String);
-  const segments = stringList(blueprint?.audio_timeline)
+  const linked = asList(scene?.audio_segment_ids).map(String);
+  const segments = asList(blueprint?.audio_timeline)
     .filter((s) => s && (linked.length === 0 || linked.includes(String(s.segment_id))));
   const speech = [scene?.spoken_text, scene?.narration_text, scene?.caption_text, ...segments.map((s) => s.text)]
     .filter((t) => typeof t === 'string' && t !== '');
@@ -152,7 +151,7 @@ export function plannedTextEvents(scene, entry, duration, blueprint = {}) {
     }
   };
 
-  for (const overlay of stringList(scene?.editing_overlays)) {
+  for (const overlay of asList(scene?.editing_overlays)) {
     if (!overlay || String(overlay.kind ?? '').trim().toLowerCase() !== 'text') continue;
     const about = [overlay.role, overlay.purpose, overlay.instructions]
       .filter((v) => v !== undefined && v !== null).join(' ').toLowerCase();

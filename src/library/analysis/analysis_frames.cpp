@@ -1,16 +1,11 @@
 #include "library/analysis/analysis_frames.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdint>
 
 #include "account/storage_root.h"
+#include "library/evidence/frame_images.h"
 #include "util/fs/containment.h"
-#include "util/fs/read_file.h"
 #include "util/image/data_url.h"
-#include "util/os_error.h"
 
 namespace kelvaro {
 
@@ -29,26 +24,13 @@ Result<nlohmann::json> collect_analysis_frames(const App& app, const LocalVideo&
 
     auto frames = nlohmann::json::array();
     for (const auto& frame : video.frames) {
-        const nlohmann::json* path = nullptr;
-        if (frame.is_object()) {
-            auto it = frame.find("path");
-            if (it != frame.end() && it->is_string()) path = &*it;
-        }
+        const std::string* path = frame_path(frame);
         if (!path) return fail("Prepared frame path is missing.");
-        auto canonical = fs::make_canonical(path->get<std::string>());
-        if (!canonical) return fail("Prepared frame is missing: " + canonical.error());
-        if (!fs::is_within(*canonical, canonical_root)) return fail("Invalid prepared frame path.");
-        struct stat info {};
-        if (::stat(canonical->c_str(), &info) != 0) return fail(os_error_text(errno));
-        if (static_cast<std::uint64_t>(info.st_size) > kAnalysisFrameMaxBytes)
-            return fail("A prepared frame exceeds the allowed size.");
-        auto bytes = TRY(fs::read_file_within(*canonical, kAnalysisFrameMaxBytes));
-        if (!bytes) return fail("A prepared frame exceeds the allowed size.");  // grew while read
-
-        double time = 0;
-        auto it = frame.find("time_seconds");
-        if (it != frame.end() && it->is_number()) time = it->get<double>();
-        frames.push_back({{"image_data_url", image::data_url("image/jpeg", *bytes)}, {"time_seconds", time}});
+        auto bytes = TRY(read_stored_image(*path, canonical_root, kAnalysisFrameMaxBytes,
+                                           {"Prepared frame is missing: ", "Invalid prepared frame path.",
+                                            "A prepared frame exceeds the allowed size."}));
+        frames.push_back(
+            {{"image_data_url", image::data_url("image/jpeg", bytes)}, {"time_seconds", frame_time(frame)}});
     }
     return frames;
 }

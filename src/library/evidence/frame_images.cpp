@@ -26,27 +26,21 @@ Result<std::filesystem::path> canonical_root(const App& app) {
     return fs::make_canonical(root);
 }
 
-struct ImageTexts {
-    const char* not_found;  // followed by the system's text
-    const char* outside;
-    const char* too_large;
-};
+}  // namespace
 
-// Reads one stored image for the page: canonical, inside the root, at most the size limit.
 Result<std::string> read_stored_image(const std::string& path, const std::filesystem::path& root,
-                                      const ImageTexts& texts) {
+                                      std::size_t max_bytes, const StoredImageTexts& texts) {
     auto canonical = fs::make_canonical(path);
     if (!canonical) return fail(texts.not_found + canonical.error());
     if (!fs::is_within(*canonical, root)) return fail(texts.outside);
     struct stat info {};
     if (::stat(canonical->c_str(), &info) != 0) return fail(os_error_text(errno));
-    if (static_cast<std::uint64_t>(info.st_size) > kEvidenceImageMaxBytes) return fail(texts.too_large);
-    auto bytes = TRY(fs::read_file_within(*canonical, kEvidenceImageMaxBytes));
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return fail(texts.too_large);
+    auto bytes = TRY(fs::read_file_within(*canonical, max_bytes));
     if (!bytes) return fail(texts.too_large);  // it grew while being read
     return std::move(*bytes);
 }
 
-// A frame's time: its time_seconds when that is a JSON number, else 0.
 double frame_time(const nlohmann::json& frame) {
     if (!frame.is_object()) return 0;
     auto it = frame.find("time_seconds");
@@ -59,13 +53,11 @@ const std::string* frame_path(const nlohmann::json& frame) {
     return it != frame.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
 }
 
-}  // namespace
-
 Result<std::optional<std::string>> thumbnail_data_url(const App& app, const std::string& video_id) {
     auto video = TRY(find_local_video(app, video_id));
     if (!video.thumbnail_path) return std::optional<std::string>();
     auto root = TRY(canonical_root(app));
-    auto bytes = TRY(read_stored_image(*video.thumbnail_path, root,
+    auto bytes = TRY(read_stored_image(*video.thumbnail_path, root, kEvidenceImageMaxBytes,
                                        {"Thumbnail not found: ", "Invalid thumbnail path.", "Thumbnail is too large."}));
     return std::optional<std::string>(image::data_url(kJpegMime, bytes));
 }
@@ -88,7 +80,8 @@ Result<nlohmann::json> nearest_frame_data_url(const App& app, const std::string&
     if (!path) return fail("Evidence frame path missing");
     auto root = TRY(canonical_root(app));
     auto bytes = TRY(read_stored_image(
-        *path, root, {"Evidence frame not found: ", "Invalid evidence frame path.", "Evidence frame is too large."}));
+        *path, root, kEvidenceImageMaxBytes,
+        {"Evidence frame not found: ", "Invalid evidence frame path.", "Evidence frame is too large."}));
     return nlohmann::json{{"data_url", image::data_url(kJpegMime, bytes)},
                           {"frame_index", chosen},
                           {"time_seconds", frame_time(frame)}};

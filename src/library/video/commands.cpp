@@ -34,7 +34,7 @@ Result<std::string> find_local_video_by_sha256_command(const App& app, const Arg
 Result<std::string> delete_local_video_command(const App& app, const Args& args) {
     auto video_id = TRY(args.text("videoId"));
     TRY(delete_local_video(app, video_id));
-    return std::string(R"({"ok":true})");
+    return answer_ok();
 }
 
 Result<std::string> ensure_evidence_directory_command(const App& app, const Args& args) {

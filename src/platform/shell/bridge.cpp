@@ -8,6 +8,7 @@
 #include "app/command/reply.h"
 #include "config/permissions.h"
 #include "util/crypto/random.h"
+#include "util/crypto/sha256.h"
 #include "platform/shell/plugins.h"
 #include "util/json/write.h"
 
@@ -27,13 +28,7 @@ constexpr std::string_view kKeyMarker = "__KELVARO_KEY__";
 std::string random_key() {
     unsigned char bytes[32];
     crypto::random_bytes(bytes, sizeof bytes);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned char b : bytes) {
-        key.push_back(kHex[b >> 4]);
-        key.push_back(kHex[b & 15]);
-    }
-    return key;
+    return crypto::to_hex(bytes, sizeof bytes);
 }
 
 // Constant time, so the key cannot be guessed byte by byte from answer timings.
@@ -44,7 +39,7 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_allowed_text(std::string_view name) { return "Command " + std::string(name) + " not allowed"; }
 
 // The WebKit reply and the JavaScript context its answer is made in. Touched on the main
 // thread only: answered (and released) by complete_on_main.
@@ -253,7 +248,7 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     std::string key = property_text(message, "key");
     // Nothing runs for a page that is not the app's own or a caller without this start's key.
     if (!shows_own_page() || !same_key(key, key_)) {
-        call.reply.reject("Command " + call.name + " not allowed");
+        call.reply.reject(not_allowed_text(call.name));
         return;
     }
 
@@ -294,14 +289,14 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     try {
         if (call.name.starts_with("plugin:")) {
             if (!config::plugin_command_allowed(call.name, label_)) {
-                call.reply.reject("Command " + call.name + " not allowed");
+                call.reply.reject(not_allowed_text(call.name));
                 return;
             }
-            if (!run_plugin_command(*this, call)) call.reply.reject(not_found_text(call.name));
+            if (!run_plugin_command(*this, call)) call.reply.reject(command_not_found_text(call.name));
             return;
         }
         std::string name = call.name;
-        if (!setup_.handler || !setup_.handler(*setup_.app, call)) call.reply.reject(not_found_text(name));
+        if (!setup_.handler || !setup_.handler(*setup_.app, call)) call.reply.reject(command_not_found_text(name));
     } catch (const std::exception& error) {
         call.reply.reject(std::string("Unexpected error: ") + error.what());
     } catch (...) {

@@ -11,8 +11,8 @@ using Type = nlohmann::json::value_t;
 
 bool starts_number(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
-Error negative_for_u64(std::int64_t n) {
-    return fail("invalid value: integer `" + std::to_string(n) + "`, expected u64");
+std::string negative_for_u64(std::int64_t n) {
+    return "invalid value: integer `" + std::to_string(n) + "`, expected u64";
 }
 
 Result<double> read_f64(json::Reader& reader) {
@@ -111,7 +111,7 @@ Result<void> read_field(json::Reader& reader, std::optional<std::uint64_t>& out)
     switch (n.kind) {
     case json::Number::Kind::unsigned_integer: out = n.unsigned_value; return {};
     case json::Number::Kind::negative_integer:
-        return reader.error("invalid value: integer `" + std::to_string(n.negative_value) + "`, expected u64");
+        return reader.error(negative_for_u64(n.negative_value));
     case json::Number::Kind::floating:
         return reader.error(invalid_type("floating point `" + json::float_text(n.float_value) + "`", "u64"));
     }
@@ -173,7 +173,7 @@ Result<void> take_field(const nlohmann::json& value, std::optional<std::uint64_t
     switch (value.type()) {
     case Type::null: out.reset(); return {};
     case Type::number_unsigned: out = value.get<std::uint64_t>(); return {};
-    case Type::number_integer: return negative_for_u64(value.get<std::int64_t>());
+    case Type::number_integer: return fail(negative_for_u64(value.get<std::int64_t>()));
     default: return fail(invalid_type(json::describe(value), "u64"));
     }
 }

@@ -81,8 +81,6 @@ public:
     // at_next_byte the position is that of the byte the reader stands on (a value not consumed).
     Error error(std::string_view message, bool at_next_byte = false) const;
 
-    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
-
 private:
     friend struct ReaderAccess;
     const char* begin_;

@@ -218,10 +218,4 @@ Writer& Writer::value(const nlohmann::json& any) {
     return *this;
 }
 
-Writer& Writer::raw(std::string_view json_text) {
-    before_value();
-    out_ += json_text;
-    return *this;
-}
-
 }  // namespace kelvaro::json

@@ -37,8 +37,6 @@ public:
     Writer& boolean(bool flag);
     Writer& null();
     Writer& value(const nlohmann::json& any);
-    // Inserts text that is already one JSON value in this writer's style.
-    Writer& raw(std::string_view json_text);
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
