@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "app/startup.h"
 #include "bench_common.h"
 #include "config/app_context.h"

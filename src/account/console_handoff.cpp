@@ -10,7 +10,7 @@
 #include "account/handlers.h"
 #include "account/service_host.h"
 #include "account/session_token.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "util/url/url.h"
 
 namespace kelvaro {

@@ -5,7 +5,7 @@
 // writes the whole state it read, and the last writer wins. Thread-safe.
 #pragma once
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "records/desktop_state.h"
 #include "util/result.h"
 

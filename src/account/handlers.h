@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/command/app.h"
-#include "app/command/args.h"
+#include "command/app.h"
+#include "command/args.h"
 #include "util/result.h"
 
 namespace kelvaro::account_handlers {

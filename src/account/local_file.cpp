@@ -9,7 +9,7 @@
 
 #include "account/handlers.h"
 #include "account/storage_root.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "util/fs/containment.h"
 #include "util/os_error.h"
 

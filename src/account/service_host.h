@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command/app.h"
+#include "command/app.h"
 
 namespace kelvaro {
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "account/session_token.h"
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

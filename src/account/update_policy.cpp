@@ -7,7 +7,7 @@
 #include "account/handlers.h"
 #include "account/service_platform.h"
 #include "account/session_token.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "config/build_constants.h"
 
 namespace kelvaro::account_handlers {

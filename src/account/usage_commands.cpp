@@ -10,7 +10,7 @@
 #include "account/api_request.h"
 #include "account/handlers.h"
 #include "account/session_token.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "config/build_constants.h"
 #include "util/crypto/uuid.h"
 

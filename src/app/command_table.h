@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/command/spec.h"
+#include "command/spec.h"
 
 namespace kelvaro {
 

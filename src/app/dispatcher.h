@@ -5,9 +5,9 @@
 // the caller then answers with its own "not found" text.
 #pragma once
 
-#include "app/command/app.h"
-#include "app/command/call.h"
-#include "app/command/spec.h"
+#include "command/app.h"
+#include "command/call.h"
+#include "command/spec.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
 #include "library/commands.h"
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "library/store.h"
 
 namespace kelvaro {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "app/command/spec.h"
+#include "command/spec.h"
 
 namespace kelvaro {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "library/library_file.h"
 #include "library/library_lock.h"
 #include "records/local_video.h"

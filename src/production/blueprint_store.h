@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "records/local_blueprint.h"
 #include "util/result.h"
 

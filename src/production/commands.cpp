@@ -1,6 +1,6 @@
 #include "production/commands.h"
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "production/blueprint_store.h"
 #include "production/guide_preferences.h"
 #include "production/guide_store.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

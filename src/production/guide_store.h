@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "records/local_production_guide.h"
 #include "util/result.h"
 

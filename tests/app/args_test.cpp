@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/command/args.h"
+#include "command/args.h"
 
 namespace kelvaro {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "app/dispatcher.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"

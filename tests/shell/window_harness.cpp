@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "app/dispatcher.h"
 #include "config/embedded_frontend.h"
 #include "support/temp_home.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/command/app.h"
+#include "command/app.h"
 
 namespace kelvaro::test {
 

@@ -16,7 +16,7 @@
 
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
-#include "app/command/spec.h"
+#include "command/spec.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"
 

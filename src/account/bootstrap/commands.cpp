@@ -1,7 +1,7 @@
 #include "account/bootstrap/commands.h"
 
 #include "account/bootstrap/bootstrap.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 
 namespace kelvaro {
 

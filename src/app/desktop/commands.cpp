@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "app/desktop/folders.h"
 #include "app/desktop/links.h"
 #include "app/desktop/local_images.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

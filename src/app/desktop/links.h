@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {

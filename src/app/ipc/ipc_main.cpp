@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "app/dispatcher.h"
 #include "app/ipc/stderr_events.h"
 #include "config/build_constants.h"

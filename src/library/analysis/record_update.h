@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "records/local_video.h"
 #include "util/result.h"
 

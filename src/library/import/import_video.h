@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "library/import/copy_and_hash.h"
 #include "records/local_video.h"
 #include "util/result.h"

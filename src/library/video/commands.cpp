@@ -1,6 +1,6 @@
 #include "library/video/commands.h"
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "library/analysis/analysis_job.h"
 #include "library/analysis/pricing.h"
 #include "library/analysis/transcribe.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/command/reply.h"
+#include "command/reply.h"
 #include "config/permissions.h"
 #include "util/crypto/random.h"
 #include "util/crypto/sha256.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command/answer.h"
-#include "app/command/args.h"
+#include "command/answer.h"
+#include "command/args.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/plugins.h"
 #include "util/json/write.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/command/answer.h"
-#include "app/command/args.h"
+#include "command/answer.h"
+#include "command/args.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/tool_runner.h"
 

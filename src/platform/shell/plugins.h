@@ -3,7 +3,7 @@
 // application and window queries. Main thread only.
 #pragma once
 
-#include "app/command/call.h"
+#include "command/call.h"
 
 namespace kelvaro::shell {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command/app.h"
-#include "app/command/call.h"
+#include "command/app.h"
+#include "command/call.h"
 #include "config/app_context.h"
 #include "platform/event_sink.h"
 #include "util/result.h"

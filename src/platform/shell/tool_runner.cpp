@@ -1,6 +1,6 @@
 #include "platform/shell/tool_runner.h"
 
-#include "app/command/args.h"
+#include "command/args.h"
 #include "config/permissions.h"
 #include "platform/process/child_process.h"
 #include "util/json/write.h"

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "app/command/app.h"
-#include "app/command/args.h"
+#include "command/app.h"
+#include "command/args.h"
 #include "util/result.h"
 
 namespace kelvaro::production_work {

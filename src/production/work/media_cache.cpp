@@ -11,7 +11,7 @@
 
 #include "account/api_request.h"
 #include "account/storage_root.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
 #include "production/work/relay.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
 #include "production/work/relay.h"

@@ -1,7 +1,7 @@
 #include "production/work/reference_steps.h"
 
 #include "account/storage_root.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "production/work/image_limits.h"
 #include "production/work/reference_folder.h"
 #include "production/work/replace_file.h"

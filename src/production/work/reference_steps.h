@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro::production_work {

@@ -2,7 +2,7 @@
 
 #include "account/api_request.h"
 #include "account/session_token.h"
-#include "app/command/answer.h"
+#include "command/answer.h"
 #include "util/url/percent_encode.h"
 
 namespace kelvaro::production_work {

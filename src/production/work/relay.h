@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro::production_work {

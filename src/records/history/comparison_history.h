@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/app.h"
+#include "command/app.h"
 #include "records/comparison_record.h"
 #include "util/result.h"
 

@@ -1,4 +1,4 @@
-#include "app/command/args.h"
+#include "command/args.h"
 
 #include <limits>
 

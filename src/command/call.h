@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command/reply.h"
+#include "command/reply.h"
 
 namespace kelvaro {
 

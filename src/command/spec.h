@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command/app.h"
-#include "app/command/args.h"
+#include "command/app.h"
+#include "command/args.h"
 #include "util/result.h"
 
 namespace kelvaro {

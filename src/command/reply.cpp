@@ -1,4 +1,4 @@
-#include "app/command/reply.h"
+#include "command/reply.h"
 
 namespace kelvaro {
 
