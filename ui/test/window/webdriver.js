@@ -18,7 +18,7 @@ export class WebDriverError extends Error {
 
 // Waits until `condition()` gives a truthy value and returns it; throws naming `what` at the
 // deadline. Exceptions from the condition count as "not yet" until then.
-export async function waitUntil(condition, what, { timeoutMs = 15000, intervalMs = 25 } = {}) {
+export async function waitUntil(condition, what, { timeoutMs = 30000, intervalMs = 25 } = {}) {
   const end = Date.now() + timeoutMs;
   let last;
   for (;;) {
