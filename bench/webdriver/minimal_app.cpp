@@ -25,8 +25,8 @@ document.getElementById('send-code').addEventListener('click', async () => {
 </script></body></html>)";
 
 // Answers at once, on the main thread: the native round trip without any work behind it.
-gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply* reply, gpointer) {
-    JSCValue* answer = jsc_value_new_string(jsc_context_get_current(), "Code sent. Check your email.");
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(message), "Code sent. Check your email.");
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     return TRUE;
