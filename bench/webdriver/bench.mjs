@@ -12,15 +12,14 @@ const tries = Number(process.env.KELVARO_BENCH_TRIES || 20);
 const MINIMAL = process.env.KELVARO_BENCH_MINIMAL;
 const SENT = 'Code sent. Check your email.';
 
-const rendered = (selector) => `const done = arguments[arguments.length - 1];
-  const check = () => { const el = document.querySelector(${JSON.stringify(selector)});
-    if (el && el.getClientRects().length) done(true); else requestAnimationFrame(check); };
+// In-page waits poll the DOM every 5 ms (animation frames would add the cost of painting, which
+// the start-up benchmark measures on its own).
+const until = (condition) => `const done = arguments[arguments.length - 1];
+  const check = () => { if (${condition}) done(true); else setTimeout(check, 5); };
   check();`;
-const answerShown = `const done = arguments[arguments.length - 1];
-  const check = () => { const el = document.getElementById('login-status');
-    if (el && el.getClientRects().length && el.textContent.trim() === ${JSON.stringify(SENT)}) done(true);
-    else requestAnimationFrame(check); };
-  check();`;
+const rendered = (selector) => until(`document.querySelector(${JSON.stringify(selector)})?.getClientRects().length`);
+const answerShown = until(`document.getElementById('login-status')?.getClientRects().length`
+  + ` && document.getElementById('login-status').textContent.trim() === ${JSON.stringify(SENT)}`);
 
 const apps = {
   minimal: {
