@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include "account/curl_errors.h"
+#include "account/header_lines.h"
 #include "account/service_host.h"
 
 namespace kelvaro {
@@ -33,11 +34,6 @@ using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using MimeHandle = std::unique_ptr<curl_mime, MimeDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
     CURL* handle = nullptr;
     std::optional<std::size_t> max_body_bytes;
@@ -53,35 +49,18 @@ struct Transfer {
     bool location_seen = false;
 };
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// A header line's value without the blanks around it and the line end.
-std::string header_value(std::string_view line) {
-    line.remove_prefix(line.find(':') + 1);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-    return std::string(line);
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    if (starts_with_ci(line, "HTTP/")) {
+    if (header_line_starts_with(line, "HTTP/")) {
         transfer->reply_started = false;
         transfer->location_seen = false;
         transfer->content_type.reset();
-    } else if (starts_with_ci(line, "location:")) {
+    } else if (header_line_starts_with(line, "location:")) {
         transfer->location_seen = true;
-    } else if (starts_with_ci(line, "content-type:")) {
-        if (!transfer->content_type) transfer->content_type = header_value(line);
-    } else if (line == "\r\n" || line == "\n") {
+    } else if (header_line_starts_with(line, "content-type:")) {
+        if (!transfer->content_type) transfer->content_type = header_line_value(line);
+    } else if (is_end_of_head(line)) {
         long status = 0;
         curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
         bool informational = status >= 100 && status < 200;

@@ -11,6 +11,7 @@
 #include "account/session_token.h"
 #include "products/commands.h"
 #include "service/service_double.h"
+#include "support/relay_cases.h"
 #include "support/signed_in_app.h"
 
 namespace kelvaro {
@@ -33,15 +34,7 @@ struct ProductRelay : ::testing::Test {
     }
 };
 
-struct Sent {
-    const char* command;
-    const char* args;
-    const char* method;
-    const char* target;  // path and query as sent
-    const char* body;    // exact bytes; empty for none
-};
-
-const Sent kSent[] = {
+const test::RelayCase kSent[] = {
     {"desktop_products", R"({})", "GET", "/api/desktop/products.php", ""},
     {"desktop_products", R"({"extra":[1,2]})", "GET", "/api/desktop/products.php", ""},
     {"desktop_product_mutation", R"({"action":"create","payload":{"name":"N","b":1,"a":{"z":1,"y":2}}})", "POST",
@@ -84,35 +77,10 @@ const Sent kSent[] = {
      R"({"asset_type":"","asset_uuid":"x"})"},
 };
 
-std::string target_of(const test::RecordedRequest& request) {
-    return request.query.empty() ? request.path : request.path + "?" + request.query;
-}
-
-std::string api_path_of(const char* target) {
-    std::string path = std::string(target).substr(4);  // without "/api"
-    return path.substr(0, path.find('?'));
-}
-
 TEST_F(ProductRelay, sends_the_exact_request_and_answers_the_reply_unchanged) {
     sign_in();
-    int n = 0;
-    for (const auto& sent : kSent) {
-        SCOPED_TRACE(std::string(sent.command) + " " + sent.args);
-        service->clear_requests();
-        json reply = {{"reply", ++n}, {"nested", {{"b", 1}, {"a", "é"}}}};
-        service->script(sent.method, api_path_of(sent.target), ScriptedReply::json(200, reply));
-
-        auto outcome = run(sent.command, json::parse(sent.args));
-        EXPECT_TRUE(outcome.ok) << outcome.text;
-        EXPECT_EQ(outcome.text, R"({"nested":{"a":"é","b":1},"reply":)" + std::to_string(n) + "}");
-
-        auto requests = service->requests();
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].method, sent.method);
-        EXPECT_EQ(target_of(requests[0]), sent.target);
-        EXPECT_EQ(requests[0].body, sent.body);
-        EXPECT_EQ(requests[0].header("Authorization").value_or(""), "Bearer tok-1");
-    }
+    test::expect_exact_relays(*service, kSent, [&](std::string_view command, const json& args) { return run(command, args); },
+                              "tok-1");
 }
 
 TEST_F(ProductRelay, the_double_answers_every_path_of_the_catalogue_and_analysis) {

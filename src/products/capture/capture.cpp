@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include "account/curl_errors.h"
+#include "account/header_lines.h"
 #include "products/capture/header_text.h"
 #include "products/capture/web_url_check.h"
 
@@ -39,11 +40,6 @@ struct CurlDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // --- The name lookup, on a worker the capture can walk away from -------------------------------
 
@@ -103,34 +99,17 @@ struct Response {
     std::string body;
 };
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// The value without the blanks around it and the line end.
-std::string field_value(std::string_view line) {
-    line.remove_prefix(line.find(':') + 1);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-    return std::string(line);
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* response = static_cast<Response*>(user);
     std::string_view line(data, size * count);
-    if (starts_with_ci(line, "HTTP/")) {
+    if (header_line_starts_with(line, "HTTP/")) {
         response->location.reset();
         response->content_type.reset();
-    } else if (starts_with_ci(line, "location:")) {
-        if (!response->location) response->location = field_value(line);
-    } else if (starts_with_ci(line, "content-type:")) {
-        if (!response->content_type) response->content_type = field_value(line);
-    } else if (line == "\r\n" || line == "\n") {
+    } else if (header_line_starts_with(line, "location:")) {
+        if (!response->location) response->location = header_line_value(line);
+    } else if (header_line_starts_with(line, "content-type:")) {
+        if (!response->content_type) response->content_type = header_line_value(line);
+    } else if (is_end_of_head(line)) {
         curl_easy_getinfo(response->handle, CURLINFO_RESPONSE_CODE, &response->status);
         if (response->status >= 100 && response->status <= 199) return size * count;  // the final head follows
         response->head_done = true;
