@@ -12,6 +12,7 @@
 
 #include "account/session_token.h"
 #include "products/commands.h"
+#include "products/web_server.h"
 #include "service/production_paths.h"
 #include "service/service_double.h"
 #include "support/signed_in_app.h"
@@ -317,6 +318,19 @@ TEST_F(ProductImages, fetches_a_stored_image_as_a_data_url) {
     service->script("GET", "/products/asset-file.php", ScriptedReply::dropped());
     auto dropped = fetch("id");
     EXPECT_TRUE(dropped.text.starts_with("Could not load product image: ")) << dropped.text;
+}
+
+TEST_F(ProductImages, a_fetched_image_without_a_content_type_is_taken_as_jpeg) {
+    // The double always names a type, so a plain server stands in for the service here.
+    auto raw = test::RawWebServer::start("127.0.0.1", 0);
+    ASSERT_TRUE(raw);
+    raw->on("/api/products/asset-file.php?asset_uuid=x%2By", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc"});
+    test::SignedInApp plain{true, "http://127.0.0.1:" + std::to_string(raw->port()) + "/api"};
+    ASSERT_TRUE(store_session_token(plain.app(), "tok-2"));
+    auto outcome = test::run_command(products_commands(), plain.app(), "product_asset_data_url", {{"assetUuid", "x+y"}});
+    EXPECT_EQ(outcome.text, answer_text_of("data:image/jpeg;base64,YWJj"));
+    ASSERT_EQ(raw->request_heads().size(), 1u);
+    EXPECT_NE(raw->request_heads()[0].find("\r\nAuthorization: Bearer tok-2\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ std::unique_ptr<RawWebServer> RawWebServer::start(const std::string& address, in
         return nullptr;
     }
     server->listener_ = fd;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    server->port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                             : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
     server->acceptor_ = std::thread([raw = server.get()] {
         for (;;) {
             int client = ::accept4(raw->listener_, nullptr, nullptr, SOCK_CLOEXEC);

@@ -26,9 +26,11 @@ struct RawReply {
 
 class RawWebServer {
 public:
-    // Listens on address:port (an IPv4 or IPv6 literal). Fails the test when it cannot.
+    // Listens on address:port (an IPv4 or IPv6 literal; port 0 for a free one). Fails the test
+    // when it cannot.
     static std::unique_ptr<RawWebServer> start(const std::string& address, int port);
     ~RawWebServer();
+    int port() const { return port_; }
 
     // Replies for a request target ("/a?b"); unscripted targets get a plain 404.
     void on(const std::string& target, RawReply reply);
@@ -40,6 +42,7 @@ private:
     void serve(int client);
 
     int listener_ = -1;
+    int port_ = 0;
     std::atomic<int> connections_{0};
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
