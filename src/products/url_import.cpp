@@ -1,7 +1,8 @@
 #include "products/url_import.h"
 
-#include "account/relay.h"
+#include "account/api_request.h"
 #include "account/session_token.h"
+#include "command/answer.h"
 #include "products/capture/capture.h"
 #include "products/handlers.h"
 #include "util/base64.h"
@@ -33,7 +34,7 @@ bool is_page_type(std::string content_type) {
 
 Result<std::string> import_product_url(const App& app, const nlohmann::json& payload, const CaptureHooks& hooks) {
     // Every action, an unknown one included, needs a session first.
-    TRY(require_session_token(app));
+    std::string token = TRY(require_session_token(app));
     std::string action = text_member(payload, "action").value_or("preview");
     std::string url = text_member(payload, "url").value_or("");
 
@@ -55,7 +56,7 @@ Result<std::string> import_product_url(const App& app, const nlohmann::json& pay
     } else {
         return fail("Unsupported product import action.");
     }
-    return relay_post(app, kImportPath, body);
+    return answer_json(TRY(api_request(app, "POST", kImportPath, token, body)));
 }
 
 Result<std::string> product_url_import(const App& app, const Args& args) {
