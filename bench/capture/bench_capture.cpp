@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kPictures; ++i) pictures.push_back("\xFF\xD8\xFF" + filler(40'000, static_cast<char>(i)));
 
     httplib::Server server;
+    // Without it, replies on a kept-alive connection (curl's) wait for delayed ACKs.
+    server.set_tcp_nodelay(true);
     server.Get("/page.html", [&](const httplib::Request&, httplib::Response& response) { response.set_content(page, "text/html"); });
     server.Get(R"(/img/(\d+)\.jpg)", [&](const httplib::Request& request, httplib::Response& response) {
         response.set_content(pictures.at(static_cast<std::size_t>(std::stoi(request.matches[1]))), "image/jpeg");
