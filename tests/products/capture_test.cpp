@@ -185,6 +185,15 @@ TEST_F(Capture, sends_one_plain_get_for_the_checked_url) {
     EXPECT_EQ(head.find("Accept-Encoding"), std::string::npos) << head;
 }
 
+// libcurl may key its address cache without the trailing dot; the pin answers both spellings, and
+// a missed pin would end in a refused lookup rather than an unchecked one.
+TEST_F(Capture, reaches_a_host_written_with_a_trailing_dot_through_its_pin) {
+    names->addresses["shop.test."] = {"127.0.0.1"};
+    shop->on("/", page("dotted"));
+    EXPECT_EQ(outcome("http://SHOP.test./"), "http://shop.test./ | text/html | dotted");
+    EXPECT_EQ(names->looked_up, std::vector<std::string>{"shop.test."});
+}
+
 TEST_F(Capture, takes_the_final_content_type_and_bounds_the_body) {
     std::string at_limit(kLimit, 'a');
     auto chunked = [](const std::string& body, std::size_t piece) {
