@@ -153,15 +153,9 @@ TEST_F(Relay, passes_the_service_error_sentence_on_unchanged) {
     EXPECT_EQ(run("desktop_formats", json::object()).text, "HTTP 502 Bad Gateway: <html>bad gateway</html>");
 }
 
-struct Refused {
-    const char* command;
-    const char* args;
-    const char* error;
-};
-
 // Argument refusals and the commands' own checks: all come before the token is read (there is
 // none here), and nothing is sent.
-const Refused kRefused[] = {
+const test::RefusedCase kRefused[] = {
     {"create_blueprint_job", R"({"requestUuid":"r","sourceType":"t","productServiceId":-1,"source":null})",
      "invalid args `productServiceId` for command `create_blueprint_job`: invalid value: integer `-1`, expected u64"},
     {"create_blueprint_job", R"({"requestUuid":"r","sourceType":"t","productServiceId":1.5,"source":null})",
@@ -216,13 +210,8 @@ const Refused kRefused[] = {
 };
 
 TEST_F(Relay, refuses_before_the_token_and_sends_nothing) {
-    for (const auto& refused : kRefused) {
-        SCOPED_TRACE(std::string(refused.command) + " " + refused.args);
-        auto outcome = run(refused.command, json::parse(refused.args));
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.text, refused.error);
-    }
-    EXPECT_TRUE(service->requests().empty());
+    test::expect_refused_without_request(*service, kRefused,
+                                         [&](std::string_view command, const json& args) { return run(command, args); });
 }
 
 TEST_F(Relay, counts_comment_characters_not_bytes) {

@@ -111,15 +111,9 @@ TEST_F(ProductRelay, passes_service_errors_on_unchanged) {
               "KV_INSUFFICIENT_CREDITS::Insufficient AI credits.");
 }
 
-struct Refused {
-    const char* command;
-    const char* args;
-    const char* error;
-};
-
 // Argument refusals and the action check: all come before the token is read (none is stored),
 // and nothing is sent.
-const Refused kRefused[] = {
+const test::RefusedCase kRefused[] = {
     {"desktop_product_mutation", R"({"action":"Create","payload":{}})", "Unsupported product action."},
     {"desktop_product_mutation", R"({"action":" create","payload":{}})", "Unsupported product action."},
     {"desktop_product_mutation", R"({"action":"","payload":{}})", "Unsupported product action."},
@@ -157,13 +151,8 @@ const Refused kRefused[] = {
 };
 
 TEST_F(ProductRelay, refuses_before_the_token_and_sends_nothing) {
-    for (const auto& refused : kRefused) {
-        SCOPED_TRACE(std::string(refused.command) + " " + refused.args);
-        auto outcome = run(refused.command, json::parse(refused.args));
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.text, refused.error);
-    }
-    EXPECT_TRUE(service->requests().empty());
+    test::expect_refused_without_request(*service, kRefused,
+                                         [&](std::string_view command, const json& args) { return run(command, args); });
 }
 
 TEST_F(ProductRelay, every_command_needs_a_session_and_sends_nothing_without_one) {

@@ -1,7 +1,7 @@
-// A table check shared by the suites of service pass-through commands: each case's command is
+// Table checks shared by the suites of service pass-through commands. Each case's command is
 // run once against the loopback double, which answers a scripted reply; the exact request it
 // received (method, path with query, body bytes, bearer token) and the unchanged answer are
-// checked.
+// checked; refusals are checked for their text and for sending nothing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,6 +51,24 @@ void expect_exact_relays(ServiceDouble& service, std::span<const RelayCase> case
         EXPECT_EQ(requests[0].body, sent.body);
         EXPECT_EQ(requests[0].header("Authorization").value_or(""), "Bearer " + std::string(token));
     }
+}
+
+// A command refused before anything is sent: its exact error text.
+struct RefusedCase {
+    const char* command;
+    const char* args;
+    const char* error;
+};
+
+template <typename Run>
+void expect_refused_without_request(ServiceDouble& service, std::span<const RefusedCase> cases, Run run) {
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(std::string(refused.command) + " " + refused.args);
+        Outcome outcome = run(refused.command, nlohmann::json::parse(refused.args));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, refused.error);
+    }
+    EXPECT_TRUE(service.requests().empty());
 }
 
 }  // namespace kelvaro::test
