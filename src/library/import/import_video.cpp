@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "account/storage_root.h"
-#include "library/import/video_text.h"
+#include "util/text/utf8_text.h"
 #include "library/store.h"
 #include "util/crypto/uuid.h"
 #include "util/os_error.h"

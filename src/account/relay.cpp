@@ -1,11 +1,11 @@
-#include "production/work/relay.h"
+#include "account/relay.h"
 
 #include "account/api_request.h"
 #include "account/session_token.h"
 #include "command/answer.h"
 #include "util/url/percent_encode.h"
 
-namespace kelvaro::production_work {
+namespace kelvaro {
 
 Result<std::string> relay_get(const App& app, const std::string& path) {
     std::string token = TRY(require_session_token(app));
@@ -21,4 +21,4 @@ std::string with_encoded(std::string_view prefix, std::string_view value) {
     return std::string(prefix) + url::form_urlencode(value);
 }
 
-}  // namespace kelvaro::production_work
+}  // namespace kelvaro

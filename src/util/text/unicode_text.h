@@ -1,4 +1,4 @@
-// Unicode text rules the guide commands apply to names and destination keys. Texts are UTF-8;
+// Unicode text rules for names, keys and ids that commands trim or count. Texts are UTF-8;
 // bytes that are not valid UTF-8 are left as they are. Thread-safe, no state.
 #pragma once
 

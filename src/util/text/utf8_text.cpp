@@ -1,4 +1,4 @@
-#include "library/import/video_text.h"
+#include "util/text/utf8_text.h"
 
 #include <cstdint>
 #include <optional>

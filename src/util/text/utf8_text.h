@@ -1,5 +1,5 @@
-// Text rules of the import: file names and titles are UTF-8; a name that is not valid UTF-8 is
-// refused rather than repaired, since it becomes part of the record. Thread-safe, no state.
+// UTF-8 checks and cuts for names and titles that become part of a record or a request: a
+// name that is not valid UTF-8 is refused or replaced rather than repaired. Thread-safe, no state.
 #pragma once
 
 #include <cstddef>

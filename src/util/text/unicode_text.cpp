@@ -1,4 +1,4 @@
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 
 #include <glib.h>
 

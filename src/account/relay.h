@@ -1,7 +1,7 @@
-// Service pass-through: the shape most production commands share. Each reads its arguments and
-// runs its own checks first, then asks the secret store for the sign-in token, calls the service
-// once and answers the reply JSON unchanged (compact). The token's and the service call's error
-// texts are the command's error, unchanged.
+// Service pass-through: the shape most service commands share (production work, products). Each
+// reads its arguments and runs its own checks first, then asks the secret store for the sign-in
+// token, calls the service once and answers the reply JSON unchanged (compact). The token's and
+// the service call's error texts are the command's error, unchanged.
 //
 // Blocking (a service call): run from a task, never on the GTK main thread. Thread-safe.
 #pragma once
@@ -15,7 +15,7 @@
 #include "command/app.h"
 #include "util/result.h"
 
-namespace kelvaro::production_work {
+namespace kelvaro {
 
 Result<std::string> relay_get(const App& app, const std::string& path);
 Result<std::string> relay_post(const App& app, const std::string& path, const nlohmann::json& body);
@@ -29,4 +29,4 @@ nlohmann::json or_null(const std::optional<T>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-}  // namespace kelvaro::production_work
+}  // namespace kelvaro
