@@ -3,7 +3,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro::capcut {
 
