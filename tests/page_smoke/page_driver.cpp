@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mark window %.3f\n", kelvaro::test::epoch_ms());
             g_signal_connect(driver.view, "load-changed", G_CALLBACK(mark_load), nullptr);
             kelvaro::test::watch_first_paint(driver.view, selector, [](double at, const kelvaro::test::PageMarks& marks) {
-                std::fprintf(stderr, "mark page-navigation %.3f\nmark page-inserted %.3f\nmark page-frame %.3f\n",
-                             marks.navigation, marks.inserted, marks.frame);
+                kelvaro::test::print_marks(marks);
                 std::printf("%.3f\n", at);
                 std::fflush(stdout);
                 gtk_widget_destroy(GTK_WIDGET(driver.window));

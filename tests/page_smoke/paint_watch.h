@@ -12,9 +12,13 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace kelvaro::test {
 
 // The page's own clock for the same start (epoch ms, from performance.timeOrigin): when its
-// document began, when the element was inserted, when the frame ran.
+// document began, when its script started and when restore_session was answered (the page's
+// own performance marks; 0 on a page without them), when the element was inserted, when the
+// frame ran.
 struct PageMarks {
     double navigation = 0;
+    double script = 0;
+    double answered = 0;
     double inserted = 0;
     double frame = 0;
 };
@@ -22,6 +26,9 @@ struct PageMarks {
 // Calls `painted(epoch_ms, marks)` once, on the main loop.
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
                        std::function<void(double, const PageMarks&)> painted);
+
+// The marks on standard error as "mark page-NAME EPOCH_MS" lines, the form the benchmark reads.
+void print_marks(const PageMarks& marks);
 
 // Wall-clock milliseconds since the epoch (what a shell's `date +%s%N` compares with).
 double epoch_ms();
