@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "page_smoke/paint_watch.h"
+#include "window/paint_watch.h"
 
 namespace {
 

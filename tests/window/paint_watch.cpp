@@ -32,7 +32,14 @@ void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     if (watch->done) return;
     watch->done = true;
     PageMarks marks{number(message, "navigation"), number(message, "script"), number(message, "answered"),
-                    number(message, "inserted"), number(message, "frame")};
+                    number(message, "inserted"), number(message, "frame"), {}};
+    JSCValue* markup = jsc_value_object_get_property(message, "markup");
+    if (jsc_value_is_string(markup)) {
+        char* text = jsc_value_to_string(markup);
+        marks.markup = text;
+        g_free(text);
+    }
+    g_object_unref(markup);
     watch->painted(now, marks);
 }
 
@@ -51,10 +58,11 @@ void print_marks(const PageMarks& marks) {
 }
 
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
-                       std::function<void(double, const PageMarks&)> painted) {
+                       std::function<void(double, const PageMarks&)> painted, bool markup) {
     // A mutation observer notices the element in the microtask after it is inserted; the frame
     // callback then runs just before the frame that shows it.
-    std::string source = "(() => { const selector = " + nlohmann::json(selector).dump() + R"(;
+    std::string source = "(() => { const selector = " + nlohmann::json(selector).dump() +
+                         "; const withMarkup = " + (markup ? "true" : "false") + R"(;
   const at = () => performance.timeOrigin + performance.now();
   const mark = (name) => {
     const entry = performance.getEntriesByName(name, 'mark')[0];
@@ -67,6 +75,7 @@ void watch_first_paint(WebKitWebView* view, const std::string& selector,
       marks.frame = at();
       marks.script = mark('kelvaro:script');
       marks.answered = mark('kelvaro:restore_session');
+      if (withMarkup) marks.markup = '<!doctype html>' + document.documentElement.outerHTML;
       window.webkit.messageHandlers.kvpaint.postMessage(marks);
     });
   };

@@ -1,4 +1,4 @@
-// Start-up timing shared by the page driver and the bare-window benchmark: reports the page's
+// Start-up timing shared by the test window and the bare-window benchmark: reports the page's
 // first animation frame after an element matching a selector exists, as the wall-clock time in
 // milliseconds (microsecond digits) at which the native side heard of it. Must be installed
 // before the page's document is created. Main thread only.
@@ -21,11 +21,14 @@ struct PageMarks {
     double answered = 0;
     double inserted = 0;
     double frame = 0;
+    // The document's markup at the frame, when asked for.
+    std::string markup;
 };
 
-// Calls `painted(epoch_ms, marks)` once, on the main loop.
+// Calls `painted(epoch_ms, marks)` once, on the main loop. With `markup`, the marks carry the
+// document's markup as it was at the frame.
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
-                       std::function<void(double, const PageMarks&)> painted);
+                       std::function<void(double, const PageMarks&)> painted, bool markup = false);
 
 // The marks on standard error as "mark page-NAME EPOCH_MS" lines, the form the benchmark reads.
 void print_marks(const PageMarks& marks);
