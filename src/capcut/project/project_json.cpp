@@ -20,23 +20,6 @@ constexpr std::array<std::string_view, 7> kFreeTextKeys = {"script",         "sp
                                                            "image_prompt",   "motion_prompt",  "on_screen_text",
                                                            "audio_instructions"};
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool all_hex(std::string_view text) {
-    for (char c : text)
-        if (!is_hex(c)) return false;
-    return true;
-}
-
-bool is_hyphenated(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
-    }
-    return true;
-}
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t start = 0;
@@ -52,14 +35,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-bool is_uuid_text(std::string_view text) {
-    if (text.size() == 32) return all_hex(text);
-    if (text.size() == 36) return is_hyphenated(text);
-    if (text.size() == 38) return text.front() == '{' && text.back() == '}' && is_hyphenated(text.substr(1, 36));
-    constexpr std::string_view urn = "urn:uuid:";
-    if (text.size() == 45) return text.starts_with(urn) && is_hyphenated(text.substr(urn.size()));
-    return false;
-}
+bool is_uuid_text(std::string_view text) { return crypto::parse_uuid_text(text).has_value(); }
 
 void regenerate_project_ids(nlohmann::json& value, ProjectIdMap& ids) {
     if (value.is_string()) {
