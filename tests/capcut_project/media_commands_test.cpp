@@ -48,6 +48,16 @@ TEST(AudioPreview, is_made_once_and_served_from_the_asset_folder) {
     EXPECT_EQ(media.runs("ffmpeg").size(), 2u);
     std::string url = first["data_url"];
     EXPECT_EQ(*base64::decode(url.substr(url.find(',') + 1)), test::read_file(folder / "audio-preview.mp3"));
+    // A stored preview is served as it is, up to 40 MiB.
+    for (auto [size, ok] : {std::pair{41'943'040, true}, std::pair{41'943'041, false}}) {
+        test::write_file(folder / "audio-preview.mp3", std::string(size, 'm'));
+        auto outcome = media.run("capcut_audio_preview", {{"assetUuid", id}});
+        EXPECT_EQ(outcome.ok, ok) << size;
+        if (!ok) {
+            EXPECT_EQ(outcome.text, "This preview is too large.");
+        }
+    }
+    EXPECT_EQ(media.runs("ffmpeg").size(), 2u);
 }
 
 TEST(AudioPreview, refuses_assets_without_sound_or_with_a_path_outside_their_folder) {

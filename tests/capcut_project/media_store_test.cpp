@@ -51,6 +51,7 @@ TEST(MediaStore, imports_a_recording_whole_and_reuses_the_same_bytes) {
     EXPECT_EQ(frames[0], expected_args);
     EXPECT_EQ(stdfs::path(frames[0][7]).parent_path().parent_path(), media.capcut_local() / "imports");
     EXPECT_EQ(stdfs::path(frames[0][12]).filename(), "creator-reference.jpg");
+    EXPECT_EQ(media.runs("ffprobe"), std::vector<std::vector<std::string>>{probe_arguments(frames[0][7])});
 
     auto again = test::make_temp_dir("pick") / "renamed.mov";
     stdfs::copy_file(source, again);

@@ -21,6 +21,7 @@
 #include "util/fs/create_dirs.h"
 #include "util/fs/read_file.h"
 #include "util/fs/rename_no_replace.h"
+#include "util/fs/unique_fd.h"
 #include "util/image/image.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
@@ -29,26 +30,12 @@ namespace kelvaro::capcut {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Copies the chosen file into the scratch folder while hashing it, in one pass; the copy is on
 // the disk before the asset can be moved into place.
 Result<std::string> copy_source(const BuildRequest& request, const std::filesystem::path& copy) {
-    Fd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
+    fs::UniqueFd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) return fail(os_error_text(errno));
-    Fd target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    fs::UniqueFd target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (target.get() < 0) return fail(os_error_text(errno));
     auto digest = TRY(copy_and_hash(source.get(), target.get(), {}));
     if (::fsync(target.get()) != 0) return fail(os_error_text(errno));

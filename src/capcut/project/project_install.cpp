@@ -24,6 +24,7 @@
 #include "util/crypto/uuid.h"
 #include "util/fs/containment.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/list_folder.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
@@ -43,12 +44,8 @@ const LocalProductionGuide* find_local_production_guide(const std::vector<LocalP
 
 // Timeline folders are named by their ids; after the rewrite each takes its id's new text.
 Result<void> rename_timeline_folders(const std::filesystem::path& timelines, const ProjectIdMap& ids) {
-    std::vector<std::filesystem::path> entries;
+    auto entries = TRY(fs::list_folder(timelines));
     std::error_code error;
-    std::filesystem::directory_iterator listing(timelines, error);
-    for (auto end = std::filesystem::directory_iterator(); !error && listing != end; listing.increment(error))
-        entries.push_back(listing->path());
-    if (error) return fail(os_error_text(error));
     for (const auto& entry : entries) {
         bool folder = std::filesystem::is_directory(entry, error);
         if (error) return fail(os_error_text(error));
