@@ -190,6 +190,20 @@ TEST(ReferenceClips, cuts_a_checked_clip_from_the_accounts_original_video) {
               1);
 }
 
+TEST(ReferenceClips, a_clip_that_comes_out_too_short_is_refused_and_removed) {
+    MediaApp media;
+    auto original = media.root() / "videos" / "original.mp4";
+    test::make_clip(original, {.seconds = 3});
+    // An ffmpeg that cuts a quarter of a second less than it is asked for.
+    test::write_file(media.fake.paths.tool_dir() / "ffmpeg",
+                     "#!/bin/sh\nprev=\nfor a do\n  shift\n  b=$a\n  if [ \"$prev\" = -t ]; then b=$(awk \"BEGIN{print $a-0.25}\"); fi\n"
+                     "  set -- \"$@\" \"$b\"\n  prev=$a\ndone\nexec /usr/bin/ffmpeg \"$@\"\n");
+    auto outcome = media.run("capcut_create_reference_clip",
+                             {{"sourcePath", original.string()}, {"startSeconds", 0.5}, {"endSeconds", 2.5}});
+    EXPECT_EQ(outcome.text, "The original reference clip could not be validated.");
+    EXPECT_TRUE(stdfs::is_empty(media.capcut_local() / "reference-clips"));
+}
+
 TEST(ReferenceClips, judges_the_shot_and_the_source_before_cutting) {
     MediaApp media;
     auto missing = (media.root() / "videos" / "missing.mp4").string();
