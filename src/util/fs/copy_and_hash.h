@@ -1,4 +1,4 @@
-// Streaming a video file once: copied to a destination while its SHA-256 is computed, or only
+// Streaming a file once: copied to a destination while its SHA-256 is computed, or only
 // hashed. Each piece is hashed as soon as it is read; when copying, a writer thread writes the
 // chunks behind the reader through a ring of a few 1 MiB buffers, so a copy takes about as long
 // as reading and hashing alone, and memory does not grow with the file's size.
@@ -27,10 +27,17 @@ struct StreamCalls {
 // The largest piece read or written at once.
 inline constexpr std::size_t kStreamChunkBytes = 1 << 20;
 
+// What a failed read or write puts before the system's error text (empty: the text alone).
+struct CopyFailureTexts {
+    std::string read_prefix;
+    std::string write_prefix;
+};
+
 // Copies source_fd to its end into dest_fd and answers the copied bytes' digest (64 lower-case
-// hexadecimal digits). Fails with "Could not read video: " or "Could not copy video: " followed
-// by the system's error text; the destination then holds some prefix of the source.
-Result<std::string> copy_and_hash(int source_fd, int dest_fd, const StreamCalls& calls = StreamCalls::system());
+// hexadecimal digits). Fails with a prefix of `texts` followed by the system's error text; the
+// destination then holds some prefix of the source.
+Result<std::string> copy_and_hash(int source_fd, int dest_fd, const CopyFailureTexts& texts,
+                                  const StreamCalls& calls = StreamCalls::system());
 
 // The digest of source_fd's bytes to its end. A read failure gives `read_prefix` followed by the
 // system's error text.

@@ -1,4 +1,4 @@
-#include "library/import/copy_and_hash.h"
+#include "util/fs/copy_and_hash.h"
 
 #include <unistd.h>
 
@@ -86,7 +86,7 @@ public:
         }
     }
 
-    void write_all(const StreamCalls& calls, int fd) {
+    void write_all(const StreamCalls& calls, int fd, const std::string& write_prefix) {
         for (std::uint64_t chunk = 0;; ++chunk) {
             bool more = false;
             if (!wait_until([&] {
@@ -101,7 +101,7 @@ public:
                 ssize_t wrote = calls.write(fd, data + done, std::min(sizes_[slot] - done, kPieceBytes));
                 if (wrote < 0) {
                     if (errno == EINTR) continue;
-                    return stop("Could not copy video: " + os_error_text(errno));
+                    return stop(write_prefix + os_error_text(errno));
                 }
                 done += static_cast<std::size_t>(wrote);
             }
@@ -157,11 +157,12 @@ private:
 
 StreamCalls StreamCalls::system() { return {system_read, system_write}; }
 
-Result<std::string> copy_and_hash(int source_fd, int dest_fd, const StreamCalls& calls) {
+Result<std::string> copy_and_hash(int source_fd, int dest_fd, const CopyFailureTexts& texts,
+                                  const StreamCalls& calls) {
     CopyRing ring;
     crypto::Sha256 digest;
-    std::thread writer([&] { ring.write_all(calls, dest_fd); });
-    ring.read_all(calls, source_fd, digest, "Could not read video: ");
+    std::thread writer([&] { ring.write_all(calls, dest_fd, texts.write_prefix); });
+    ring.read_all(calls, source_fd, digest, texts.read_prefix);
     writer.join();
     if (auto failure = ring.failure()) return fail(std::move(*failure));
     return digest.finish_hex();
