@@ -6,6 +6,7 @@
 #include "documents/heygen_zip.h"
 #include "documents/pdf_worker.h"
 #include "documents/scene_exports.h"
+#include "documents/tessary_export.h"
 
 namespace kelvaro {
 
@@ -71,6 +72,20 @@ Result<std::string> export_scene_images_zip_command(const App& app, const Args& 
     return export_scene_images_zip(app, target, selected);
 }
 
+Result<std::string> export_tessary_assets(const App& app, const Args& args) {
+    auto video_id = TRY(args.text("videoId"));
+    auto target = TRY(args.text("targetPath"));
+    return run_pdf_worker<std::string>(app, kWorkerFailed, [&app, video_id, target] {
+        return export_tessary_assets_worker(app, video_id, target);
+    });
+}
+
+Result<std::string> save_tessary_json_export_command(const App&, const Args& args) {
+    auto target = TRY(args.text("targetPath"));
+    auto text = TRY(args.text("jsonText"));
+    return save_tessary_json_export(target, text);
+}
+
 constexpr CommandSpec kCommands[] = {
     {"create_download_workspace", Mode::sync, create_download_workspace_command},
     {"download_production_guide_pdf", Mode::async, download_production_guide_pdf},
@@ -80,6 +95,8 @@ constexpr CommandSpec kCommands[] = {
     {"export_blueprint_to_downloads", Mode::sync, export_blueprint_to_downloads_command},
     {"export_production_guide_assets_to_downloads", Mode::async, export_production_guide_assets_to_downloads},
     {"export_scene_images_zip", Mode::sync, export_scene_images_zip_command},
+    {"export_tessary_assets", Mode::async, export_tessary_assets},
+    {"save_tessary_json_export", Mode::sync, save_tessary_json_export_command},
 };
 
 }  // namespace

@@ -27,11 +27,12 @@ namespace {
 
 using StatePtr = std::shared_ptr<DocumentWindow::State>;
 
-// Runs `job` on the UI thread (queued on the default main context).
+// Runs `job` on the UI thread: always queued on the default main context, never run in place
+// (g_main_context_invoke would run it on the calling thread while no loop owns the context).
 void on_ui_thread(std::function<void()> job) {
     auto* task = new std::function<void()>(std::move(job));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
