@@ -11,21 +11,11 @@
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
 
+#include "documents/element_fields.h"
+
 namespace kelvaro::documents {
 
 namespace {
-
-const std::string* text_member(const nlohmann::json& element, std::string_view key) {
-    if (!element.is_object()) return nullptr;
-    auto it = element.find(key);
-    return it != element.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-bool is_one_of(std::string_view value, std::initializer_list<std::string_view> list) {
-    for (auto item : list)
-        if (value == item) return true;
-    return false;
-}
 
 Result<void> add_approved_media(zip::Writer& writer, const nlohmann::json& element, const std::string& data_url,
                                 std::set<std::string, std::less<>>& used) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "records/store_file.h"
+#include "util/fs/create_dirs.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
 
@@ -14,6 +15,13 @@ namespace kelvaro::documents {
 Result<void> save_export_file(const std::filesystem::path& target, std::string_view bytes, std::string_view prefix) {
     auto written = write_file_atomically(target, bytes, {.unique_temp = true, .calls = {}});
     if (!written) return fail(std::string(prefix) + written.error());
+    return {};
+}
+
+Result<void> create_selected_folder(const std::filesystem::path& target) {
+    if (target.parent_path().empty()) return {};
+    if (auto made = fs::create_dir_all(target.parent_path()); !made)
+        return fail("Could not create the selected folder: " + made.error());
     return {};
 }
 

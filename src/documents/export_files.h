@@ -24,6 +24,10 @@ struct FileSeams {
 // system's text.
 Result<void> save_export_file(const std::filesystem::path& target, std::string_view bytes, std::string_view prefix);
 
+// Creates the folder of a target the user chose, with its parents ("Could not create the selected
+// folder: " + the system's text); a bare file name has none to create.
+Result<void> create_selected_folder(const std::filesystem::path& target);
+
 // The texts of one package's own steps: creating its file, finishing it and flushing it. An empty
 // text leaves the error bare.
 struct PackageTexts {

@@ -30,10 +30,7 @@ Result<std::string> download_production_guide_pdf_worker(const App& app, const n
     if (extension_of(path).size() != 3 || !has_extension(path, "pdf"))
         return fail("Production Guide must be saved as a PDF file.");
     auto pdf = TRY(render_production_guide_pdf(app, guide));
-    if (!path.parent_path().empty()) {
-        if (auto made = fs::create_dir_all(path.parent_path()); !made)
-            return fail("Could not create the selected folder: " + made.error());
-    }
+    TRY(create_selected_folder(path));
     TRY(save_export_file(path, pdf, "Could not save Production Guide PDF: "));
     return answer_ok_path(path);
 }

@@ -8,6 +8,8 @@
 #include "documents/pdf_renderer.h"
 #include "util/url/url.h"
 
+#include "util/text/replace.h"
+
 namespace kelvaro::documents {
 
 namespace {
@@ -94,15 +96,6 @@ const nlohmann::json& at(const nlohmann::json& guide, std::string_view key) {
 std::string text_or(const nlohmann::json& guide, std::string_view key, std::string fallback) {
     std::string text = json_value_text(member(guide, key));
     return text.empty() ? fallback : text;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 std::string numbered_section(std::string_view number, std::string_view title, std::string_view extra_class,

@@ -5,6 +5,8 @@
 #include "util/json/write.h"
 #include "util/text/white_space.h"
 
+#include "util/text/replace.h"
+
 namespace kelvaro::documents {
 
 namespace {
@@ -22,15 +24,6 @@ std::string each(const nlohmann::json& items, Render render) {
     if (!items.is_array()) return out;
     for (const auto& element : items) out += render(element);
     return out;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 bool ascii_equals_lower(std::string_view text, std::string_view lower) {

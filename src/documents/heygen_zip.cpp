@@ -14,24 +14,14 @@
 #include "util/json/write.h"
 #include "util/text/white_space.h"
 
+#include "documents/element_fields.h"
+
 namespace kelvaro::documents {
 
 namespace {
 
 constexpr std::uint64_t kMaxMediaBytes = 500'000'000;
 constexpr std::uint64_t kMaxPictureBytes = 25'000'000;
-
-const std::string* text_member(const nlohmann::json& element, std::string_view key) {
-    if (!element.is_object()) return nullptr;
-    auto it = element.find(key);
-    return it != element.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-bool is_one_of(std::string_view value, std::initializer_list<std::string_view> list) {
-    for (auto item : list)
-        if (value == item) return true;
-    return false;
-}
 
 // The extension of a stored file: pictures keep theirs, audio and video keep theirs when the
 // Blueprint package's lists know it, anything else is named as a JPEG.

@@ -13,6 +13,8 @@
 #include "util/fs/scratch_dir.h"
 #include "util/os_error.h"
 
+#include "util/text/replace.h"
+
 namespace kelvaro::documents {
 
 namespace {
@@ -44,15 +46,6 @@ struct RenderState {
     std::filesystem::path pdf_path;
     PageMargins margins;
 };
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 std::string render_id() {
     std::string id;

@@ -14,15 +14,11 @@
 #include "util/json/write.h"
 #include "util/text/white_space.h"
 
+#include "documents/element_fields.h"
+
 namespace kelvaro::documents {
 
 namespace {
-
-const std::string* text_member(const nlohmann::json& element, std::string_view key) {
-    if (!element.is_object()) return nullptr;
-    auto it = element.find(key);
-    return it != element.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
 
 struct SceneEntry {
     std::string name;
@@ -87,10 +83,7 @@ Result<std::string> download_reference_image(const App& app, const std::string& 
     std::filesystem::path target(std::string(trim_white_space(target_path)));
     if (target.empty()) return fail("Choose where to save the image.");
     target = with_extension(std::move(target), "jpg");
-    if (!target.parent_path().empty()) {
-        if (auto made = fs::create_dir_all(target.parent_path()); !made)
-            return fail("Could not create the selected folder: " + made.error());
-    }
+    TRY(create_selected_folder(target));
     std::string ext = ascii_lower(extension_of(source));
     if (ext != "jpg" && ext != "jpeg" && ext != "png" && ext != "webp")
         return fail("Could not decode reference image: the file type is not JPEG, PNG or WebP");

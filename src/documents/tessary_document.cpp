@@ -11,6 +11,8 @@
 #include "util/image/data_url.h"
 #include "util/json/write.h"
 
+#include "util/text/replace.h"
+
 namespace kelvaro::documents {
 
 namespace {
@@ -59,15 +61,6 @@ p { margin: 0 0 6px; overflow-wrap: anywhere; }
   .measure { margin: 0; }
 }
 )css";
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 std::string_view media_type(const std::filesystem::path& path) {
     std::string extension = ascii_lower(extension_of(path));

@@ -149,10 +149,7 @@ Result<std::string> save_tessary_json_export(const std::string& target_path, con
     std::filesystem::path target(std::string(trim_white_space(target_path)));
     if (target.empty()) return fail("Choose where to save the Tessary JSON.");
     target = with_extension(std::move(target), "json");
-    if (!target.parent_path().empty()) {
-        if (auto made = fs::create_dir_all(target.parent_path()); !made)
-            return fail("Could not create the selected folder: " + made.error());
-    }
+    TRY(create_selected_folder(target));
     TRY(save_export_file(target, json_text, "Could not save Tessary JSON: "));
     return answer_ok_path(target);
 }
