@@ -24,6 +24,9 @@ public:
     Result<std::filesystem::path> scratch_root() const override { return root_ / "scratch"; }
     Result<std::filesystem::path> cache_dir() const override { return root_ / "cache"; }
     std::filesystem::path tool_dir() const override { return root_ / "bin"; }
+    Result<std::filesystem::path> capcut_projects_dir() const override {
+        return root_ / "LocalAppData" / platform::kCapCutProjectsPiece;
+    }
     const std::filesystem::path& root() const { return root_; }
 
 private:
