@@ -21,24 +21,24 @@ Result<nlohmann::json> api_request(const App& app, std::string_view method, std:
     call.path = path;
     if (token) call.token = &*token;
     if (body) call.body = JsonBody{json::to_compact(*body)};
-    HttpReply reply_bytes = TRY(service_transfer(app, call, "Network error: "));
-    const long status = reply_bytes.status;
-    const std::string& raw = reply_bytes.body;
+    auto raw = TRY(service_transfer(app, call, "Network error: "));
+    auto reply = TRY(reply_json(raw));
+    long status = raw.status;
+    if (status >= 200 && status <= 299) return reply;
+    return fail(service_error_text(reply));
+}
 
+Result<nlohmann::json> reply_json(const HttpReply& reply) {
     // Invalid UTF-8 shows as U+FFFD; a charset in the Content-Type is not looked at.
-    std::string text = url::utf8_repair(raw);
+    std::string text = url::utf8_repair(reply.body);
     // The program's one strict reader: no byte order mark, nothing after the value, at most
     // 127 levels of nesting.
-    auto reply = json::parse_strict(text);
-    if (!reply) {
-        std::string message = "HTTP " + std::to_string(status) + " ";
-        message += http_reason_phrase(status);
-        message += ": ";
-        message += text;
-        return fail(std::move(message));
+    auto value = json::parse_strict(text);
+    if (!value) {
+        return fail("HTTP " + std::to_string(reply.status) + " " + std::string(http_reason_phrase(reply.status)) +
+                    ": " + text);
     }
-    if (status >= 200 && status <= 299) return std::move(*reply);
-    return fail(service_error_text(*reply));
+    return std::move(*value);
 }
 
 }  // namespace kelvaro

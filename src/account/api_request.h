@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/service_transfer.h"
 #include "command/app.h"
 #include "util/result.h"
 
@@ -35,5 +36,9 @@ namespace kelvaro {
 Result<nlohmann::json> api_request(const App& app, std::string_view method, std::string_view path,
                                    const std::optional<std::string>& token,
                                    const std::optional<nlohmann::json>& body);
+
+// A reply's body as one JSON value, read as api_request reads every reply (invalid UTF-8 shows as
+// U+FFFD; strictly), whatever its status; "HTTP <code> <reason>: <body>" when it is not JSON.
+Result<nlohmann::json> reply_json(const HttpReply& reply);
 
 }  // namespace kelvaro

@@ -12,6 +12,7 @@
 
 #include "app/dispatcher.h"
 #include "config/app_context.h"
+#include "capcut/prep/running_jobs.h"
 #include "config/build_constants.h"
 #include "config/embedded_frontend.h"
 #include "platform/opener.h"
@@ -95,6 +96,8 @@ void run(const StartOptions& options) {
     (*window)->on_closed([] { shell::quit_main_loop(0); });
     if (options.on_window) options.on_window(**window);
     int code = shell::run_main_loop();
+    // A preparation cut short leaves no child behind; its job is reconciled by the next poll.
+    capcut::stop_local_preparations();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

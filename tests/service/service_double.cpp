@@ -1,4 +1,5 @@
 #include "service/service_double.h"
+#include "service/capcut_paths.h"
 #include "service/library_paths.h"
 #include "service/product_paths.h"
 #include "service/production_paths.h"
@@ -182,6 +183,8 @@ void ServiceDouble::State::handle(const httplib::Request& request, httplib::Resp
     if (question != std::string::npos) record.query = request.target.substr(question + 1);
     for (const auto& [name, value] : request.headers) record.headers.emplace_back(name, value);
     record.body = request.body;
+    for (const auto& [name, part] : request.files)
+        record.form_parts.push_back({part.name, part.filename, part.content_type, part.content});
 
     std::string api_path = record.path.rfind("/api", 0) == 0 ? record.path.substr(4) : record.path;
     std::optional<ScriptedReply> scripted;
@@ -307,6 +310,7 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
     if (auto reply = library_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     if (auto reply = production_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     if (auto reply = products_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
+    if (auto reply = capcut_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     return ScriptedReply::json(404, {{"error", "not_found"}, {"message", "The service double does not know " + path + "."}});
 }
 

@@ -22,12 +22,21 @@
 
 namespace kelvaro::test {
 
+// One part of a multipart/form-data body as the double received it.
+struct FormPart {
+    std::string name;
+    std::string filename;      // empty for a plain field
+    std::string content_type;  // empty when the part names none
+    std::string content;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string path;   // as sent, "/api/..." (not decoded)
     std::string query;  // as sent, after "?" (empty when none)
     std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
-    std::string body;
+    std::string body;  // empty for a multipart body, whose parts are in form_parts
+    std::vector<FormPart> form_parts;  // ordered by name
 
     // The value of the first header of that name (compared ignoring case); none when absent.
     std::optional<std::string> header(std::string_view name) const;

@@ -3,7 +3,12 @@
 //   kelvaro-ipc [--api-base URL] COMMAND [ARGS_JSON | -]
 // Prints the compact answer and exits 0, or prints the error text and exits 1. "-" reads the
 // arguments from standard input, for payloads beyond the command-line limit.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include <clocale>
 #include <condition_variable>
@@ -20,6 +25,7 @@
 #include "command/app.h"
 #include "app/dispatcher.h"
 #include "app/ipc/stderr_events.h"
+#include "capcut/prep/running_jobs.h"
 #include "config/build_constants.h"
 #include "platform/pdf/document_window.h"
 
@@ -34,9 +40,32 @@ int finish(bool ok, const std::string& text) {
     return ok ? 0 : 1;
 }
 
+// SIGINT and SIGTERM stop the running preparation's child processes before the program ends
+// with the signal's usual status. Blocked here, before any thread starts, so only the waiting
+// thread receives them.
+void stop_on_signals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread([stop] {
+        int received = 0;
+        if (sigwait(&stop, &received) != 0) return;
+        kelvaro::capcut::stop_local_preparations();
+        std::signal(received, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, received);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        std::raise(received);
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    stop_on_signals();
     std::setlocale(LC_ALL, "");
     std::string api_base = kelvaro::config::kApiBaseUrl;
     int index = 1;

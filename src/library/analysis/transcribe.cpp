@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "account/http_reason.h"
+#include "account/api_request.h"
 #include "account/service_transfer.h"
 #include "account/session_token.h"
 #include "account/storage_root.h"
@@ -63,15 +63,9 @@ Result<nlohmann::json> transcribe_video_audio(const App& app, const std::string&
     call.body = std::move(parts);
     auto reply = TRY(service_transfer(app, call, "Transcription network error: "));
 
-    // The same reading of a reply as api_request's: invalid UTF-8 shows as U+FFFD.
-    std::string text = url::utf8_repair(reply.body);
-    auto value = json::parse_strict(text);
-    if (!value) {
-        return fail("HTTP " + std::to_string(reply.status) + " " + std::string(http_reason_phrase(reply.status)) +
-                    ": " + text);
-    }
+    auto value = TRY(reply_json(reply));
     if (reply.status < 200 || reply.status > 299) {
-        std::string message = error_reply_text(*value);
+        std::string message = error_reply_text(value);
         TRY(update_local_video(app, video_id, [&](LocalVideo& stored) {
             stored.status = "analysis_failed";
             stored.analysis_error = message;
@@ -82,7 +76,7 @@ Result<nlohmann::json> transcribe_video_audio(const App& app, const std::string&
         stored.status = "creating_job";
         stored.analysis_error.reset();
     }));
-    return std::move(*value);
+    return value;
 }
 
 }  // namespace kelvaro

@@ -10,6 +10,9 @@
 #include "platform/shell/shell.h"
 #include "util/url/url.h"
 
+#include <glib-unix.h>
+#include <signal.h>
+
 namespace kelvaro::shell {
 
 struct MainWindow::State {
@@ -245,6 +248,16 @@ int loop_exit_code = 0;  // main thread only
 }  // namespace
 
 int run_main_loop() {
+    // SIGINT and SIGTERM end the loop like a closed window, so the program stops its work
+    // (and its child processes) before it exits instead of dying with them still running.
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        g_unix_signal_add(signal_number,
+                          [](gpointer code) -> gboolean {
+                              quit_main_loop(128 + GPOINTER_TO_INT(code));
+                              return G_SOURCE_REMOVE;
+                          },
+                          GINT_TO_POINTER(signal_number));
+    }
     gtk_main();
     return loop_exit_code;
 }
