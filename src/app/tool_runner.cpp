@@ -1,11 +1,10 @@
-#include "platform/shell/tool_runner.h"
+#include "app/tool_runner.h"
 
-#include "command/args.h"
 #include "config/permissions.h"
 #include "platform/process/child_process.h"
 #include "util/json/write.h"
 
-namespace kelvaro::shell {
+namespace kelvaro {
 
 namespace {
 
@@ -56,7 +55,10 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const nlohmann::json& payload) {
-    Args args(kExecuteCommand, payload);
+    return execute_companion_tool(tool_dir, Args(kExecuteCommand, payload));
+}
+
+Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const Args& args) {
     std::string program = TRY(args.text("program"));
     std::vector<std::string> tool_args = TRY(args.text_list("args"));
     bool sidecar = false;
@@ -88,4 +90,4 @@ Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir
     return out.take();
 }
 
-}  // namespace kelvaro::shell
+}  // namespace kelvaro

@@ -96,8 +96,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     // The view never leaves the app's own pages and opens no second window. A web link that
     // asks for a new window goes to the default browser instead.
-    if (opens_elsewhere && link_click && uri && is_web_url(uri)) {
-        auto opened = state->setup.app->opener.open(uri);
+    if (opens_elsewhere && link_click && uri && is_web_url(uri) && state->setup.opener) {
+        auto opened = state->setup.opener->open(uri);
         (void)opened;  // nothing on the page waits for it; the browser reports its own failures
     }
     webkit_policy_decision_ignore(decision);
@@ -154,6 +154,8 @@ GtkWindow* MainWindow::window() const { return state_->window ? GTK_WINDOW(state
 
 WebKitWebView* MainWindow::web_view() const { return state_->view; }
 
+platform::PageWindow& MainWindow::page_window() const { return *state_->bridge; }
+
 void MainWindow::on_closed(std::function<void()> callback) { state_->closed = std::move(callback); }
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) {
@@ -164,7 +166,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
 
     // The page's storage (localStorage above all) lives under the app's data folder and
     // survives restarts.
-    auto data_dir = setup.app->paths.app_data_dir();
+    auto data_dir = setup.paths->app_data_dir();
     if (!data_dir) return std::move(data_dir).take_error();
     std::string storage = (*data_dir / "webview" / "data").string();
     std::string cache = (*data_dir / "webview" / "cache").string();
