@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "account/bootstrap/commands.h"
+#include "desktop/bootstrap/commands.h"
 #include "account/commands.h"
-#include "app/desktop/commands.h"
+#include "desktop/commands.h"
 #include "app/plugin_commands.h"
 #include "config/permissions.h"
 #include "library/commands.h"
 #include "library/video/commands.h"
 #include "production/commands.h"
 #include "production/work/commands.h"
-#include "records/history/commands.h"
+#include "library/history/commands.h"
 
 namespace kelvaro {
 

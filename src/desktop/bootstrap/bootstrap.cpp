@@ -1,7 +1,7 @@
-#include "account/bootstrap/bootstrap.h"
+#include "desktop/bootstrap/bootstrap.h"
 
 #include "account/api_request.h"
-#include "account/bootstrap/legacy_move.h"
+#include "desktop/bootstrap/legacy_move.h"
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
 #include "production/unicode_text.h"
