@@ -12,6 +12,7 @@
 
 #include "account/curl_errors.h"
 #include "account/service_host.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro {
 
@@ -47,13 +48,7 @@ struct Transfer {
     bool location_seen = false;
 };
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
+bool starts_with_ci(std::string_view text, std::string_view prefix) { return text::ascii_starts_with_ignoring_case(text, prefix); }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);

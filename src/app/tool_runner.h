@@ -22,7 +22,4 @@ inline constexpr std::string_view kExecuteCommand = "plugin:shell|execute";
 Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const Args& args);
 Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const nlohmann::json& payload);
 
-// Tool output as text for the page: invalid UTF-8 sequences become U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace kelvaro

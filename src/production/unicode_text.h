@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/text/white_space.h"
+
 namespace kelvaro {
 
 // Removes the characters with the Unicode White_Space property from both ends.
-std::string_view trim_white_space(std::string_view text);
+using text::trim_white_space;
 
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 std::size_t count_scalar_values(std::string_view text);

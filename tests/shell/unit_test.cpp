@@ -18,6 +18,7 @@
 #include "support/temp_home.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::test {
 namespace {
@@ -269,7 +270,7 @@ TEST(ToolRunner, tool_output_is_made_valid_utf8) {
         {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << json(c.out).dump();
+    for (const auto& c : cases) EXPECT_EQ(text::utf8_repair_each_byte(c.in), c.out) << json(c.out).dump();
 }
 
 TEST(ToolRunner, runs_the_tool_beside_the_executable_and_refuses_others) {

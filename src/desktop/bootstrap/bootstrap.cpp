@@ -6,17 +6,13 @@
 #include "account/storage_root.h"
 #include "production/unicode_text.h"
 #include "util/fs/create_dirs.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro {
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (auto& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
+using text::ascii_lower;
 
 }  // namespace
 

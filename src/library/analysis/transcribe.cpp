@@ -15,7 +15,7 @@
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro {
 
@@ -64,7 +64,7 @@ Result<nlohmann::json> transcribe_video_audio(const App& app, const std::string&
     auto reply = TRY(service_transfer(app, call, "Transcription network error: "));
 
     // The same reading of a reply as api_request's: invalid UTF-8 shows as U+FFFD.
-    std::string text = url::utf8_repair(reply.body);
+    std::string text = text::utf8_repair(reply.body);
     auto value = json::parse_strict(text);
     if (!value) {
         return fail("HTTP " + std::to_string(reply.status) + " " + std::string(http_reason_phrase(reply.status)) +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/shell/bridge.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::shell {
 
@@ -18,8 +19,8 @@ std::string extension_pattern(const std::string& extension) {
     if (extension == "*") return "*";
     std::string pattern = "*.";
     for (char c : extension) {
-        char lower = static_cast<char>(g_ascii_tolower(c));
-        char upper = static_cast<char>(g_ascii_toupper(c));
+        char lower = text::ascii_lower(c);
+        char upper = text::ascii_upper(c);
         if (lower != upper) {
             pattern += '[';
             pattern += lower;
