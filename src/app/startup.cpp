@@ -86,7 +86,7 @@ void run(const StartOptions& options) {
     std::string api_base_url = options.api_base_url.empty() ? config::kApiBaseUrl : options.api_base_url;
     App app{*paths, *opener, *secrets, events, api_base_url, tasks, blocking};
 
-    shell::ShellSetup setup{&context, paths.get(), opener.get(), page_call_handler(app), &events};
+    shell::ShellSetup setup{&context, paths.get(), opener.get(), page_call_handler(app), &events, options.seams};
     auto window = shell::MainWindow::create(setup);
     if (!window) fatal("main", __LINE__, "error while running Kelvaro: " + window.error());
     app.window = &(*window)->page_window();

@@ -95,11 +95,27 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     g_object_unref(pending->dialog);
 }
 
+// A test seam's answer (JSON text: a path, a list of paths or null) as chosen paths.
+platform::PageWindow::ChosenPaths seam_paths(Result<std::string> answer) {
+    if (!answer) return std::move(answer).take_error();
+    auto value = nlohmann::json::parse(*answer, nullptr, false);
+    if (value.is_null()) return std::nullopt;
+    std::vector<std::string> paths;
+    if (value.is_string()) paths.push_back(value.get<std::string>());
+    for (const auto& item : value.is_array() ? value : nlohmann::json::array())
+        if (item.is_string()) paths.push_back(item.get<std::string>());
+    return paths;
+}
+
 }  // namespace
 
 void Bridge::choose_file(platform::FileDialogRequest request, std::function<void(ChosenPaths)> done) {
     const platform::FileDialogRequest* options = &request;
     bool save = request.save;
+    if (const auto& answer = setup_.seams.answer_dialog) {
+        done(seam_paths(answer(save)));
+        return;
+    }
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                        : (options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                              : GTK_FILE_CHOOSER_ACTION_OPEN);

@@ -16,6 +16,7 @@
 #include "platform/opener.h"
 #include "platform/page_window.h"
 #include "platform/paths.h"
+#include "platform/shell/seams.h"
 #include "util/result.h"
 
 // Opaque here; only the shell's .cpp files (and tests that drive the window) see GTK.
@@ -58,6 +59,7 @@ struct ShellSetup {
     platform::Opener* opener = nullptr;
     CallHandler handler;
     PageEvents* events = nullptr;
+    ShellSeams seams = {};  // empty in the shipped program
 };
 
 // Opens the display. Fails with the reason when there is none.
