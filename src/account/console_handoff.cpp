@@ -9,8 +9,7 @@
 #include "account/service_host.h"
 #include "account/session_token.h"
 #include "command/answer.h"
-#include "util/text/utf8.h"
-#include "util/text/white_space.h"
+#include "util/url/unsafe_characters.h"
 #include "util/url/url.h"
 
 namespace kelvaro {
@@ -19,19 +18,6 @@ namespace {
 
 constexpr const char* kNotApproved = "Authenticated Console URL was not approved.";
 
-// Unicode White_Space and the C0 and C1 controls (DEL included), read from UTF-8. Ill-formed
-// bytes count as unsafe too.
-bool has_unsafe_character(std::string_view address) {
-    while (!address.empty()) {
-        auto decoded = text::decode_utf8(address);
-        if (!decoded) return true;
-        address.remove_prefix(decoded->length);
-        char32_t code = decoded->code_point;
-        if (code == '\\' || code <= 0x20 || (code >= 0x7F && code <= 0xA0) || text::is_white_space(code)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool is_console_path(std::string_view path) {
@@ -39,14 +25,14 @@ bool is_console_path(std::string_view path) {
            path.starts_with("/console/#");
 }
 
-Result<void> check_console_address(std::string_view address, std::string_view web_host) {
+Result<std::string> check_console_address(std::string_view address, std::string_view web_host) {
     auto parsed = url::parse(address);
     if (!parsed) return fail("Invalid authenticated Console URL");
-    if (has_unsafe_character(address)) return fail(kNotApproved);
+    if (url::has_unsafe_address_character(address)) return fail(kNotApproved);
     std::string host = parsed->hostname();
     bool own_host = !web_host.empty() && (host == web_host || host == "www." + std::string(web_host));
     if (parsed->scheme != "https" || !own_host) return fail(kNotApproved);
-    return {};
+    return parsed->href();
 }
 
 namespace account_handlers {
@@ -63,9 +49,10 @@ Result<std::string> open_authenticated_console(const App& app, const Args& args)
         if (auto it = reply.find("url"); it != reply.end() && it->is_string()) address = &*it;
     if (!address) return fail("Authenticated Console URL missing");
     const std::string& text = address->get_ref<const std::string&>();
-    TRY(check_console_address(text, service_web_host(app)));
-    // The address as the service sent it, not the parser's normal form: it is a one-time link.
-    TRY(app.opener.open(text));
+    // The checked form opens, not the text as sent: it differs from that only in form (a "/"
+    // after a bare host, lower-case scheme and host) and means the same to every browser.
+    std::string checked = TRY(check_console_address(text, service_web_host(app)));
+    TRY(app.opener.open_address(checked, kNotApproved));
     return answer_null();
 }
 

@@ -8,12 +8,16 @@
 #include "account/commands.h"
 #include "desktop/commands.h"
 #include "app/plugin_commands.h"
+#include "capcut/prep/commands.h"
+#include "capcut/project/commands.h"
 #include "config/permissions.h"
+#include "documents/commands.h"
 #include "library/commands.h"
 #include "library/video/commands.h"
 #include "production/commands.h"
 #include "production/work/commands.h"
 #include "library/history/commands.h"
+#include "products/commands.h"
 
 namespace kelvaro {
 
@@ -29,7 +33,11 @@ std::vector<CommandSpec> all_rows() {
         video_commands(),
         production_commands(),
         production_work_commands(),
+        products_commands(),
         history_commands(),
+        capcut_prep_commands(),
+        capcut_project_commands(),
+        documents_commands(),
         plugin_commands(),
     };
     return join_tables(areas);

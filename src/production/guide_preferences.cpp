@@ -2,7 +2,7 @@
 
 #include "account/storage_root.h"
 #include "library/store_io.h"
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 

@@ -5,7 +5,7 @@
 #include "account/api_request.h"
 #include "account/storage_root.h"
 #include "production/list_store.h"
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro {
 

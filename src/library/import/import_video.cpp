@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "account/storage_root.h"
-#include "library/import/video_text.h"
+#include "util/text/utf8_text.h"
 #include "library/store.h"
 #include "util/crypto/uuid.h"
 #include "util/os_error.h"
@@ -93,7 +93,7 @@ Result<LocalVideo> import_local_video(const App& app, const std::string& source_
     Fd copy{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
     if (copy.fd < 0) return fail("Could not create local video: " + os_error_text(errno));
 
-    auto digest = copy_and_hash(source.fd, copy.fd, calls);
+    auto digest = copy_and_hash(source.fd, copy.fd, {"Could not read video: ", "Could not copy video: "}, calls);
     ::close(std::exchange(source.fd, -1));
     // Some file systems report a failed write only when the file is closed.
     if (::close(std::exchange(copy.fd, -1)) != 0 && digest) digest = fail("Could not copy video: " + os_error_text(errno));

@@ -14,7 +14,7 @@
 #include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
-#include "production/work/relay.h"
+#include "account/relay.h"
 #include "production/work/replace_file.h"
 #include "production/work/uuid_text.h"
 #include "util/base64.h"

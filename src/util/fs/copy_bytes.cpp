@@ -7,31 +7,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "util/fs/unique_fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so a failed close (a late write error on some file systems) is reported.
-    int close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
-
-private:
-    int fd_;
-};
 
 Result<void> copy_by_read_write(int source_fd, int dest_fd) {
     std::vector<char> buffer(1 << 20);
@@ -79,13 +60,13 @@ Result<void> copy_fd_bytes(int source_fd, int dest_fd) {
 
 Result<void> copy_file_bytes(const std::filesystem::path& source, const std::filesystem::path& target, CopyMode mode,
                              bool follow_links) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
     if (in.get() < 0) return fail(os_error_text(errno));
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) return fail(os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CopyMode::create_new ? O_EXCL : O_TRUNC);
-    Fd out(::open(target.c_str(), flags, 0644));
+    UniqueFd out(::open(target.c_str(), flags, 0644));
     if (out.get() < 0) return fail(os_error_text(errno));
     TRY(copy_fd_bytes(in.get(), out.get()));
     if (out.close() != 0) return fail(os_error_text(errno));

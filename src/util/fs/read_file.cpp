@@ -7,25 +7,12 @@
 #include <cerrno>
 #include <limits>
 
+#include "util/fs/unique_fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
@@ -34,7 +21,7 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadCall read, bool& over) {
     over = false;
     if (!read) read = ::read;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return {errno, {}};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return {errno, {}};
