@@ -1,6 +1,11 @@
 # Small helpers so each folder's CMakeLists reads as a list.
 
-set(KELVARO_WARNINGS -Wall -Wextra -Werror)
+# Warnings fail the test build, where developers and CI see them; the user's own build in
+# scripts/run only reports them, so a newer compiler's new warning cannot stop a start.
+set(KELVARO_WARNINGS -Wall -Wextra)
+if(KELVARO_TESTS)
+  list(APPEND KELVARO_WARNINGS -Werror)
+endif()
 # g++ 12 reports false -Wrestrict positives inside std::string concatenation when inlining at
 # -O3 (GCC bug 105329, fixed in GCC 13); keep them visible but not fatal until the compiler moves.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command/answer.h"
+#include "app/page_calls.h"
 #include "app/startup.h"
 #include "bench_common.h"
 #include "config/app_context.h"
@@ -76,7 +77,11 @@ int main(int argc, char** argv) {
     kelvaro::TaskPool blocking("bench-blocking", 8);
     kelvaro::App app{*paths, *opener, *secrets, events, "http://127.0.0.1:9", tasks, blocking};
     auto context = kelvaro::config::build_app_context(bench::bench_frontend(), kelvaro::config::window_icon_png());
-    kelvaro::shell::ShellSetup setup{&*context, &app, bench_commands, &events};
+    auto handler = [&app](kelvaro::shell::PageCall page) {
+        kelvaro::CommandCall call = kelvaro::command_call(page);
+        if (!bench_commands(app, call)) call.reply.reject(kelvaro::command_not_found_text(call.name));
+    };
+    kelvaro::shell::ShellSetup setup{&*context, paths.get(), opener.get(), handler, &events};
     auto window = kelvaro::shell::MainWindow::create(setup);
     if (!window) return 1;
     bench::finish_when_loaded((*window)->web_view(), mode);

@@ -7,7 +7,7 @@
 #include "account/service_transfer.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro {
 
@@ -30,7 +30,7 @@ Result<nlohmann::json> api_request(const App& app, std::string_view method, std:
 
 Result<nlohmann::json> reply_json(const HttpReply& reply) {
     // Invalid UTF-8 shows as U+FFFD; a charset in the Content-Type is not looked at.
-    std::string text = url::utf8_repair(reply.body);
+    std::string text = text::utf8_repair(reply.body);
     // The program's one strict reader: no byte order mark, nothing after the value, at most
     // 127 levels of nesting.
     auto value = json::parse_strict(text);

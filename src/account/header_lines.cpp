@@ -1,18 +1,15 @@
 #include "account/header_lines.h"
 
-#include <cctype>
 #include <mutex>
 
 #include <curl/curl.h>
 
+#include "util/text/ascii.h"
+
 namespace kelvaro {
 
 bool header_line_starts_with(std::string_view line, std::string_view prefix) {
-    if (line.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return text::ascii_starts_with_ignoring_case(line, prefix);
 }
 
 std::string header_line_value(std::string_view line) {

@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "util/text/ascii.h"
 #include "util/url/url.h"
 
 namespace kelvaro {
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
+using text::ascii_lower;
 
 }  // namespace
 

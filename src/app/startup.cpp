@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/dispatcher.h"
+#include "app/page_calls.h"
 #include "config/app_context.h"
 #include "capcut/prep/running_jobs.h"
 #include "config/build_constants.h"
@@ -90,9 +90,10 @@ void run(const StartOptions& options) {
     std::string api_base_url = options.api_base_url.empty() ? config::kApiBaseUrl : options.api_base_url;
     App app{*paths, *opener, *secrets, events, api_base_url, tasks, blocking};
 
-    shell::ShellSetup setup{&context, &app, dispatch_command, &events, options.seams};
+    shell::ShellSetup setup{&context, paths.get(), opener.get(), page_call_handler(app), &events, options.seams};
     auto window = shell::MainWindow::create(setup);
     if (!window) fatal("main", __LINE__, "error while running Kelvaro: " + window.error());
+    app.window = &(*window)->page_window();
     (*window)->on_closed([] { shell::quit_main_loop(0); });
     if (options.on_window) options.on_window(**window);
     int code = shell::run_main_loop();

@@ -7,6 +7,7 @@
 
 #include "platform/event_sink.h"
 #include "platform/opener.h"
+#include "platform/page_window.h"
 #include "platform/paths.h"
 #include "platform/secret_store.h"
 #include "util/task_pool.h"
@@ -23,6 +24,8 @@ struct App {
     // Asynchronous commands run on tasks; blocking work (files, exports, media) on blocking.
     TaskPool& tasks;
     TaskPool& blocking;
+    // The window whose page calls the plugin commands; none in kelvaro-ipc and most tests.
+    platform::PageWindow* window = nullptr;
 };
 
 }  // namespace kelvaro

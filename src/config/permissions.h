@@ -1,6 +1,5 @@
-// The permission set of the window "main": which shell and plugin commands ("plugin:" +
-// module + "|" + command) the app's own pages may call, and the execute scope of the
-// companion-tool runner. The program's own commands are not in it. Constant; thread-safe.
+// The execute scope of the companion-tool runner: which configured tools it may start. (The
+// window's permission set is the plugin rows of the command table.) Constant; thread-safe.
 #pragma once
 
 #include <array>
@@ -11,13 +10,6 @@ namespace kelvaro::config {
 
 // The one window the set is granted to.
 inline constexpr std::string_view kPermittedWindow = "main";
-
-// Exact, case-sensitive: true when a page of the app's own origin in the window with this
-// label may call the plugin command. Pages of any other origin may call nothing.
-bool plugin_command_allowed(std::string_view full_name, std::string_view window_label);
-
-// The 95 allowed names, in byte order.
-std::span<const std::string_view> allowed_plugin_commands();
 
 // One allow entry of the runner's execute scope.
 struct ExecuteScopeEntry {

@@ -96,7 +96,7 @@ std::string blueprint_html(const nlohmann::json& blueprint) {
 
 Result<std::string> export_blueprint_pdf_worker(const App& app, const std::string& target_path,
                                                 const nlohmann::json& blueprint) {
-    std::filesystem::path path(std::string(trim_white_space(target_path)));
+    std::filesystem::path path(std::string(text::trim_white_space(target_path)));
     if (path.empty() || !has_extension(path, "pdf")) return fail("Choose a PDF filename and location.");
     std::error_code error;
     if (path.parent_path().empty() || !std::filesystem::is_directory(path.parent_path(), error))

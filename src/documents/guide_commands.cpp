@@ -25,7 +25,7 @@ std::string member_text(const nlohmann::json& guide, std::string_view key, std::
 
 Result<std::string> download_production_guide_pdf_worker(const App& app, const nlohmann::json& guide,
                                                          const std::string& target_path) {
-    std::filesystem::path path(std::string(trim_white_space(target_path)));
+    std::filesystem::path path(std::string(text::trim_white_space(target_path)));
     if (path.empty()) return fail("Choose where to save the PDF.");
     if (extension_of(path).size() != 3 || !has_extension(path, "pdf"))
         return fail("Production Guide must be saved as a PDF file.");
@@ -57,7 +57,7 @@ nlohmann::json guide_email_body(const nlohmann::json& guide, const std::string& 
 
 Result<std::string> email_production_guide_pdf(const App& app, const nlohmann::json& guide,
                                                const std::string& recipient_email) {
-    std::string recipient(trim_white_space(recipient_email));
+    std::string recipient(text::trim_white_space(recipient_email));
     if (!is_plausible_email(recipient)) return fail("Enter a valid email address.");
     auto pdf = TRY(run_pdf_worker<std::string>(app, "PDF worker failed: ",
                                                [&app, guide] { return render_production_guide_pdf(app, guide); }));

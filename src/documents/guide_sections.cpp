@@ -138,7 +138,7 @@ std::string render_scene_plan(const nlohmann::json& items) {
 
 std::string render_list_items(const nlohmann::json& items) {
     return each(items, [](const nlohmann::json& el) -> std::string {
-        if (!el.is_string() || trim_white_space(el.get_ref<const std::string&>()).empty()) return "";
+        if (!el.is_string() || text::trim_white_space(el.get_ref<const std::string&>()).empty()) return "";
         return "<li>" + escape_html(el.get_ref<const std::string&>()) + "</li>";
     });
 }
@@ -176,7 +176,7 @@ std::string render_platform_text_sections(const nlohmann::json& guide, std::span
     std::string out;
     for (const auto& row : table) {
         const nlohmann::json* value = member(guide, row.key);
-        if (!value || !value->is_string() || trim_white_space(value->get_ref<const std::string&>()).empty()) continue;
+        if (!value || !value->is_string() || text::trim_white_space(value->get_ref<const std::string&>()).empty()) continue;
         std::string text = replace_all(escape_html(value->get_ref<const std::string&>()), "\n", "<br>");
         out += "<section class=\"card\"><h2>" + escape_html(row.label) + "</h2><div class=\"full-script\">" + text +
                "</div></section>";

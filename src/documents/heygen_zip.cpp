@@ -99,7 +99,7 @@ std::string guide_prompts_text(const nlohmann::json& guide) {
     std::string out;
     for (const auto& [title, key] : text_sections) {
         const std::string* value = text_member(guide, key);
-        if (!value || trim_white_space(*value).empty()) continue;
+        if (!value || text::trim_white_space(*value).empty()) continue;
         out += std::string(title) + "\n" + std::string(title.size(), '=') + "\n\n" + *value + "\n\n";
     }
     for (const auto& [title, key] : json_sections) {
@@ -164,7 +164,7 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
                                                            const FileSeams& seams) {
     std::string filename = zip_file_name(request.preferred_filename, "Kelvaro-HeyGen-Assets.zip");
     std::filesystem::path target;
-    if (request.target_path && !trim_white_space(*request.target_path).empty()) {
+    if (request.target_path && !text::trim_white_space(*request.target_path).empty()) {
         std::filesystem::path chosen(*request.target_path);
         if (extension_of(chosen).size() != 3 || !has_extension(chosen, "zip"))
             return fail("Production Guide export must use a .zip filename.");

@@ -28,7 +28,7 @@ std::string json_value_text(const nlohmann::json* value) {
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_float: return json::to_compact(*value);
-    case nlohmann::json::value_t::string: return std::string(trim_white_space(value->get_ref<const std::string&>()));
+    case nlohmann::json::value_t::string: return std::string(text::trim_white_space(value->get_ref<const std::string&>()));
     default: return "";
     }
 }

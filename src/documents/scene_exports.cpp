@@ -80,7 +80,7 @@ Result<std::string> download_reference_image(const App& app, const std::string& 
     auto root = TRY(canonical_storage_root(app, ""));
     auto source = TRY(fs::make_canonical(source_path));
     if (!fs::is_within(source, root)) return fail("Invalid local image path.");
-    std::filesystem::path target(std::string(trim_white_space(target_path)));
+    std::filesystem::path target(std::string(text::trim_white_space(target_path)));
     if (target.empty()) return fail("Choose where to save the image.");
     target = with_extension(std::move(target), "jpg");
     TRY(create_selected_folder(target));

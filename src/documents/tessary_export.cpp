@@ -60,14 +60,14 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
                                                  const std::string& target_path, const FileSeams& seams) {
     auto video = TRY(find_local_video(app, video_id));
     if (!video.tessary) return fail("This video does not have a Tessary yet.");
-    std::filesystem::path target(std::string(trim_white_space(target_path)));
+    std::filesystem::path target(std::string(text::trim_white_space(target_path)));
     if (!has_extension(target, "zip")) return fail("Choose a .zip filename and location.");
     if (target.parent_path().empty()) return fail("The selected ZIP destination folder is unavailable.");
     std::error_code error;
     if (!std::filesystem::is_directory(target.parent_path(), error))
         return fail("The selected ZIP destination folder is unavailable.");
     std::string root_name = target.stem().string();
-    if (trim_white_space(root_name).empty()) return fail("The selected ZIP filename is invalid.");
+    if (text::trim_white_space(root_name).empty()) return fail("The selected ZIP filename is invalid.");
     auto root = TRY(canonical_storage_root(app, "App data folder is unavailable: "));
 
     std::vector<TessaryImage> images;
@@ -146,7 +146,7 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
 
 Result<std::string> save_tessary_json_export(const std::string& target_path, const std::string& json_text) {
     if (auto parsed = json::parse_strict(json_text); !parsed) return fail("Invalid Tessary JSON: " + parsed.error());
-    std::filesystem::path target(std::string(trim_white_space(target_path)));
+    std::filesystem::path target(std::string(text::trim_white_space(target_path)));
     if (target.empty()) return fail("Choose where to save the Tessary JSON.");
     target = with_extension(std::move(target), "json");
     TRY(create_selected_folder(target));

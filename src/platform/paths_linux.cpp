@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::platform {
 
@@ -104,7 +104,7 @@ Result<std::filesystem::path> capcut_projects_dir_from(const char* local_app_dat
                                                        const Result<std::filesystem::path>& data_home) {
     if (local_app_data && local_app_data[0] != '\0') {
         std::string_view value = local_app_data;
-        if (value.front() != '/' || url::utf8_repair(value) != value) return fail(kLocalAppDataUnavailableText);
+        if (value.front() != '/' || text::utf8_repair(value) != value) return fail(kLocalAppDataUnavailableText);
         return std::filesystem::path(value) / kCapCutProjectsPiece;
     }
     // CapCut runs here only under a compatibility layer; without LOCALAPPDATA its folder is

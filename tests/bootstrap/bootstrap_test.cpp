@@ -2,9 +2,9 @@
 // data into the account's folder with its path rewrite, run on a seeded older layout.
 #include <gtest/gtest.h>
 
-#include "account/bootstrap/bootstrap.h"
-#include "account/bootstrap/commands.h"
-#include "account/bootstrap/legacy_move.h"
+#include "desktop/bootstrap/bootstrap.h"
+#include "desktop/bootstrap/commands.h"
+#include "desktop/bootstrap/legacy_move.h"
 #include "account/session_token.h"
 #include "library/library_file.h"
 #include "production/blueprint_store.h"

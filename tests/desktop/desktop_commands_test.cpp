@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/desktop/commands.h"
-#include "app/desktop/links.h"
+#include "desktop/commands.h"
+#include "desktop/links.h"
 #include "library/store.h"
 #include "support/signed_in_app.h"
 #include "support/temp_home.h"

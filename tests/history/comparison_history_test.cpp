@@ -2,8 +2,8 @@
 // listing, and the argument edge cases of its two commands.
 #include <gtest/gtest.h>
 
-#include "records/history/commands.h"
-#include "records/history/comparison_history.h"
+#include "library/history/commands.h"
+#include "library/history/comparison_history.h"
 #include "support/signed_in_app.h"
 
 namespace kelvaro {

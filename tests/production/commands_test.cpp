@@ -10,7 +10,7 @@
 #include "library/commands.h"
 #include "production/commands.h"
 #include "production/guide_store.h"
-#include "records/history/commands.h"
+#include "library/history/commands.h"
 #include "support/signed_in_app.h"
 
 namespace kelvaro {

@@ -8,15 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.h"
+#include "app/tool_runner.h"
 #include "config/app_context.h"
 #include "config/embedded_frontend.h"
 #include "config/permissions.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/file_server.h"
-#include "platform/shell/tool_runner.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::test {
 namespace {
@@ -124,7 +126,7 @@ TEST(PageFileRules, content_types_are_strict) {
 }
 
 TEST(PermissionSet, allows_exactly_the_95_commands_for_main) {
-    auto allowed = config::allowed_plugin_commands();
+    auto allowed = allowed_plugin_commands();
     ASSERT_EQ(allowed.size(), 95u);
     EXPECT_TRUE(std::is_sorted(allowed.begin(), allowed.end()));
     EXPECT_EQ(std::adjacent_find(allowed.begin(), allowed.end()), allowed.end());
@@ -163,7 +165,7 @@ TEST(PermissionSet, allows_exactly_the_95_commands_for_main) {
         {"list_local_videos", "main", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(config::plugin_command_allowed(c.name, c.label), c.allowed) << c.name << " in " << c.label;
+        EXPECT_EQ(plugin_command_allowed(c.name, c.label), c.allowed) << c.name << " in " << c.label;
 }
 
 TEST(PermissionSet, execute_scope_admits_the_four_tools_as_sidecars_only) {
@@ -268,12 +270,12 @@ TEST(ToolRunner, tool_output_is_made_valid_utf8) {
         {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(shell::utf8_lossy(c.in), c.out) << json(c.out).dump();
+    for (const auto& c : cases) EXPECT_EQ(text::utf8_repair_each_byte(c.in), c.out) << json(c.out).dump();
 }
 
 TEST(ToolRunner, runs_the_tool_beside_the_executable_and_refuses_others) {
     std::filesystem::path bin = KELVARO_BIN_DIR;
-    auto ok = shell::execute_companion_tool(
+    auto ok = execute_companion_tool(
         bin, json::parse(R"({"program":"binaries/ffmpeg","args":["-hide_banner","-f","lavfi","-i","anullsrc","-t","0.1","-f","null","-"],"options":{"sidecar":true}})"));
     ASSERT_TRUE(ok.has_value()) << ok.error();
     auto run = json::parse(*ok);
@@ -282,7 +284,7 @@ TEST(ToolRunner, runs_the_tool_beside_the_executable_and_refuses_others) {
     EXPECT_EQ(run["stdout"], "");
 
     // deno is admitted like the other three.
-    auto deno = shell::execute_companion_tool(bin, json::parse(R"({"program":"binaries/deno","args":["--version"],"options":{"sidecar":true}})"));
+    auto deno = execute_companion_tool(bin, json::parse(R"({"program":"binaries/deno","args":["--version"],"options":{"sidecar":true}})"));
     ASSERT_TRUE(deno.has_value()) << deno.error();
     EXPECT_NE(json::parse(*deno)["stdout"].get<std::string>().find("deno"), std::string::npos);
 
@@ -298,14 +300,14 @@ TEST(ToolRunner, runs_the_tool_beside_the_executable_and_refuses_others) {
          "invalid args `args` for command `plugin:shell|execute`: invalid type: string \"-version\", expected a sequence"},
     };
     for (const auto& c : cases) {
-        auto result = shell::execute_companion_tool(bin, json::parse(c.payload));
+        auto result = execute_companion_tool(bin, json::parse(c.payload));
         ASSERT_FALSE(result.has_value()) << c.payload;
         EXPECT_EQ(result.error(), c.error) << c.payload;
     }
 
     // A tool missing from the folder cannot start: the system's message.
     auto empty = make_temp_dir("no-tools");
-    auto missing = shell::execute_companion_tool(empty, json::parse(R"({"program":"binaries/yt-dlp","args":[],"options":{"sidecar":true}})"));
+    auto missing = execute_companion_tool(empty, json::parse(R"({"program":"binaries/yt-dlp","args":[],"options":{"sidecar":true}})"));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), "Failed to start binaries/yt-dlp: No such file or directory (os error 2)");
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "command/answer.h"
-#include "app/dispatcher.h"
+#include "app/page_calls.h"
 #include "config/embedded_frontend.h"
 #include "support/temp_home.h"
 #include "util/json/write.h"
@@ -59,9 +59,23 @@ bool test_commands(const App& app, CommandCall& call) {
             task->reply.resolve(answer_null());
         });
     } else {
-        return dispatch_command(app, call);
+        return false;
     }
     return true;
+}
+
+// The test commands first, then the program's own route (permission set, table, dispatcher).
+shell::CallHandler test_call_handler(const App& app) {
+    return [&app](shell::PageCall page) {
+        std::string label = page.window_label;
+        CommandCall call = command_call(page);
+        try {
+            if (test_commands(app, call)) return;
+        } catch (const std::exception& error) {
+            return call.reply.reject(std::string("Unexpected error: ") + error.what());
+        }
+        run_page_call(app, label, call);
+    };
 }
 
 WindowHarness::WindowHarness() : root_(make_temp_dir("window")) {
@@ -71,10 +85,11 @@ WindowHarness::WindowHarness() : root_(make_temp_dir("window")) {
     auto context = config::build_app_context(config::embedded_frontend(), config::window_icon_png());
     if (!context) throw std::runtime_error(context.error());
     context_ = std::move(context).value();
-    shell::ShellSetup setup{&context_, app_.get(), test_commands, &events_};
+    shell::ShellSetup setup{&context_, paths_.get(), &opener_, test_call_handler(*app_), &events_};
     auto window = shell::MainWindow::create(setup);
     if (!window) throw std::runtime_error(window.error());
     window_ = std::move(window).value();
+    app_->window = &window_->page_window();
     window_->on_closed([this] { closed_ = true; });
     bool loaded = wait_until([&] { return !webkit_web_view_is_loading(view()) && uri().starts_with("kelvaro://app/"); });
     if (!loaded) throw std::runtime_error("the page did not load: " + uri());

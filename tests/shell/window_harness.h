@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command/call.h"
 #include "platform/shell/shell.h"
 #include "support/fake_platform.h"
 

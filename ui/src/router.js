@@ -5,7 +5,7 @@ import { PageState } from './state.js';
 import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
-import { refreshBootstrap } from './startup.js';
+import { refreshBootstrap } from './bootstrap.js';
 import {
   renderHome, renderProducts, renderImport, renderLibrary, renderTessary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,

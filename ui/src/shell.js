@@ -7,13 +7,7 @@ import { invoke } from './native.js';
 import { openConsole } from './console-link.js';
 import { navGroup, renderRoute } from './router.js';
 import { newInboxCount } from './video-inbox.js';
-import { renderSignIn } from './sign-in.js';
-
-export const LOGO_PATH = '/assets/kv-logo-F748mXG5.png';
-
-export function brandMarkup(className) {
-  return `<div class="${className}"><img class="brand-logo" src="${LOGO_PATH}" alt="Kelvaro"><span>Kelvaro</span></div>`;
-}
+import { brandMarkup } from './brand.js';
 
 function routeButton(route, label, active, extraClass = '') {
   const classes = [extraClass, route === active ? 'active' : ''].filter(Boolean).join(' ');
@@ -52,17 +46,18 @@ export function sidebarMarkup(state) {
 </aside>`;
 }
 
-function logOut() {
+function logOut(onSignedOut) {
   invoke('logout', {}).catch(() => {});
   PageState.auth = null;
   PageState.bootstrap = null;
   for (const key of ['planSourceUrl', 'planSignupUrl', 'planSignupSourceId', 'planSignupAnalyzed', 'reverseDraft']) {
     delete PageState[key];
   }
-  renderSignIn('signin');
+  onSignedOut();
 }
 
-export function renderAppShell() {
+// onSignedOut: shows what follows a log-out (the sign-in page).
+export function renderAppShell(onSignedOut) {
   const app = document.getElementById('app');
   app.innerHTML = `<div class="app-shell">
 ${sidebarMarkup(PageState)}
@@ -80,6 +75,6 @@ ${sidebarMarkup(PageState)}
       openConsole(link.getAttribute('data-console-path')).catch(() => {});
     });
   }
-  app.querySelector('#logout').addEventListener('click', logOut);
+  app.querySelector('#logout').addEventListener('click', () => logOut(onSignedOut));
   renderRoute();
 }

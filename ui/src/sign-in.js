@@ -4,8 +4,7 @@
 import { PageState } from './state.js';
 import { invoke } from './native.js';
 import { showStatus, hideStatus } from './status.js';
-import { brandMarkup } from './shell.js';
-import { runSignedInStartup } from './startup.js';
+import { brandMarkup } from './brand.js';
 
 const TEXTS = {
   signin: {
@@ -80,7 +79,8 @@ function pageMarkup(mode) {
 </div>`;
 }
 
-export function renderSignIn(mode = 'signin') {
+// onSignedIn: runs once the code is verified (the signed-in start-up).
+export function renderSignIn(mode = 'signin', onSignedIn) {
   const current = mode === 'create' ? 'create' : 'signin';
   const app = document.getElementById('app');
   app.innerHTML = pageMarkup(current);
@@ -92,7 +92,7 @@ export function renderSignIn(mode = 'signin') {
 
   const switchTo = (nextMode) => {
     const typed = emailField.value;
-    renderSignIn(nextMode);
+    renderSignIn(nextMode, onSignedIn);
     const field = document.getElementById('login-email');
     field.value = typed;
     field.focus();
@@ -140,7 +140,7 @@ export function renderSignIn(mode = 'signin') {
     }
     try {
       PageState.auth = await invoke('verify_login_code', { email: PageState.pendingEmail, code });
-      await runSignedInStartup();
+      await onSignedIn();
       if (PageState.authMode === 'create') {
         console.log('Kelvaro account verified/created and desktop session established.');
       }

@@ -1,9 +1,9 @@
 // From an empty window to a signed-in application: restore the stored sign-in, load the
 // account, bring web Tessaries, the Video Inbox and Blueprints in step, then show the shell.
 
-import { PageState, creditBalanceText } from './state.js';
+import { PageState } from './state.js';
 import { invoke } from './native.js';
-import { runUpdateCheck } from './update-notice.js';
+import { refreshBootstrap } from './bootstrap.js';
 import { importWebTessarys } from './web-tessarys.js';
 import { syncVideoInbox } from './video-inbox.js';
 import { syncCloudBlueprints } from './cloud-blueprints.js';
@@ -12,13 +12,6 @@ import { renderSignIn } from './sign-in.js';
 import { resumeAnalysisPoll } from './screens-pending.js';
 
 const RESUMABLE_STATUSES = new Set(['analyzing', 'authorizing', 'transcribing', 'creating_job']);
-
-export async function refreshBootstrap() {
-  PageState.bootstrap = await invoke('desktop_bootstrap', {});
-  runUpdateCheck();
-  const balance = creditBalanceText(PageState);
-  for (const element of document.querySelectorAll('[data-credit-balance]')) element.textContent = balance;
-}
 
 // Videos whose analysis was running when the page last stopped.
 export function videosToResume(videos) {
@@ -43,7 +36,7 @@ export async function runSignedInStartup() {
     PageState.blueprints = [];
   }
   PageState.route = 'home';
-  renderAppShell();
+  renderAppShell(showSignIn);
   for (const video of videosToResume(PageState.videos)) resumeAnalysisPoll(video);
 }
 
@@ -59,7 +52,12 @@ export async function startApp() {
   } catch (error) {
     console.error(error);
   }
-  renderSignIn('signin');
+  showSignIn();
+}
+
+// Sign-in and shell hand over to each other through these two actions.
+function showSignIn() {
+  renderSignIn('signin', runSignedInStartup);
 }
 
 // Returning to the window refreshes the balance while Home or Settings is shown.

@@ -12,7 +12,7 @@
 #include "command/answer.h"
 #include "config/build_constants.h"
 #include "util/crypto/uuid.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro {
 
@@ -23,7 +23,7 @@ using namespace capcut;
 // The runtime's path for the page, which hands it to yt-dlp as its JavaScript runtime.
 Result<std::string> bundled_deno_path_command(const App& app, const Args&) {
     auto path = TRY(bundled_deno_path(app));
-    return answer_text(url::utf8_repair(path.string()));
+    return answer_text(text::utf8_repair(path.string()));
 }
 
 Result<std::string> capcut_prep_request(const App& app, const Args& args) {

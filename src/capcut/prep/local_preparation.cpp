@@ -9,7 +9,7 @@
 #include "util/crypto/uuid.h"
 #include "util/fs/containment.h"
 #include "util/fs/read_file.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
@@ -91,7 +91,7 @@ Result<nlohmann::json> run_local_preparation(const App& app, const PreparationWo
         }
         nlohmann::json source = nlohmann::json::object();
         source["asset_uuid"] = id;
-        source["path"] = url::utf8_repair(recording.string());
+        source["path"] = text::utf8_repair(recording.string());
         source["duration"] = member_or_null(asset, "duration_seconds");
         for (const char* flag : {"has_audio", "has_video", "has_image"}) source[flag] = member_or_null(asset, flag);
         source["words"] = std::move(words);
@@ -106,8 +106,8 @@ Result<nlohmann::json> run_local_preparation(const App& app, const PreparationWo
                          {"mode", work.footage_mode},
                          {"sources", std::move(sources)},
                          {"media_plan", work.media_plan},
-                         {"ffmpeg", url::utf8_repair(ffmpeg.string())},
-                         {"ffprobe", url::utf8_repair(ffprobe.string())}};
+                         {"ffmpeg", text::utf8_repair(ffmpeg.string())},
+                         {"ffprobe", text::utf8_repair(ffprobe.string())}};
     TRY(write_json_atomically(work.job_folder / "input.json", input));
     return run_local_engine(app, work.job_folder, work.production_guide_id, cancel);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/process/child_process.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kErrorCharacters = 1200;
 
-bool is_valid_utf8(std::string_view text) { return url::utf8_repair(text) == text; }
+bool is_valid_utf8(std::string_view text) { return text::utf8_repair(text) == text; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -77,7 +77,7 @@ Result<std::string> run_hidden_tool(const std::filesystem::path& program, const 
     options.cancel = cancel;
     auto outcome = TRY(platform::run_process(program, args, options));
     if (outcome.code == 0) return std::move(outcome.out);
-    std::string text = url::utf8_repair(outcome.err);
+    std::string text = text::utf8_repair(outcome.err);
     // Count scalar values: every byte that does not continue a sequence starts one.
     std::size_t characters = 0, end = 0;
     for (; end < text.size(); ++end) {

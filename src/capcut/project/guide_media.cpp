@@ -11,7 +11,7 @@
 #include "util/fs/copy_bytes.h"
 #include "util/fs/read_file.h"
 #include "util/image/image.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
@@ -158,7 +158,7 @@ Result<void> add_full_recordings(const nlohmann::json& scene_instructions, const
         auto name = source.filename().native();
         auto dot = name.rfind('.');
         std::string extension = dot == std::string::npos || dot == 0 || dot + 1 == name.size() ? "" : name.substr(dot + 1);
-        if (extension.empty() || url::utf8_repair(extension) != extension) extension = "mp4";
+        if (extension.empty() || text::utf8_repair(extension) != extension) extension = "mp4";
         auto file_name = "FULL_RECORDING_" + asset_id.substr(0, 12) + "." + extension;
         auto copied = fs::copy_file_bytes(source, target.staging_project / "Media" / file_name, fs::CopyMode::replace);
         if (!copied) return fail("Could not preserve full recording: " + copied.error());

@@ -9,7 +9,7 @@
 #include "command/blocking.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
@@ -35,7 +35,7 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path) {
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
     std::string extension = name.substr(dot + 1);
-    if (url::utf8_repair(extension) != extension) return std::nullopt;
+    if (text::utf8_repair(extension) != extension) return std::nullopt;
     for (auto& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return extension;

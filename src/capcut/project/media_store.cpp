@@ -52,7 +52,7 @@ image::Format image_format(std::string_view extension) {
 // it is not UTF-8.
 std::string stored_file_name(const std::filesystem::path& source) {
     auto name = source.filename().native();
-    if (name.empty() || url::utf8_repair(name) != name) return "Recording";
+    if (name.empty() || text::utf8_repair(name) != name) return "Recording";
     return name;
 }
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
-inline std::string path_text(const std::filesystem::path& path) { return url::utf8_repair(path.native()); }
+inline std::string path_text(const std::filesystem::path& path) { return text::utf8_repair(path.native()); }
 
 }  // namespace kelvaro::capcut

@@ -29,7 +29,7 @@
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
@@ -60,7 +60,7 @@ Result<void> rename_timeline_folders(const std::filesystem::path& timelines, con
 
 Result<std::string> read_utf8_text(const std::filesystem::path& path) {
     auto text = TRY(fs::read_whole_file(path));
-    if (url::utf8_repair(text) != text) return fail(os_error_text(EILSEQ));
+    if (text::utf8_repair(text) != text) return fail(os_error_text(EILSEQ));
     return text;
 }
 

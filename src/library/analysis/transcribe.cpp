@@ -15,7 +15,7 @@
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro {
 

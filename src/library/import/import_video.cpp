@@ -15,6 +15,7 @@
 #include "library/store.h"
 #include "util/crypto/uuid.h"
 #include "util/os_error.h"
+#include "util/text/ascii.h"
 #include "util/time/rfc3339.h"
 
 namespace kelvaro {
@@ -30,11 +31,7 @@ std::optional<std::string> extension_of(const std::string& name) {
     return name.substr(dot + 1);
 }
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using text::ascii_lower;
 
 std::string local_date_today() {
     std::time_t now = std::time(nullptr);

@@ -5,11 +5,10 @@
 #include <mutex>
 #include <vector>
 
-#include "command/reply.h"
-#include "config/permissions.h"
+#include <gtk/gtk.h>
+
 #include "util/crypto/random.h"
 #include "util/crypto/sha256.h"
-#include "platform/shell/plugins.h"
 #include "util/json/write.h"
 
 namespace kelvaro::shell {
@@ -211,6 +210,18 @@ bool Bridge::shows_own_page() const {
     return uri && std::string_view(uri).starts_with(app_origin_prefix());
 }
 
+std::string Bridge::title() const {
+    const char* title = window_ ? gtk_window_get_title(window_) : nullptr;
+    return title ? title : "";
+}
+
+void Bridge::listen(const std::string& event) { ++listeners_[event]; }
+
+void Bridge::unlisten(const std::string& event) {
+    auto it = listeners_.find(event);
+    if (it != listeners_.end() && --it->second <= 0) listeners_.erase(it);
+}
+
 bool Bridge::listening(std::string_view event) const {
     auto it = listeners_.find(event);
     return it != listeners_.end() && it->second > 0;
@@ -230,25 +241,26 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     // The answer's envelope is made by whoever answers (a worker for async commands), so
     // the main thread only turns finished JSON text into the page's value.
     std::weak_ptr<SliceStore> slices = slices_;
-    CommandCall call;
-    call.reply = Reply([target, slices](Answer answer) {
+    PageCall call;
+    call.window_label = label_;
+    call.answer = [target, slices](bool ok, std::string text) {
         Envelope envelope;
         if (auto store = slices.lock())
-            envelope = make_envelope(answer.ok, std::move(answer.text), *store);
+            envelope = make_envelope(ok, std::move(text), *store);
         else
             envelope = {Envelope::Kind::error, "The page that asked has gone.", 0, {}};
         post_completion(target, std::move(envelope));
-    });
+    };
 
     if (!jsc_value_is_object(message)) {
-        call.reply.reject("The call is not a command message.");
+        call.answer(false, "The call is not a command message.");
         return;
     }
     call.name = property_text(message, "cmd");
     std::string key = property_text(message, "key");
     // Nothing runs for a page that is not the app's own or a caller without this start's key.
     if (!shows_own_page() || !same_key(key, key_)) {
-        call.reply.reject(not_allowed_text(call.name));
+        call.answer(false, not_allowed_text(call.name));
         return;
     }
 
@@ -267,9 +279,9 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
         }
         std::string part = take_slice(*slices_, id, index);
         if (part.empty())
-            call.reply.reject("The answer was lost.");
+            call.answer(false, "The answer was lost.");
         else
-            call.reply.resolve(std::move(part));
+            call.answer(true, std::move(part));
         return;
     }
 
@@ -286,22 +298,11 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     if (args) g_object_unref(args);
 
-    try {
-        if (call.name.starts_with("plugin:")) {
-            if (!config::plugin_command_allowed(call.name, label_)) {
-                call.reply.reject(not_allowed_text(call.name));
-                return;
-            }
-            if (!run_plugin_command(*this, call)) call.reply.reject(command_not_found_text(call.name));
-            return;
-        }
-        std::string name = call.name;
-        if (!setup_.handler || !setup_.handler(*setup_.app, call)) call.reply.reject(command_not_found_text(name));
-    } catch (const std::exception& error) {
-        call.reply.reject(std::string("Unexpected error: ") + error.what());
-    } catch (...) {
-        call.reply.reject("Unexpected error.");
-    }
+    // The handler answers every call it takes, also one it cannot run.
+    if (setup_.handler)
+        setup_.handler(std::move(call));
+    else
+        call.answer(false, "Command " + call.name + " not found");
 }
 
 }  // namespace kelvaro::shell

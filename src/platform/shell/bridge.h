@@ -1,7 +1,7 @@
 // The page's only door to the native side: the "kelvaro" script message handler with reply.
 // A call {cmd, args, key} is accepted only while the view shows the app's own page and only
-// with this start's key; "plugin:" names are checked against the permission set, other names
-// go to the command handler. Every accepted or refused call is answered exactly once, with an
+// with this start's key; accepted calls go to the call handler, which checks them against the
+// permission set. Every accepted or refused call is answered exactly once, with an
 // envelope {ok, value} | {ok, parts, id} | {ok: false, error} (see bridge.js).
 // Main thread only, except the reply sinks, which any thread may run.
 #pragma once
@@ -27,7 +27,7 @@ inline constexpr std::size_t kSliceSize = 8u << 20;
 
 struct SliceStore;
 
-class Bridge {
+class Bridge final : public platform::PageWindow {
 public:
     Bridge(const ShellSetup& setup, std::string window_label);
     ~Bridge();
@@ -49,10 +49,15 @@ public:
     // The message handler (main thread).
     void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
 
+    // The plugin commands' window (main thread).
+    std::string title() const override;
+    void listen(const std::string& event) override;
+    void unlisten(const std::string& event) override;
+    void choose_file(platform::FileDialogRequest request, std::function<void(ChosenPaths)> done) override;
+
     const ShellSetup& setup() const { return setup_; }
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
-    std::map<std::string, int, std::less<>>& listeners() { return listeners_; }
 
 private:
     bool shows_own_page() const;

@@ -6,64 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "command/answer.h"
-#include "command/args.h"
 #include "platform/shell/bridge.h"
-#include "platform/shell/plugins.h"
-#include "util/json/write.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::shell {
 
 namespace {
-
-struct Filter {
-    std::string name;
-    std::vector<std::string> extensions;
-};
-
-struct DialogOptions {
-    bool multiple = false;
-    bool directory = false;
-    std::vector<Filter> filters;
-    std::string default_path;
-};
-
-Result<DialogOptions> read_options(const CommandCall& call) {
-    Args args(call.name, call.args);
-    DialogOptions options;
-    auto value = TRY(args.optional_json("options"));
-    if (!value) return options;
-    if (!value->is_object()) return args.invalid("options", "expected an object");
-    auto flag = [&](const char* key, bool& out) -> Result<void> {
-        auto it = value->find(key);
-        if (it == value->end() || it->is_null()) return {};
-        if (!it->is_boolean()) return args.invalid("options", std::string("`") + key + "` must be a boolean");
-        out = it->get<bool>();
-        return {};
-    };
-    TRY(flag("multiple", options.multiple));
-    TRY(flag("directory", options.directory));
-    if (auto it = value->find("defaultPath"); it != value->end() && !it->is_null()) {
-        if (!it->is_string()) return args.invalid("options", "`defaultPath` must be a string");
-        options.default_path = it->get<std::string>();
-    }
-    if (auto it = value->find("filters"); it != value->end() && !it->is_null()) {
-        if (!it->is_array()) return args.invalid("options", "`filters` must be a list");
-        for (const auto& item : *it) {
-            Filter filter;
-            if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-                !item.contains("extensions") || !item["extensions"].is_array())
-                return args.invalid("options", "a filter needs a `name` and a list of `extensions`");
-            filter.name = item["name"].get<std::string>();
-            for (const auto& extension : item["extensions"]) {
-                if (!extension.is_string()) return args.invalid("options", "a filter's extensions must be texts");
-                filter.extensions.push_back(extension.get<std::string>());
-            }
-            options.filters.push_back(std::move(filter));
-        }
-    }
-    return options;
-}
 
 // "jpg" -> "*.[jJ][pP][gG]": extensions match in any letter case; glob characters are taken
 // literally.
@@ -71,8 +19,8 @@ std::string extension_pattern(const std::string& extension) {
     if (extension == "*") return "*";
     std::string pattern = "*.";
     for (char c : extension) {
-        char lower = static_cast<char>(g_ascii_tolower(c));
-        char upper = static_cast<char>(g_ascii_toupper(c));
+        char lower = text::ascii_lower(c);
+        char upper = text::ascii_upper(c);
         if (lower != upper) {
             pattern += '[';
             pattern += lower;
@@ -89,7 +37,7 @@ std::string extension_pattern(const std::string& extension) {
     return pattern;
 }
 
-void add_filters(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
+void add_filters(GtkFileChooser* chooser, const std::vector<platform::FileFilter>& filters) {
     for (const auto& filter : filters) {
         GtkFileFilter* gtk_filter = gtk_file_filter_new();
         gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
@@ -99,73 +47,80 @@ void add_filters(GtkFileChooser* chooser, const std::vector<Filter>& filters) {
     }
 }
 
-// A chosen path as JSON text; paths that are not UTF-8 cannot travel to the page.
-Result<std::string> path_answer(GFile* file) {
+// A chosen path; paths that are not UTF-8 cannot travel to the page.
+Result<std::string> chosen_path(GFile* file) {
     g_autofree char* path = g_file_get_path(file);
     if (!path) return fail("The chosen file is not on this computer's file system.");
     if (!g_utf8_validate(path, -1, nullptr)) return fail("The chosen path is not valid UTF-8 text.");
-    return answer_text(path);
+    return std::string(path);
 }
 
 struct Pending {
     GtkFileChooserNative* dialog = nullptr;
-    CommandCall call;
-    bool save = false;
+    std::function<void(platform::PageWindow::ChosenPaths)> done;
     bool multiple = false;
 };
 
-void on_response(GtkNativeDialog* native, gint response, gpointer data) {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-    if (response != GTK_RESPONSE_ACCEPT) {
-        pending->call.reply.resolve(answer_null());
-    } else if (pending->multiple) {
+platform::PageWindow::ChosenPaths chosen_paths(GtkFileChooser* chooser, gint response, bool multiple) {
+    if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+    std::vector<std::string> paths;
+    if (multiple) {
         GSList* files = gtk_file_chooser_get_files(chooser);
-        std::string out = "[";
         Result<void> outcome;
         for (GSList* item = files; item; item = item->next) {
-            auto path = path_answer(G_FILE(item->data));
+            auto path = chosen_path(G_FILE(item->data));
             if (!path) {
                 outcome = std::move(path).take_error();
                 break;
             }
-            if (out.size() > 1) out += ',';
-            out += *path;
+            paths.push_back(std::move(*path));
         }
         g_slist_free_full(files, g_object_unref);
-        out += ']';
-        if (outcome)
-            pending->call.reply.resolve(out);
-        else
-            pending->call.reply.reject(outcome.error());
-    } else {
-        GFile* file = gtk_file_chooser_get_file(chooser);
-        if (!file) {
-            pending->call.reply.resolve(answer_null());
-        } else {
-            pending->call.reply.answer(path_answer(file));
-            g_object_unref(file);
-        }
+        if (!outcome) return std::move(outcome).take_error();
+        return paths;
     }
+    GFile* file = gtk_file_chooser_get_file(chooser);
+    if (!file) return std::nullopt;
+    auto path = chosen_path(file);
+    g_object_unref(file);
+    if (!path) return std::move(path).take_error();
+    paths.push_back(std::move(*path));
+    return paths;
+}
+
+void on_response(GtkNativeDialog* native, gint response, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    pending->done(chosen_paths(GTK_FILE_CHOOSER(native), response, pending->multiple));
     gtk_native_dialog_destroy(native);
     g_object_unref(pending->dialog);
 }
 
-void show_dialog(Bridge& bridge, CommandCall& call, bool save) {
-    auto options = read_options(call);
-    if (!options) {
-        call.reply.reject(options.error());
-        return;
-    }
-    if (const auto& answer = bridge.setup().seams.answer_dialog) {
-        call.reply.answer(answer(save));
+// A test seam's answer (JSON text: a path, a list of paths or null) as chosen paths.
+platform::PageWindow::ChosenPaths seam_paths(Result<std::string> answer) {
+    if (!answer) return std::move(answer).take_error();
+    auto value = nlohmann::json::parse(*answer, nullptr, false);
+    if (value.is_null()) return std::nullopt;
+    std::vector<std::string> paths;
+    if (value.is_string()) paths.push_back(value.get<std::string>());
+    for (const auto& item : value.is_array() ? value : nlohmann::json::array())
+        if (item.is_string()) paths.push_back(item.get<std::string>());
+    return paths;
+}
+
+}  // namespace
+
+void Bridge::choose_file(platform::FileDialogRequest request, std::function<void(ChosenPaths)> done) {
+    const platform::FileDialogRequest* options = &request;
+    bool save = request.save;
+    if (const auto& answer = setup_.seams.answer_dialog) {
+        done(seam_paths(answer(save)));
         return;
     }
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                        : (options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                              : GTK_FILE_CHOOSER_ACTION_OPEN);
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, bridge.window(), action, nullptr, nullptr);
+        gtk_file_chooser_native_new(nullptr, window_, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (!save) gtk_file_chooser_set_select_multiple(chooser, options->multiple);
@@ -184,15 +139,9 @@ void show_dialog(Bridge& bridge, CommandCall& call, bool save) {
             }
         }
     }
-    auto* pending = new Pending{dialog, std::move(call), save, !save && options->multiple};
+    auto* pending = new Pending{dialog, std::move(done), !save && options->multiple};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
-
-}  // namespace
-
-void show_open_dialog(Bridge& bridge, CommandCall& call) { show_dialog(bridge, call, false); }
-
-void show_save_dialog(Bridge& bridge, CommandCall& call) { show_dialog(bridge, call, true); }
 
 }  // namespace kelvaro::shell

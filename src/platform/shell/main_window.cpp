@@ -110,10 +110,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     // The view never leaves the app's own pages and opens no second window. A web link that
     // asks for a new window goes to the default browser instead.
-    if (opens_elsewhere && link_click) {
+    if (opens_elsewhere && link_click && state->setup.opener) {
         if (auto address = web_address(uri)) {
             // Nothing on the page waits for it; the browser reports its own failures.
-            auto opened = state->setup.app->opener.open_address(*address, "");
+            auto opened = state->setup.opener->open_address(*address, "");
             (void)opened;
         }
     }
@@ -171,6 +171,8 @@ GtkWindow* MainWindow::window() const { return state_->window ? GTK_WINDOW(state
 
 WebKitWebView* MainWindow::web_view() const { return state_->view; }
 
+platform::PageWindow& MainWindow::page_window() const { return *state_->bridge; }
+
 void MainWindow::on_closed(std::function<void()> callback) { state_->closed = std::move(callback); }
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) {
@@ -181,7 +183,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
 
     // The page's storage (localStorage above all) lives under the app's data folder and
     // survives restarts.
-    auto data_dir = setup.app->paths.app_data_dir();
+    auto data_dir = setup.paths->app_data_dir();
     if (!data_dir) return std::move(data_dir).take_error();
     std::string storage = (*data_dir / "webview" / "data").string();
     std::string cache = (*data_dir / "webview" / "cache").string();

@@ -1,6 +1,6 @@
 // The application shell on GTK 3 and WebKitGTK 4.1: the window "main" hosting the page from
 // the app's own origin (kelvaro://app/), the bridge that carries the page's calls to the
-// command handler and the permitted plugin commands, and events back to the page.
+// call handler, the window's side of the plugin commands, and events back to the page.
 // Main thread only (the GTK thread), except PageEvents::emit, which any thread may call.
 #pragma once
 
@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "command/app.h"
-#include "command/call.h"
+#include <nlohmann/json.hpp>
+
 #include "config/app_context.h"
 #include "platform/event_sink.h"
+#include "platform/opener.h"
+#include "platform/page_window.h"
+#include "platform/paths.h"
 #include "platform/shell/seams.h"
 #include "util/result.h"
 
@@ -22,9 +25,19 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace kelvaro::shell {
 
-// The program's own commands: true when the handler took the call over (and will answer it),
-// false when the name matches no command (the call is then still unanswered).
-using CommandHandler = std::function<bool(const App&, CommandCall&)>;
+// One call from the app's own page that the bridge accepted (own page, this start's key).
+struct PageCall {
+    // The label of the window that asked ("main").
+    std::string window_label;
+    std::string name;
+    nlohmann::json args;
+    // Answers the call: ok with the answer's JSON text, or the error text. Any thread.
+    std::function<void(bool ok, std::string text)> answer;
+};
+
+// Takes every accepted call over: checks it against the permission set, runs it and answers it
+// exactly once, also when it names nothing.
+using CallHandler = std::function<void(PageCall)>;
 
 class Bridge;
 
@@ -42,8 +55,9 @@ private:
 
 struct ShellSetup {
     const config::AppContext* context = nullptr;
-    const App* app = nullptr;
-    CommandHandler handler;
+    const platform::Paths* paths = nullptr;
+    platform::Opener* opener = nullptr;
+    CallHandler handler;
     PageEvents* events = nullptr;
     ShellSeams seams = {};  // empty in the shipped program
 };
@@ -62,6 +76,8 @@ public:
 
     GtkWindow* window() const;
     WebKitWebView* web_view() const;
+    // The window's side of the plugin commands (title, event subscriptions, file dialogs).
+    platform::PageWindow& page_window() const;
     // Called once when the user closes the window (after it is gone from the screen).
     void on_closed(std::function<void()> callback);
 

@@ -21,7 +21,7 @@
 #include "util/crypto/sha256.h"
 #include "util/fs/containment.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::production_work {
 
@@ -56,7 +56,7 @@ stdfs::path cached_file(const stdfs::path& root, const std::string& asset_uuid, 
 }
 
 std::string answer_cached(const nlohmann::json& asset, const stdfs::path& file) {
-    return answer_json({{"asset", asset}, {"path", url::utf8_repair(file.string())}});
+    return answer_json({{"asset", asset}, {"path", text::utf8_repair(file.string())}});
 }
 
 // The metadata record's digest matches the file's bytes (a missing or unreadable file never does).

@@ -13,7 +13,7 @@
 #include "util/base64.h"
 #include "util/fs/read_file.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::production_work {
 
@@ -31,7 +31,7 @@ Result<std::string> post_upload(const App& app, const std::string& kind, const s
 // asset after it.
 std::string upload_filename(const std::filesystem::path& path) {
     std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == ".." || url::utf8_repair(name) != name) return "reference.jpg";
+    if (name.empty() || name == "." || name == ".." || text::utf8_repair(name) != name) return "reference.jpg";
     return name;
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "util/json/number_text.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::json {
 
@@ -92,27 +93,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF), or 0.
-std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
-    unsigned char c = p[0];
-    auto tail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    std::size_t left = static_cast<std::size_t>(end - p);
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && tail(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !tail(p[1]) || !tail(p[2])) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3])) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -197,7 +177,7 @@ struct ReaderAccess {
                 r.p_ = p;
                 return fail_peek("control character (\\u0000-\\u001F) found while parsing a string");
             case 4: {
-                std::size_t n = utf8_sequence(reinterpret_cast<const unsigned char*>(p),
+                std::size_t n = text::utf8_sequence_length(reinterpret_cast<const unsigned char*>(p),
                                               reinterpret_cast<const unsigned char*>(end));
                 if (n == 0) {
                     r.p_ = p;

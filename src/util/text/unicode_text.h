@@ -10,6 +10,9 @@
 
 namespace kelvaro {
 
+// Removes the characters with the Unicode White_Space property from both ends.
+using text::trim_white_space;
+
 // The number of Unicode scalar values (not bytes, not UTF-16 units).
 std::size_t count_scalar_values(std::string_view text);
 

@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "util/text/ascii.h"
 #include "util/url/percent_encode.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::url {
 
@@ -20,7 +21,6 @@ int hex_value(char c) {
     return c - 'A' + 10;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Forbidden host code points (section 3.2).
 bool is_forbidden_host_code_point(unsigned char c) {
@@ -117,7 +117,7 @@ bool is_ascii(std::string_view text) {
 }
 
 bool starts_with_xn(std::string_view label) {
-    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+    return label.size() >= 4 && text::ascii_lower(label[0]) == 'x' && text::ascii_lower(label[1]) == 'n' && label[2] == '-' &&
            label[3] == '-';
 }
 
@@ -146,7 +146,7 @@ int idn2_label(const std::string& label, int flags, std::string& out) {
 std::optional<std::string> label_to_ascii(std::string_view label) {
     if (is_ascii(label) && !starts_with_xn(label)) {
         std::string lower(label);
-        for (char& c : lower) c = ascii_lower(c);
+        for (char& c : lower) c = text::ascii_lower(c);
         return lower;
     }
     std::string input(label);
@@ -372,7 +372,7 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
     if (opaque) return parse_opaque_host(input);
     // 4. Percent-decode, then UTF-8 decode without BOM (bad bytes become U+FFFD, which
     // domain-to-ASCII refuses).
-    std::string domain = utf8_decode_without_bom(percent_decode(input));
+    std::string domain = text::utf8_decode_without_bom(percent_decode(input));
     // 5-7. Domain to ASCII.
     auto ascii = TRY(domain_to_ascii(domain));
     // 8. A domain ending in a number is an IPv4 address.

@@ -1,7 +1,8 @@
 #include "util/url/url.h"
 
+#include "util/text/ascii.h"
 #include "util/url/percent_encode.h"
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
 namespace kelvaro::url {
 
@@ -12,14 +13,9 @@ constexpr int eof = -1;
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+char ascii_lower(int c) { return text::ascii_lower(static_cast<char>(c)); }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) { return text::ascii_equal_ignoring_case(a, b); }
 
 // Section 4.2: "." and "%2e" (any case) are single-dot segments; ".." and its encoded forms
 // are double-dot segments.
@@ -173,7 +169,7 @@ Result<Url> parse(std::string_view raw_input, const Url* base) {
     while (!trimmed.empty() && is_c0_control_or_space(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
     while (!trimmed.empty() && is_c0_control_or_space(static_cast<unsigned char>(trimmed.back()))) trimmed.remove_suffix(1);
     std::string input;
-    for (char c : utf8_repair(trimmed))
+    for (char c : text::utf8_repair(trimmed))
         if (c != '\t' && c != '\n' && c != '\r') input += c;
 
     State state = State::scheme_start;

@@ -1,4 +1,4 @@
-#include "account/bootstrap/legacy_move.h"
+#include "desktop/bootstrap/legacy_move.h"
 
 #include <fcntl.h>
 #include <stdio.h>

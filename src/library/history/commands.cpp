@@ -1,6 +1,6 @@
-#include "records/history/commands.h"
+#include "library/history/commands.h"
 
-#include "records/history/comparison_history.h"
+#include "library/history/comparison_history.h"
 
 namespace kelvaro {
 

@@ -1,11 +1,11 @@
-#include "app/desktop/commands.h"
+#include "desktop/commands.h"
 
 #include <array>
 
 #include "command/answer.h"
-#include "app/desktop/folders.h"
-#include "app/desktop/links.h"
-#include "app/desktop/local_images.h"
+#include "desktop/folders.h"
+#include "desktop/links.h"
+#include "desktop/local_images.h"
 
 namespace kelvaro {
 

@@ -1,4 +1,4 @@
-#include "app/desktop/links.h"
+#include "desktop/links.h"
 
 #include <algorithm>
 

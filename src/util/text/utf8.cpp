@@ -1,9 +1,38 @@
-#include "util/url/utf8.h"
+#include "util/text/utf8.h"
 
-namespace kelvaro::url {
+namespace kelvaro::text {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+const unsigned char* bytes_of(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+}  // namespace
+
+std::optional<Decoded> decode_utf8(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const unsigned char* p = bytes_of(text);
+    std::size_t length = utf8_sequence_length(p, p + text.size());
+    if (length == 0) return std::nullopt;
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = p[0] & kLeadMask[length];
+    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (p[i] & 0x3F);
+    return Decoded{value, length};
+}
+
+bool is_valid_utf8(std::string_view text) {
+    const unsigned char* p = bytes_of(text);
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        std::size_t n = utf8_sequence_length(p, end);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
 
 std::string utf8_repair(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(bytes.size());
     std::size_t i = 0;
@@ -31,7 +60,7 @@ std::string utf8_repair(std::string_view bytes) {
             if (lead == 0xF0) lower = 0x90;
             if (lead == 0xF4) upper = 0x8F;
         } else {
-            out += replacement;
+            out += kReplacement;
             ++i;
             continue;
         }
@@ -46,7 +75,7 @@ std::string utf8_repair(std::string_view bytes) {
         if (seen == needed) {
             out.append(bytes.substr(i, needed + 1));
         } else {
-            out += replacement;
+            out += kReplacement;
         }
         i += 1 + seen;
     }
@@ -58,4 +87,22 @@ std::string utf8_decode_without_bom(std::string_view bytes) {
     return utf8_repair(bytes);
 }
 
-}  // namespace kelvaro::url
+std::string utf8_repair_each_byte(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const unsigned char* p = bytes_of(bytes);
+    const unsigned char* end = p + bytes.size();
+    while (p < end) {
+        std::size_t n = utf8_sequence_length(p, end);
+        if (n == 0) {
+            out += kReplacement;
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvaro::text

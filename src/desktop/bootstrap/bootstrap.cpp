@@ -1,22 +1,18 @@
-#include "account/bootstrap/bootstrap.h"
+#include "desktop/bootstrap/bootstrap.h"
 
 #include "account/api_request.h"
-#include "account/bootstrap/legacy_move.h"
+#include "desktop/bootstrap/legacy_move.h"
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
 #include "util/text/unicode_text.h"
 #include "util/fs/create_dirs.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro {
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (auto& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
+using text::ascii_lower;
 
 }  // namespace
 

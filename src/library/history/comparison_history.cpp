@@ -1,4 +1,4 @@
-#include "records/history/comparison_history.h"
+#include "library/history/comparison_history.h"
 
 #include "account/storage_root.h"
 #include "library/store_io.h"

@@ -1,4 +1,4 @@
-#include "app/desktop/local_images.h"
+#include "desktop/local_images.h"
 
 #include <filesystem>
 #include <string_view>

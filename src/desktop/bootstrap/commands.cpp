@@ -1,6 +1,6 @@
-#include "account/bootstrap/commands.h"
+#include "desktop/bootstrap/commands.h"
 
-#include "account/bootstrap/bootstrap.h"
+#include "desktop/bootstrap/bootstrap.h"
 #include "command/answer.h"
 
 namespace kelvaro {

@@ -1,4 +1,4 @@
-#include "app/desktop/folders.h"
+#include "desktop/folders.h"
 
 #include <filesystem>
 

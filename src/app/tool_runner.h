@@ -11,16 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command/args.h"
 #include "util/result.h"
 
-namespace kelvaro::shell {
+namespace kelvaro {
 
 inline constexpr std::string_view kExecuteCommand = "plugin:shell|execute";
 
 // The answer's compact JSON text, or the refusal or start failure text.
+Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const Args& args);
 Result<std::string> execute_companion_tool(const std::filesystem::path& tool_dir, const nlohmann::json& payload);
 
-// Tool output as text for the page: invalid UTF-8 sequences become U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-}  // namespace kelvaro::shell
+}  // namespace kelvaro
