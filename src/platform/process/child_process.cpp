@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 extern char** environ;
@@ -18,37 +19,16 @@ namespace kelvaro::platform {
 
 namespace {
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    fs::Fd read;
+    fs::Fd write;
 };
 
 Result<Pipe> make_pipe() {
     int fds[2];
     // Close-on-exec, so the other end never leaks into this or any other child.
     if (::pipe2(fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-    return Pipe{Fd(fds[0]), Fd(fds[1])};
+    return Pipe{fs::Fd(fds[0]), fs::Fd(fds[1])};
 }
 
 struct SpawnActions {
@@ -123,8 +103,8 @@ Result<ProcessOutcome> run_process(const std::filesystem::path& program, const s
     int spawn_error = ::posix_spawn(&pid, program_text.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
     if (spawn_error != 0) return fail(os_error_text(spawn_error));
     ChildGuard child(pid);
-    out.write.reset();
-    err.write.reset();
+    out.write.close();
+    err.write.close();
 
     ProcessOutcome outcome;
     pollfd fds[2] = {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}};

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "command/call_args.h"
 #include "command/reply.h"
 #include "config/permissions.h"
 #include "util/crypto/random.h"
@@ -274,17 +275,21 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
 
     JSCValue* args = jsc_value_object_get_property(message, "args");
-    try {
-        if (args && !jsc_value_is_undefined(args)) {
-            g_autofree char* text = jsc_value_to_json(args, 0);
-            call.args = text ? nlohmann::json::parse(text) : nlohmann::json::object();
-        } else {
-            call.args = nlohmann::json::object();
+    if (args && !jsc_value_is_undefined(args)) {
+        g_autofree char* text = jsc_value_to_json(args, 0);
+        g_object_unref(args);
+        // Read strictly, before any value is built: see call_args.h.
+        auto parsed = parse_call_args(call.name, text ? text : "", "The call's arguments are not valid JSON: ");
+        if (!parsed) {
+            call.reply.reject(std::move(parsed).take_error().text);
+            return;
         }
-    } catch (const std::exception&) {
-        call.args = nlohmann::json();
+        call.args = std::move(parsed->value);
+        call.deep_args = std::move(parsed->deep);
+    } else {
+        if (args) g_object_unref(args);
+        call.args = nlohmann::json::object();
     }
-    if (args) g_object_unref(args);
 
     try {
         if (call.name.starts_with("plugin:")) {

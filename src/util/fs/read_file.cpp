@@ -7,25 +7,12 @@
 #include <cerrno>
 #include <limits>
 
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
