@@ -12,12 +12,19 @@ Error refused(std::string_view command, std::string_view key, std::string_view r
 
 }  // namespace
 
-Result<ParsedArgs> parse_call_args(std::string_view command, std::string_view text, std::string_view not_json_prefix) {
+Result<ParsedArgs> parse_call_args(std::string_view command, std::string_view text, std::string_view not_json_prefix,
+                                   bool require_object) {
     json::Reader reader(text);
     auto not_json = [&](const std::string& reason) { return fail(std::string(not_json_prefix) + reason); };
 
     auto first = reader.peek();
     if (!first) return not_json(first.error());
+    if (*first != '{' && !require_object) {
+        auto value = reader.value();
+        if (!value) return not_json(value.error());
+        if (auto end = reader.finish(); !end) return not_json(end.error());
+        return ParsedArgs{std::move(value).value(), {}};
+    }
     if (*first != '{') {
         // Any other value is refused as a whole, however deep: only its well-formedness matters.
         if (auto skipped = reader.skip(); !skipped && !reader.too_deep()) return not_json(skipped.error());

@@ -4,7 +4,8 @@
 // record readers) can exhaust the stack, however deep the text.
 //
 // Refusals:
-//   not an object:    "The call's arguments are not a JSON object."
+//   not an object:    "The call's arguments are not a JSON object." (with require_object; else
+//                     any value is taken, held to the reader's limit as a whole)
 //   a member too deep: "invalid args `{key}` for command `{command}`: recursion limit exceeded at line L column C"
 //   not JSON:         `not_json_prefix` followed by the reader's message
 // Thread-safe, no state.
@@ -23,10 +24,11 @@ namespace kelvaro {
 inline constexpr const char* kArgsNotObjectText = "The call's arguments are not a JSON object.";
 
 struct ParsedArgs {
-    nlohmann::json value;  // always an object
+    nlohmann::json value;  // an object with require_object
     DeepArgs deep;
 };
 
-Result<ParsedArgs> parse_call_args(std::string_view command, std::string_view text, std::string_view not_json_prefix);
+Result<ParsedArgs> parse_call_args(std::string_view command, std::string_view text, std::string_view not_json_prefix,
+                                   bool require_object);
 
 }  // namespace kelvaro

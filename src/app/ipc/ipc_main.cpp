@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     std::string args_text = index + 1 < argc ? argv[index + 1] : "{}";
     if (args_text == "-") args_text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
-    auto args = kelvaro::parse_call_args(command, args_text, "The arguments are not valid JSON: ");
+    // Any JSON value is taken, as the command's own readers decide what they need.
+    auto args = kelvaro::parse_call_args(command, args_text, "The arguments are not valid JSON: ", false);
     args_text = std::string();  // the text can be large; the value is what the call keeps
     if (!args) return finish(false, args.error());
 

@@ -279,7 +279,7 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
         g_autofree char* text = jsc_value_to_json(args, 0);
         g_object_unref(args);
         // Read strictly, before any value is built: see call_args.h.
-        auto parsed = parse_call_args(call.name, text ? text : "", "The call's arguments are not valid JSON: ");
+        auto parsed = parse_call_args(call.name, text ? text : "", "The call's arguments are not valid JSON: ", true);
         if (!parsed) {
             call.reply.reject(std::move(parsed).take_error().text);
             return;

@@ -49,6 +49,10 @@ Fd create_temp(const std::filesystem::path& target, mode_t mode, const FileCalls
 
 std::optional<WriteFailure> replace_file_with(const std::filesystem::path& target, const ContentWriter& write_content,
                                               const ReplaceOptions& options, const FileCalls& calls) {
+    // A folder in the target's place fails as the rename over it would, before anything is made
+    // (a target named with a trailing separator would otherwise get its temporary file inside).
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return failure(WriteStep::rename, EISDIR);
     std::string temp;
     Fd fd = create_temp(target, options.mode, calls, temp);
     if (!fd.valid()) return failure(WriteStep::create, errno);
