@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "page_smoke/paint_watch.h"
+#include "window/paint_watch.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ void run(const StartOptions& options) {
     std::string api_base_url = options.api_base_url.empty() ? config::kApiBaseUrl : options.api_base_url;
     App app{*paths, *opener, *secrets, events, api_base_url, tasks, blocking};
 
-    shell::ShellSetup setup{&context, &app, dispatch_command, &events};
+    shell::ShellSetup setup{&context, &app, dispatch_command, &events, options.seams};
     auto window = shell::MainWindow::create(setup);
     if (!window) fatal("main", __LINE__, "error while running Kelvaro: " + window.error());
     (*window)->on_closed([] { shell::quit_main_loop(0); });

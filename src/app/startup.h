@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/file_table.h"
+#include "platform/shell/seams.h"
 
 namespace kelvaro {
 
@@ -26,6 +27,8 @@ struct StartOptions {
     // The service's API base URL; empty: the build constant. The shipped program never sets it;
     // only the test and benchmark drivers do, to point the window at the loopback double.
     std::string api_base_url = {};
+    // The window's test seams; the shipped program leaves them empty.
+    shell::ShellSeams seams = {};
 };
 
 // The program's own start: the embedded page and icon, no hooks.

@@ -20,7 +20,20 @@ public:
     virtual Result<std::filesystem::path> scratch_root() const = 0;
     // The folder of the running executable, where the companion tools lie.
     virtual std::filesystem::path tool_dir() const = 0;
+    // CapCut's projects folder (never created here): $LOCALAPPDATA/CapCut/User Data/Projects/
+    // com.lveditor.draft when LOCALAPPDATA is set and non-empty (a compatibility layer's
+    // AppData/Local), else the same piece under the XDG data home. Fails with
+    // kLocalAppDataUnavailableText when LOCALAPPDATA is not UTF-8 or not absolute, or when there
+    // is no data home.
+    virtual Result<std::filesystem::path> capcut_projects_dir() const = 0;
 };
+
+inline constexpr const char* kLocalAppDataUnavailableText = "LOCALAPPDATA is unavailable.";
+inline constexpr const char* kCapCutProjectsPiece = "CapCut/User Data/Projects/com.lveditor.draft";
+
+// The rule of capcut_projects_dir, given LOCALAPPDATA's value (null when unset) and the data home.
+Result<std::filesystem::path> capcut_projects_dir_from(const char* local_app_data,
+                                                       const Result<std::filesystem::path>& data_home);
 
 std::unique_ptr<Paths> make_linux_paths(std::filesystem::path tool_dir);
 

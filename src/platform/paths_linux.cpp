@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "util/url/utf8.h"
+
 namespace kelvaro::platform {
 
 namespace {
@@ -84,11 +86,28 @@ public:
 
     std::filesystem::path tool_dir() const override { return tool_dir_; }
 
+    Result<std::filesystem::path> capcut_projects_dir() const override {
+        return capcut_projects_dir_from(std::getenv("LOCALAPPDATA"), xdg_dir("XDG_DATA_HOME", ".local/share"));
+    }
+
 private:
     std::filesystem::path tool_dir_;
 };
 
 }  // namespace
+
+Result<std::filesystem::path> capcut_projects_dir_from(const char* local_app_data,
+                                                       const Result<std::filesystem::path>& data_home) {
+    if (local_app_data && local_app_data[0] != '\0') {
+        std::string_view value = local_app_data;
+        if (value.front() != '/' || url::utf8_repair(value) != value) return fail(kLocalAppDataUnavailableText);
+        return std::filesystem::path(value) / kCapCutProjectsPiece;
+    }
+    // CapCut runs here only under a compatibility layer; without LOCALAPPDATA its folder is
+    // looked for in the data home, as a native build would keep it.
+    if (!data_home) return fail(kLocalAppDataUnavailableText);
+    return *data_home / kCapCutProjectsPiece;
+}
 
 std::filesystem::path executable_dir() {
     std::error_code error;

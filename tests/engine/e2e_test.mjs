@@ -8,15 +8,18 @@ import {
 
 const ROOT = await Deno.makeTempDir({ prefix: 'kelvaro-engine-e2e-' });
 const ASSET = 'a'.repeat(64);
-const fixture = scriptFixture({ scenes: 12, words: 150, seconds: 60, kinds: ['person', 'talking head', 'product', 'person', 'title card', 'person'] });
+// A short, small recording takes the same paths as a full-size one (bench/engine/run times
+// those): twelve one-second scenes with the full script's words, at a low resolution.
+const SECONDS = 12;
+const fixture = scriptFixture({ scenes: 12, words: 150, seconds: SECONDS, kinds: ['person', 'talking head', 'product', 'person', 'title card', 'person'] });
 let recordingPath = null;
 
 async function recording() {
   if (!recordingPath) {
     await Deno.mkdir(`${ROOT}/capcut-local/assets/${ASSET}`, { recursive: true });
-    recordingPath = await makeRecording(`${ROOT}/capcut-local/assets/${ASSET}/recording.mp4`, { seconds: 60 });
+    recordingPath = await makeRecording(`${ROOT}/capcut-local/assets/${ASSET}/recording.mp4`, { seconds: SECONDS, width: 180, height: 320 });
   }
-  return source(ASSET, recordingPath, { duration: 60, words: fixture.transcript });
+  return source(ASSET, recordingPath, { duration: SECONDS, words: fixture.transcript });
 }
 
 const UUID = /^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$/;
@@ -141,7 +144,7 @@ async function checkProject(jobDir, result, run) {
   return { draft, meta, instructions, log };
 }
 
-Deno.test('record_myself: a 60-second recording cut into 12 scenes with placeholders', async () => {
+Deno.test('record_myself: a recording cut into 12 scenes with placeholders', async () => {
   const job = await makeJob(ROOT);
   const input = engineInput({ blueprint: fixture.blueprint, mode: 'record_myself', sources: [await recording()] });
   const run = await runEngine(job, input);
@@ -191,10 +194,10 @@ Deno.test('record_myself with a media plan: continuous recording, speech clips, 
   const { draft, instructions } = await checkProject(job.jobDir, result, run);
   assertEquals(result.audio_alignment, 'recording_assignments_v3');
   assertEquals(result.review_source_ids, [ASSET]);
-  assertEquals(result.recording_layers.map((l) => [l.filename, l.start, l.duration, l.scene_numbers.length]), [['CREATOR_RECORDING_001.mp4', 0, 60, 12]]);
+  assertEquals(result.recording_layers.map((l) => [l.filename, l.start, l.duration, l.scene_numbers.length]), [['CREATOR_RECORDING_001.mp4', 0, SECONDS, 12]]);
   assertEquals(run.progress[0].message, 'Preparing continuous creator recording 1/1…');
   const creator = result.scenes[0];
-  assertEquals([creator.visual_filename, creator.visual_layer, creator.visual_file_duration], ['CREATOR_RECORDING_001.mp4', 'recording', 60]);
+  assertEquals([creator.visual_filename, creator.visual_layer, creator.visual_file_duration], ['CREATOR_RECORDING_001.mp4', 'recording', SECONDS]);
   assertEquals(creator.audio_files, [{ speaker_id: 'narrator', filename: 'S001_narrator_SPEECH_0.wav', placeholder: false }]);
   const broll = result.scenes[2];
   assertEquals([broll.visual_filename, broll.visual_layer, broll.motion_prompt], ['S003_GENERATE.mp4', 'overlay', 'A desk at dawn']);
@@ -208,9 +211,9 @@ Deno.test('record_myself with a media plan: continuous recording, speech clips, 
   assertEquals([music.target_timerange.start, music.target_timerange.duration], [0, draft.duration]);
   assertEquals([result.music_file, result.music_placeholder, result.music_prompt], ['MUSIC_PLACEHOLDER.wav', true, 'warm piano']);
   assert(instructions.includes('\nCONTINUOUS RECORDING: ') && instructions.includes('\nFULL RECORDINGS: '), 'recording paragraphs');
-  // Speech clips tile the recording: their lengths add up to the whole 60 s.
+  // Speech clips tile the recording: their lengths add up to the whole of it.
   const speech = draft.tracks[2].segments.reduce((sum, s) => sum + s.target_timerange.duration, 0);
-  assertAlmostEquals(speech / 1e6, 60, 0.001);
+  assertAlmostEquals(speech / 1e6, SECONDS, 0.001);
 });
 
 Deno.test('all_ai: generated scenes over the recorded narration', async () => {
@@ -247,7 +250,7 @@ Deno.test('needs_recording names the scene whose speech is missing and builds no
 Deno.test('a recorded shot without speech needs its narration links reviewed', async () => {
   const job = await makeJob(ROOT);
   const blueprint = JSON.parse(JSON.stringify(fixture.blueprint));
-  blueprint.scenes.push({ scene_number: 13, start_seconds: 60, end_seconds: 62, visual_subject_type: 'person' });
+  blueprint.scenes.push({ scene_number: 13, start_seconds: SECONDS, end_seconds: SECONDS + 2, visual_subject_type: 'person' });
   const run = await runEngine(job, engineInput({ blueprint, mode: 'record_myself', sources: [await recording()] }));
   assertEquals(run.code, 0);
   const result = await readJson(`${job.jobDir}/result.json`);
@@ -421,8 +424,13 @@ Deno.test('a clip that fails its probe is made once more, and a second failure e
   }
 });
 
-Deno.test('the test fixtures use the tools the engine is given', () => {
-  assertEquals([FFMPEG.length > 0, FFPROBE.length > 0], [true, true]);
+Deno.test('the tools the fixtures make and probe media with run, and are the ones the engine is given', async () => {
+  const clip = await makeRecording(`${ROOT}/tool-check.mp4`, { seconds: 1, width: 64, height: 64 });
+  const info = await probe(clip);
+  assertAlmostEquals(Number(info.format.duration), 1, 0.1);
+  assertEquals(info.streams.map((s) => s.codec_type).sort(), ['audio', 'video']);
+  const input = engineInput({ blueprint: small.blueprint, mode: 'all_ai', sources: [] });
+  assertEquals([input.ffmpeg, input.ffprobe], [FFMPEG, FFPROBE]);
 });
 
 globalThis.addEventListener('unload', () => {

@@ -1,22 +1,63 @@
 // kelvaro-service-double: the loopback service double as a program, for trying kelvaro-ipc or a
-// test build against a local service by hand. Prints its base URL, serves until interrupted.
-//   kelvaro-service-double [--port N] [--code CODE]
+// test build against a local service by hand, and for tests in other languages. Prints its base
+// URL, serves until interrupted.
+//   kelvaro-service-double [--port N] [--code CODE] [--control]
+//   --control: serves until standard input ends, answering one line per command read there:
+//     "requests"  the requests recorded so far, as one JSON list of
+//                 {method, path, query, headers: [[name, value], ...], body}
+//     "clear"     forgets them; answers "ok"
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "service/service_double.h"
+
+namespace {
+
+nlohmann::json recorded(const kelvaro::test::ServiceDouble& service) {
+    auto list = nlohmann::json::array();
+    for (const auto& request : service.requests()) {
+        auto headers = nlohmann::json::array();
+        for (const auto& [name, value] : request.headers) headers.push_back({name, value});
+        list.push_back({{"method", request.method}, {"path", request.path}, {"query", request.query},
+                        {"headers", std::move(headers)}, {"body", request.body}});
+    }
+    return list;
+}
+
+// Answers the commands on standard input until it ends (the test that started us is gone).
+void serve_control(kelvaro::test::ServiceDouble& service) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "requests") {
+            std::printf("%s\n", recorded(service).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        } else if (line == "clear") {
+            service.clear_requests();
+            std::printf("ok\n");
+        } else {
+            std::printf("unknown command\n");
+        }
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int port = 8787;
     std::string code = "123456";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool control = false;
+    for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--port") port = std::atoi(argv[i + 1]);
-        else if (option == "--code") code = argv[i + 1];
+        if (option == "--control") control = true;
+        else if (option == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
+        else if (option == "--code" && i + 1 < argc) code = argv[++i];
         else {
-            std::fputs("usage: kelvaro-service-double [--port N] [--code CODE]\n", stderr);
+            std::fputs("usage: kelvaro-service-double [--port N] [--code CODE] [--control]\n", stderr);
             return 2;
         }
     }
@@ -25,13 +66,17 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     // Blocked before the server's threads start, so only sigwait below receives them.
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (!control) pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     auto service = kelvaro::test::ServiceDouble::start(port);
     service->set_login_code(code);
     std::printf("%s\n", service->base_url().c_str());
     std::fflush(stdout);
 
+    if (control) {
+        serve_control(*service);
+        return 0;
+    }
     int received = 0;
     sigwait(&signals, &received);
     for (const auto& request : service->requests())

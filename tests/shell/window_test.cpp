@@ -311,8 +311,15 @@ TEST(Events, reach_the_page_only_while_it_listens) {
         await window.__kelvaro.invoke('emit', {event: 'other-event', payload: 1});
         for (let i = 0; i < 100 && seen.length < 1; i += 1) await new Promise((r) => setTimeout(r, 10));
         stop();
+        // Events reach the page in the order they were sent: once a later event on a name still
+        // listened to has arrived, the late one has had its chance.
+        let barrier;
+        const arrived = new Promise((resolve) => { barrier = resolve; });
+        const stopBarrier = await window.__kelvaro.listen('barrier', () => barrier());
         await window.__kelvaro.invoke('emit', {event: 'capcut-local-progress', payload: {message: 'late'}});
-        await new Promise((r) => setTimeout(r, 100));
+        await window.__kelvaro.invoke('emit', {event: 'barrier', payload: null});
+        await arrived;
+        stopBarrier();
         return seen;)");
     EXPECT_EQ(facts, json::parse(R"([{"event":"capcut-local-progress","payload":{"message":"Aligning…","production_guide_id":"g1"}}])"));
 }

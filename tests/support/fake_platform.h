@@ -23,6 +23,9 @@ public:
     Result<std::filesystem::path> downloads_dir() const override { return root_ / "Downloads"; }
     Result<std::filesystem::path> scratch_root() const override { return root_ / "scratch"; }
     std::filesystem::path tool_dir() const override { return root_ / "bin"; }
+    Result<std::filesystem::path> capcut_projects_dir() const override {
+        return root_ / "LocalAppData" / platform::kCapCutProjectsPiece;
+    }
     const std::filesystem::path& root() const { return root_; }
 
 private:

@@ -157,6 +157,10 @@ void show_dialog(Bridge& bridge, CommandCall& call, bool save) {
         call.reply.reject(options.error());
         return;
     }
+    if (const auto& answer = bridge.setup().seams.answer_dialog) {
+        call.reply.answer(answer(save));
+        return;
+    }
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                        : (options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                              : GTK_FILE_CHOOSER_ACTION_OPEN);

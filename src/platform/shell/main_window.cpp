@@ -188,9 +188,11 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
     // Zoom shortcuts stay off: WebKitGTK binds no zoom keys of its own and the shell adds none,
     // so Ctrl with plus or minus reaches the page like any other key.
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state->context,
-                                                     "user-content-manager", content, "settings", settings,
-                                                     "website-policies", policies, nullptr));
+    GtkWidget* view_widget =
+        setup.seams.make_view
+            ? GTK_WIDGET(setup.seams.make_view(ViewParts{state->context, content, settings, policies}))
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state->context, "user-content-manager",
+                                      content, "settings", settings, "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
     if (!view_widget) {

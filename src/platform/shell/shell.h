@@ -13,6 +13,7 @@
 #include "command/call.h"
 #include "config/app_context.h"
 #include "platform/event_sink.h"
+#include "platform/shell/seams.h"
 #include "util/result.h"
 
 // Opaque here; only the shell's .cpp files (and tests that drive the window) see GTK.
@@ -44,6 +45,7 @@ struct ShellSetup {
     const App* app = nullptr;
     CommandHandler handler;
     PageEvents* events = nullptr;
+    ShellSeams seams = {};  // empty in the shipped program
 };
 
 // Opens the display. Fails with the reason when there is none.

@@ -1,10 +1,8 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { startHarness, NativeDouble, signedInAccount, screenshotDir } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount } from './harness.js';
 
 let harness;
-const shots = screenshotDir();
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
@@ -35,7 +33,6 @@ test('the sidebar and content padding follow the 1050px breakpoint', async () =>
     assert.equal(measured.sidebar, sidebar, `${viewport.width}px`);
     assert.equal(measured.padding, padding, `${viewport.width}px`);
     assert.equal(measured.height, viewport.height, 'the sidebar is exactly the window height');
-    await page.screenshot({ path: join(shots, `settings-${viewport.width}x${viewport.height}.png`) });
     await context.close();
   }
 });
@@ -59,37 +56,5 @@ test('hidden wins over any display rule and status kinds only change colours', a
   assert.equal(result.hidden, 'none');
   assert.deepEqual(result.before, { color: 'rgb(180, 35, 24)', background: 'rgb(254, 243, 242)', padding: '10px 12px', radius: '3px' });
   assert.deepEqual(result.after, { color: 'rgb(2, 122, 72)', background: 'rgb(236, 253, 243)', padding: '10px 12px', radius: '3px' });
-  await page.screenshot({ path: join(shots, 'help-1280x820.png') });
   await context.close();
-});
-
-test('screens at the window sizes, for a person to look at', async () => {
-  const signedOut = new NativeDouble({ restore_session: { authenticated: false }, send_login_code: {} });
-  for (const viewport of [{ width: 1280, height: 820 }, { width: 900, height: 650 }]) {
-    const { page, context } = await harness.open({ native: signedOut, viewport });
-    await page.waitForSelector('#login-email');
-    await page.evaluate(() => document.fonts.ready);
-    await page.screenshot({ path: join(shots, `sign-in-${viewport.width}x${viewport.height}.png`) });
-    await page.click('#auth-create-tab');
-    await page.fill('#login-email', 'ana@example.com');
-    await page.click('#send-code');
-    await page.waitForSelector('#login-step-code:not(.hidden)');
-    await page.screenshot({ path: join(shots, `sign-in-code-${viewport.width}x${viewport.height}.png`) });
-    await context.close();
-  }
-  const { page, context } = await shell({ width: 1280, height: 820 });
-  await page.screenshot({ path: join(shots, 'home-1280x820.png') });
-  await context.close();
-  const update = await harness.open({
-    native: new NativeDouble(signedInAccount({
-      desktop_update_policy: {
-        ok: true, installed_version: '0.2.3',
-        policy: { current_version: '0.3.0', minimum_supported_version: '0.3.0', force_update: true, recommended_update: false },
-        current_release: { version: '0.3.0', download_url: 'https://kelvaro.ai/download' },
-      },
-    })),
-  });
-  await update.page.waitForSelector('.kv-update-backdrop');
-  await update.page.screenshot({ path: join(shots, 'update-required-1280x820.png') });
-  await update.context.close();
 });

@@ -1,0 +1,92 @@
+// Kelvaro's real window for a test: the test build's window program (the program's own start-up
+// and native side) started by WebKitWebDriver with automation on, pointed at the loopback service
+// double. Run under tests/harness (private folders, X display, session bus and Secret Service),
+// which CTest does for every file of this folder.
+
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { Driver, appProcesses, waitUntil } from './webdriver.js';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+const build = join(repo, 'build/test');
+export const TEST_WINDOW = process.env.KELVARO_TEST_WINDOW || join(build, 'tests/window/kelvaro-test-window');
+export const BIN = process.env.KELVARO_BIN || join(build, 'bin');
+
+// The loopback service double as a child process: its base URL and the requests it recorded.
+export async function startDouble() {
+  const child = spawn(join(BIN, 'kelvaro-service-double'), ['--port', '0', '--control'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()?.(line));
+  const next = () => new Promise((resolveLine) => waiting.push(resolveLine));
+  const ask = async (command) => {
+    const answer = next();
+    child.stdin.write(`${command}\n`);
+    return answer;
+  };
+  const baseUrl = await Promise.race([
+    next(),
+    new Promise((_, reject) => child.once('exit', (code) => reject(new Error(`the service double ended (${code})`)))),
+  ]);
+  return {
+    baseUrl,
+    // [{method, path, query, headers: [[name, value]], body}], in arrival order.
+    requests: async () => JSON.parse(await ask('requests')),
+    clear: () => ask('clear'),
+    stop: () => new Promise((resolveStop) => {
+      if (child.exitCode !== null) return resolveStop();
+      child.once('exit', resolveStop);
+      child.stdin.end();
+    }),
+  };
+}
+
+// A header of a recorded request, by name in any letter case; undefined when absent.
+export function header(request, name) {
+  return request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase())?.[1];
+}
+
+// Opens the real window: a driver of its own, a session that starts the test window program with
+// automation and the given seams (or `binary` with exactly `args`). close() deletes the session,
+// waits for the program to end by itself (as when the user closes the window) and ends the driver.
+export async function openWindow({ double, dialogAnswer, args, automation = true, binary = TEST_WINDOW, timeoutMs = 30000 } = {}) {
+  const driver = await Driver.start();
+  const programArgs = args ?? [
+    ...(automation ? ['--automation'] : []),
+    ...(double ? ['--api-base', double.baseUrl] : []),
+    ...(dialogAnswer ? ['--dialog-answer', dialogAnswer] : []),
+  ];
+  let session;
+  try {
+    session = await driver.newSession({ binary, args: programArgs, timeoutMs });
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+  let closed = false;
+  return {
+    driver,
+    session,
+    async close() {
+      if (closed) return;
+      closed = true;
+      try {
+        await session.delete();
+        await waitUntil(() => appProcesses(driver).length === 0, 'the window program to end after its session');
+      } finally {
+        await driver.stop();
+      }
+    },
+  };
+}
+
+// Where screenshots for a person go: KELVARO_SMOKE_SHOTS, else a folder in the temp folder.
+export function shotsDir(name) {
+  const dir = process.env.KELVARO_SMOKE_SHOTS || join(process.env.TMPDIR || tmpdir(), name);
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
