@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "records/store_file.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
@@ -112,7 +112,7 @@ Result<void> rewrite_project_json_files(const std::filesystem::path& folder, Pro
         auto value = TRY(json::parse_strict(text));
         regenerate_project_ids(value, ids);
         replace_project_placeholders(value, project_folder, projects_root);
-        TRY(write_file_atomically(path, json::to_pretty(value), {.unique_temp = true, .calls = {}}));
+        TRY(fs::write_file_atomically(path, json::to_pretty(value)));
     }
     return {};
 }

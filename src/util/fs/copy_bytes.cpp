@@ -7,31 +7,12 @@
 #include <cerrno>
 #include <vector>
 
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so a failed close (a late write error on some file systems) is reported.
-    int close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
-
-private:
-    int fd_;
-};
 
 Result<void> copy_by_read_write(int source_fd, int dest_fd) {
     std::vector<char> buffer(1 << 20);
