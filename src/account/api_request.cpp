@@ -21,7 +21,9 @@ Result<nlohmann::json> api_request(const App& app, std::string_view method, std:
     call.path = path;
     if (token) call.token = &*token;
     if (body) call.body = JsonBody{json::to_compact(*body)};
-    auto [status, raw] = TRY(service_transfer(app, call, "Network error: "));
+    HttpReply reply_bytes = TRY(service_transfer(app, call, "Network error: "));
+    const long status = reply_bytes.status;
+    const std::string& raw = reply_bytes.body;
 
     // Invalid UTF-8 shows as U+FFFD; a charset in the Content-Type is not looked at.
     std::string text = url::utf8_repair(raw);

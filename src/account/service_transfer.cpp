@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include "account/curl_errors.h"
+#include "account/header_lines.h"
 #include "account/service_host.h"
 
 namespace kelvaro {
@@ -33,50 +34,59 @@ using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using MimeHandle = std::unique_ptr<curl_mime, MimeDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
     CURL* handle = nullptr;
+    std::optional<std::size_t> max_body_bytes;
     std::string body;
+    std::optional<std::string> content_type;
+    bool over_limit = false;
+    // The transfer was ended on purpose (a refused status, a body past the limit): curl reports
+    // a write error that is no failure of the exchange.
+    bool stopped = false;
     // The headers of the reply that is answered (not a redirect being followed) have all
     // arrived: a failure after this point is a failed read of the body, not a missing reply.
     bool reply_started = false;
     bool location_seen = false;
 };
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    if (starts_with_ci(line, "HTTP/")) {
+    if (header_line_starts_with(line, "HTTP/")) {
         transfer->reply_started = false;
         transfer->location_seen = false;
-    } else if (starts_with_ci(line, "location:")) {
+        transfer->content_type.reset();
+    } else if (header_line_starts_with(line, "location:")) {
         transfer->location_seen = true;
-    } else if (line == "\r\n" || line == "\n") {
+    } else if (header_line_starts_with(line, "content-type:")) {
+        if (!transfer->content_type) transfer->content_type = header_line_value(line);
+    } else if (is_end_of_head(line)) {
         long status = 0;
         curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
         bool informational = status >= 100 && status < 200;
         bool followed = transfer->location_seen &&
                         (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
-        if (!informational && !followed) transfer->reply_started = true;
+        if (!informational && !followed) {
+            transfer->reply_started = true;
+            if (transfer->max_body_bytes && (status < 200 || status > 299)) {
+                transfer->stopped = true;
+                return 0;
+            }
+        }
     }
     return size * count;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t length = size * count;
+    if (transfer->max_body_bytes && length > *transfer->max_body_bytes - transfer->body.size()) {
+        transfer->over_limit = true;
+        transfer->stopped = true;
+        return 0;
+    }
+    transfer->body.append(data, length);
+    return length;
 }
 
 bool is_loopback(const sockaddr* address) {
@@ -142,6 +152,7 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
 
     Transfer transfer;
     transfer.handle = curl;
+    transfer.max_body_bytes = call.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -191,7 +202,7 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && !transfer.stopped) {
         std::string description = curl_error_description(code, error_buffer);
         if (transfer.reply_started) return fail(description);
         return fail(std::string(network_prefix) + description);
@@ -199,6 +210,8 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
     HttpReply reply;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(transfer.body);
+    reply.content_type = std::move(transfer.content_type);
+    reply.over_limit = transfer.over_limit;
     return reply;
 }
 

@@ -8,6 +8,7 @@
 // Blocking: call it from a task, never from the GTK main thread. Thread-safe; calls share nothing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,11 +40,19 @@ struct ServiceCall {
     const std::string* token = nullptr;  // sent as "Authorization: Bearer <token>" when set
     // None: a GET carries nothing, a POST an empty body without a content type.
     std::variant<std::monostate, JsonBody, std::vector<UploadPart>> body;
+    // For replies whose body is wanted only on success and only up to a size (a fetched image):
+    // the body of a final reply outside 2xx is not read at all, and reading stops at the first
+    // piece that would take the body past this many bytes.
+    std::optional<std::size_t> max_body_bytes;
 };
 
 struct HttpReply {
     long status = 0;
     std::string body;  // as received (decoded from its transfer encoding)
+    // The final reply's first Content-Type value, bytes as sent without the blanks around them.
+    std::optional<std::string> content_type;
+    // The body passed max_body_bytes; `body` holds what came before the piece that passed it.
+    bool over_limit = false;
 };
 
 // Sends app.api_base_url + call.path. Fails with `network_prefix` followed by the client's

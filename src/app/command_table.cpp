@@ -6,10 +6,14 @@
 #include "account/bootstrap/commands.h"
 #include "account/commands.h"
 #include "app/desktop/commands.h"
+#include "capcut/prep/commands.h"
+#include "capcut/project/commands.h"
+#include "documents/commands.h"
 #include "library/commands.h"
 #include "library/video/commands.h"
 #include "production/commands.h"
 #include "production/work/commands.h"
+#include "products/commands.h"
 #include "records/history/commands.h"
 
 namespace kelvaro {
@@ -21,7 +25,8 @@ const std::vector<CommandSpec>& table() {
     static const std::vector<CommandSpec> commands = [] {
         std::vector<CommandSpec> all;
         for (auto area : {desktop_commands(), account_commands(), bootstrap_commands(), library_commands(), video_commands(),
-                           production_commands(), production_work_commands(), history_commands()})
+                           production_commands(), production_work_commands(), products_commands(), history_commands(),
+                           capcut_prep_commands(), capcut_project_commands(), documents_commands()})
             all.insert(all.end(), area.begin(), area.end());
         std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         return all;

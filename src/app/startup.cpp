@@ -61,6 +61,10 @@ void app_main() {
 
 void run(const StartOptions& options) {
     std::setlocale(LC_ALL, "");
+    // The page's first call (restore_session) needs the secret store; opening it (session bus,
+    // Secret Service, key exchange) runs meanwhile, beside the window and its web process.
+    auto secrets = platform::make_libsecret_store();
+    secrets->warm_up();
 
     ContextJob job{&options, std::nullopt};
     pthread_attr_t attr;
@@ -79,7 +83,6 @@ void run(const StartOptions& options) {
     // The companion tools lie beside the executable.
     auto paths = platform::make_linux_paths(platform::executable_dir());
     auto opener = platform::make_gio_opener();
-    auto secrets = platform::make_libsecret_store();
     shell::PageEvents events;
     TaskPool tasks("kelvaro-tasks", 64);
     TaskPool blocking("kelvaro-blocking", 64);

@@ -18,6 +18,9 @@ public:
     virtual Result<std::filesystem::path> downloads_dir() const = 0;
     // Where private scratch folders are made ($XDG_RUNTIME_DIR, else the cache folder).
     virtual Result<std::filesystem::path> scratch_root() const = 0;
+    // The program's cache folder: $XDG_CACHE_HOME/ai.kelvaro.desktop (default ~/.cache/...).
+    // Where diagnostics of failed renders are kept.
+    virtual Result<std::filesystem::path> cache_dir() const { return scratch_root(); }
     // The folder of the running executable, where the companion tools lie.
     virtual std::filesystem::path tool_dir() const = 0;
     // CapCut's projects folder (never created here): $LOCALAPPDATA/CapCut/User Data/Projects/

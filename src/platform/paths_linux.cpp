@@ -84,6 +84,10 @@ public:
         return TRY(xdg_dir("XDG_CACHE_HOME", ".cache")) / app_identifier;
     }
 
+    Result<std::filesystem::path> cache_dir() const override {
+        return TRY(xdg_dir("XDG_CACHE_HOME", ".cache")) / app_identifier;
+    }
+
     std::filesystem::path tool_dir() const override { return tool_dir_; }
 
     Result<std::filesystem::path> capcut_projects_dir() const override {

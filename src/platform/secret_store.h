@@ -20,6 +20,10 @@ public:
     // Callers that must tell "no store" from "no secret" call this first. A store that is
     // always at hand (an in-memory fake) keeps this default.
     virtual Result<void> connect() { return {}; }
+    // Starts reaching the store on a thread of its own and returns at once, so that the first
+    // call finds it open; calls made meanwhile wait for it. Changes no answer: a failure here
+    // is met again, and reported, by the call that needs the store.
+    virtual void warm_up() {}
     // None when no secret is stored for the pair.
     virtual Result<std::optional<std::string>> read(const std::string& service, const std::string& user) = 0;
     virtual Result<void> write(const std::string& service, const std::string& user, const std::string& secret) = 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -83,25 +84,39 @@ std::string access_error(const ErrorPtr& error) {
 
 std::string failure_error(const ErrorPtr& error) { return "Platform secure storage failure: " + error_message(error); }
 
+// Opens the Secret Service: the session bus, the service's proxy and an encrypted session.
+// libsecret keeps the opened service for the process, so later calls reuse it. Opening a session
+// makes the service answer now, so "no service" shows here and not as a missing secret later.
+Result<void> open_service() {
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    GError* raw = nullptr;
+    SecretService* service = nullptr;
+    {
+        Deadline deadline(cancellable.get());
+        service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), &raw);
+    }
+    ErrorPtr error(raw);
+    if (!service) return fail(access_error(error));
+    g_object_unref(service);
+    return {};
+}
+
 class LibsecretStore final : public SecretStore {
 public:
+    // Opening the service is most of a cold first call (bus connection, key exchange); done
+    // while the window and its web process start, the page's first call finds it ready.
+    void warm_up() override {
+        std::lock_guard lock(warming_mutex_);
+        if (!warming_.valid()) warming_ = std::async(std::launch::async, [] { (void)open_service(); }).share();
+    }
+
     Result<void> connect() override {
-        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-        GError* raw = nullptr;
-        SecretService* service = nullptr;
-        {
-            Deadline deadline(cancellable.get());
-            // Opening a session makes the service answer now, so "no service" shows here and
-            // not as a missing secret later.
-            service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), &raw);
-        }
-        ErrorPtr error(raw);
-        if (!service) return fail(access_error(error));
-        g_object_unref(service);
-        return {};
+        wait_for_warm_up();
+        return open_service();
     }
 
     Result<std::optional<std::string>> read(const std::string& service, const std::string& user) override {
+        wait_for_warm_up();
         GObjectPtr<GCancellable> cancellable(g_cancellable_new());
         GError* raw = nullptr;
         gchar* secret = nullptr;
@@ -121,6 +136,7 @@ public:
         // The Secret Service takes the secret as a C string: a NUL would cut it short unseen.
         if (secret.find('\0') != std::string::npos)
             return fail("Platform secure storage failure: the secret holds a NUL character");
+        wait_for_warm_up();
         GObjectPtr<GCancellable> cancellable(g_cancellable_new());
         GError* raw = nullptr;
         std::string label = user + "." + service;
@@ -137,6 +153,7 @@ public:
     }
 
     Result<void> remove(const std::string& service, const std::string& user) override {
+        wait_for_warm_up();
         GObjectPtr<GCancellable> cancellable(g_cancellable_new());
         GError* raw = nullptr;
         {
@@ -149,6 +166,20 @@ public:
         if (error) return fail(failure_error(error));
         return {};
     }
+
+private:
+    // A call never opens a second connection beside the one being opened.
+    void wait_for_warm_up() {
+        std::shared_future<void> warming;
+        {
+            std::lock_guard lock(warming_mutex_);
+            warming = warming_;
+        }
+        if (warming.valid()) warming.wait();
+    }
+
+    std::mutex warming_mutex_;
+    std::shared_future<void> warming_;
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "production/guide_preferences.h"
 
 #include "account/storage_root.h"
-#include "production/unicode_text.h"
 #include "util/fs/store_io.h"
 #include "util/fs/store_lock.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro {
 

@@ -5,8 +5,8 @@
 #include "account/api_request.h"
 #include "account/storage_root.h"
 #include "production/list_store.h"
-#include "production/unicode_text.h"
 #include "util/fs/store_lock.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro {
 

@@ -146,8 +146,8 @@ TEST_F(ServiceCommands, send_exactly_their_requests_and_answer_from_the_reply) {
         EXPECT_EQ(request.header("Content-Type"), *c.body ? std::optional<std::string>("application/json") : std::nullopt);
         EXPECT_EQ(outcome.text, replace_all(c.answer, "{uuid}", uuid));
     }
-    // The console address went to the browser exactly as the service wrote it.
-    EXPECT_EQ(account.opener.opened(), std::vector<std::string>{"HTTPS://127.0.0.1/console/sign-in?once=X"});
+    // The console address went to the browser in the form that was checked.
+    EXPECT_EQ(account.opener.opened(), std::vector<std::string>{"https://127.0.0.1/console/sign-in?once=X"});
 }
 
 TEST_F(ServiceCommands, refuse_bad_arguments_before_anything_is_sent) {
@@ -248,9 +248,11 @@ TEST_F(ServiceCommands, open_only_approved_console_addresses) {
     struct Case {
         json reply;
         const char* expected;  // "" when opened
+        const char* opened = "";  // what the browser receives: the checked form
     } cases[] = {
-        {{{"url", web + "/console"}}, ""},
-        {{{"url", "https://WWW.LocalHost:8443/console/?once=1"}}, ""},
+        {{{"url", web + "/console"}}, "", "https://localhost/console"},
+        {{{"url", "https://WWW.LocalHost:8443/console/?once=1"}}, "", "https://www.localhost:8443/console/?once=1"},
+        {{{"url", "https://localhost"}}, "", "https://localhost/"},
         {json::object(), "Authenticated Console URL missing"},
         {{{"url", nullptr}}, "Authenticated Console URL missing"},
         {{{"url", 5}}, "Authenticated Console URL missing"},
@@ -269,7 +271,7 @@ TEST_F(ServiceCommands, open_only_approved_console_addresses) {
         auto outcome = run_account_command(account.app, "open_authenticated_console", {{"path", "/console/"}});
         if (*c.expected == '\0') {
             EXPECT_TRUE(outcome.ok) << c.reply << ": " << outcome;
-            expected_opened.push_back(c.reply["url"]);
+            expected_opened.push_back(c.opened);
         } else {
             EXPECT_EQ(outcome.text, c.expected) << c.reply;
         }

@@ -50,32 +50,33 @@ TEST(DesktopCommands, lists_the_eight_sync_commands) {
                                                "open_video_library", "preview_upload_image"}));
 }
 
-TEST(OpenExternalUrl, opens_only_https_links_to_approved_hosts_as_received) {
+TEST(OpenExternalUrl, opens_only_https_links_to_approved_hosts_in_their_checked_form) {
     struct {
         std::string url;
-        const char* error;  // nullptr: opened
+        const char* error;   // nullptr: opened
+        std::string opened;  // what the opener receives: the parsed address's serialisation
     } cases[] = {
-        {"https://www.heygen.com/pricing?x=1#top", nullptr},
-        {"HTTPS://WWW.HEYGEN.COM/Pricing", nullptr},  // compared after the parser lower-cases
-        {"https://app.heygen.com:8443/x", nullptr},   // the port is not looked at
-        {"https://user:pw@arcads.ai/", nullptr},      // nor user information
-        {"  https://ai.invideo.io/  ", nullptr},      // spaces are dropped by the parser only
-        {"https://www.kelvaro.ai/help", nullptr},
-        {"http://www.heygen.com/", kNotApproved},
-        {"https://www.heygen.com./", kNotApproved},
-        {"https://app.capcut.com/", kNotApproved},
-        {"https://a.www.heygen.com/", kNotApproved},
-        {"https://heygen.com.evil.example/", kNotApproved},
-        {"https://evilheygen.com/", kNotApproved},
-        {"https://evil.example/www.heygen.com", kNotApproved},
-        {"https://evil.example/?next=https://www.heygen.com", kNotApproved},
-        {"https://www.heygen.com@evil.example/", kNotApproved},
-        {"https://93.184.216.34/", kNotApproved},
-        {"https://[::1]/", kNotApproved},
-        {"ftp://heygen.com/", kNotApproved},
-        {"www.heygen.com", "Invalid URL"},
-        {"https://", "Invalid URL"},
-        {"", "Invalid URL"},
+        {"https://www.heygen.com/pricing?x=1#top", nullptr, "https://www.heygen.com/pricing?x=1#top"},
+        {"HTTPS://WWW.HEYGEN.COM/Pricing", nullptr, "https://www.heygen.com/Pricing"},  // compared lower-cased
+        {"https://app.heygen.com:8443/x", nullptr, "https://app.heygen.com:8443/x"},    // the port is not looked at
+        {"https://user:pw@arcads.ai/", nullptr, "https://user:pw@arcads.ai/"},          // nor user information
+        {"  https://ai.invideo.io/  ", nullptr, "https://ai.invideo.io/"},              // the parser drops the spaces
+        {"https://www.kelvaro.ai", nullptr, "https://www.kelvaro.ai/"},
+        {"http://www.heygen.com/", kNotApproved, ""},
+        {"https://www.heygen.com./", kNotApproved, ""},
+        {"https://app.capcut.com/", kNotApproved, ""},
+        {"https://a.www.heygen.com/", kNotApproved, ""},
+        {"https://heygen.com.evil.example/", kNotApproved, ""},
+        {"https://evilheygen.com/", kNotApproved, ""},
+        {"https://evil.example/www.heygen.com", kNotApproved, ""},
+        {"https://evil.example/?next=https://www.heygen.com", kNotApproved, ""},
+        {"https://www.heygen.com@evil.example/", kNotApproved, ""},
+        {"https://93.184.216.34/", kNotApproved, ""},
+        {"https://[::1]/", kNotApproved, ""},
+        {"ftp://heygen.com/", kNotApproved, ""},
+        {"www.heygen.com", "Invalid URL", ""},
+        {"https://", "Invalid URL", ""},
+        {"", "Invalid URL", ""},
     };
     for (const auto& c : cases) {
         SignedInApp fixture;
@@ -87,7 +88,7 @@ TEST(OpenExternalUrl, opens_only_https_links_to_approved_hosts_as_received) {
         } else {
             EXPECT_TRUE(outcome.ok) << c.url << ": " << outcome.text;
             EXPECT_EQ(outcome.text, "null") << c.url;
-            EXPECT_EQ(opened(fixture), std::vector<std::string>{c.url}) << c.url;
+            EXPECT_EQ(opened(fixture), std::vector<std::string>{c.opened}) << c.url;
         }
     }
 }
@@ -102,22 +103,23 @@ TEST(OpenExternalUrl, approves_sixteen_hosts_of_six_sites) {
     }
 }
 
-TEST(OpenSourceUrl, opens_http_and_https_addresses_as_received) {
+TEST(OpenSourceUrl, opens_http_and_https_addresses_in_their_checked_form) {
     struct {
         std::string url;
-        const char* error;
+        const char* error;   // nullptr: opened
+        std::string opened;  // what the opener receives
     } cases[] = {
-        {"https://www.tiktok.com/@someone/video/123", nullptr},
-        {"HTTP://Example.COM", nullptr},
-        {" https://example.com/a b ", nullptr},
-        {"https://127.0.0.1:8080/x", nullptr},
-        {"ftp://files.example.com/clip.mp4", "Only HTTP or HTTPS source URLs may be opened."},
-        {"file:///etc/passwd", "Only HTTP or HTTPS source URLs may be opened."},
-        {"mailto:someone@example.com", "Only HTTP or HTTPS source URLs may be opened."},
-        {"javascript:alert(1)", "Only HTTP or HTTPS source URLs may be opened."},
-        {"example.com/video", "Invalid source URL"},
-        {"https://", "Invalid source URL"},
-        {"https://exa mple.com/", "Invalid source URL"},
+        {"https://www.tiktok.com/@someone/video/123", nullptr, "https://www.tiktok.com/@someone/video/123"},
+        {"HTTP://Example.COM", nullptr, "http://example.com/"},
+        {" https://example.com/a b ", nullptr, "https://example.com/a%20b"},
+        {"https://127.0.0.1:8080/x", nullptr, "https://127.0.0.1:8080/x"},
+        {"ftp://files.example.com/clip.mp4", "Only HTTP or HTTPS source URLs may be opened.", ""},
+        {"file:///etc/passwd", "Only HTTP or HTTPS source URLs may be opened.", ""},
+        {"mailto:someone@example.com", "Only HTTP or HTTPS source URLs may be opened.", ""},
+        {"javascript:alert(1)", "Only HTTP or HTTPS source URLs may be opened.", ""},
+        {"example.com/video", "Invalid source URL", ""},
+        {"https://", "Invalid source URL", ""},
+        {"https://exa mple.com/", "Invalid source URL", ""},
     };
     for (const auto& c : cases) {
         SignedInApp fixture;
@@ -128,7 +130,7 @@ TEST(OpenSourceUrl, opens_http_and_https_addresses_as_received) {
             EXPECT_TRUE(opened(fixture).empty()) << c.url;
         } else {
             EXPECT_EQ(outcome.text, "null") << c.url;
-            EXPECT_EQ(opened(fixture), std::vector<std::string>{c.url}) << c.url;
+            EXPECT_EQ(opened(fixture), std::vector<std::string>{c.opened}) << c.url;
         }
     }
 }

@@ -50,29 +50,73 @@ struct LocalSetup {
     }
 };
 
-TEST(DesktopIpc, opens_approved_links_in_the_default_browser) {
+// The browser receives the address that was checked: the serialisation of the parsed URL,
+// never the text as sent, which a parser that reads "\" or stray controls differently from
+// the URL Standard (GLib's, a browser's command line) could take to another host.
+TEST(DesktopIpc, links_open_exactly_the_address_that_was_checked) {
     test::RecordingHandler handler;
-    auto approved = run_ipc({"open_external_url", R"({"url":"HTTPS://WWW.HEYGEN.COM/pricing?plan=pro"})"});
-    EXPECT_EQ(approved.exit_code, 0);
-    EXPECT_EQ(approved.out, "null");
-    auto source = run_ipc({"open_source_url", R"({"url":"https://www.tiktok.com/@creator/video/42"})"});
-    EXPECT_EQ(source.exit_code, 0);
-    EXPECT_EQ(source.out, "null");
+    const char* not_approved = "This external HTTPS link is not approved by Kelvaro.";
+    const char* not_web = "Only HTTP or HTTPS source URLs may be opened.";
+    struct {
+        const char* command;
+        nlohmann::json args;
+        std::string answer;
+        const char* opened;  // what the browser receives; nullptr: nothing opens
+    } cases[] = {
+        // A backslash ends the host for the URL Standard; an RFC 3986 reader would see the
+        // host after "@".
+        {"open_external_url", {{"url", "https://www.kelvaro.ai\\@evil.example/"}}, "null",
+         "https://www.kelvaro.ai/@evil.example/"},
+        {"open_external_url", {{"url", "https://evil.example\\@www.kelvaro.ai/"}}, not_approved, nullptr},
+        {"open_external_url", {{"url", "https:\\\\www.kelvaro.ai\\pricing"}}, "null", "https://www.kelvaro.ai/pricing"},
+        {"open_external_url", {{"url", "https://www.kelvaro.ai@evil.example/"}}, not_approved, nullptr},
+        {"open_external_url", {{"url", "https://evil.example@www.kelvaro.ai/"}}, "null",
+         "https://evil.example@www.kelvaro.ai/"},
+        // Tabs and new lines vanish anywhere in the text.
+        {"open_external_url", {{"url", "https://www.kel\tvaro.ai/pri\ncing"}}, "null", "https://www.kelvaro.ai/pricing"},
+        {"open_external_url", {{"url", "https://evil.example\t@www.kelvaro.ai/"}}, "null",
+         "https://evil.example@www.kelvaro.ai/"},
+        {"open_external_url", {{"url", "https://www.kelvaro.ai\n.evil.example/"}}, not_approved, nullptr},
+        // Percent-encoded dots decode in the host; elsewhere they stay as written.
+        {"open_external_url", {{"url", "https://www%2Ekelvaro%2Eai/"}}, "null", "https://www.kelvaro.ai/"},
+        {"open_external_url", {{"url", "https://evil%2Eexample%2F@www.kelvaro.ai"}}, "null",
+         "https://evil%2Eexample%2F@www.kelvaro.ai/"},
+        {"open_external_url", {{"url", "https://www.kelvaro.ai%2F.evil.example/"}}, "Invalid URL", nullptr},
+        {"open_external_url", {{"url", "https://www.kelvaro.ai%2e/"}}, not_approved, nullptr},
+        // Upper-case scheme and host are compared, and opened, lower-cased.
+        {"open_external_url", {{"url", "HTTPS://WWW.HEYGEN.COM/pricing?plan=pro"}}, "null",
+         "https://www.heygen.com/pricing?plan=pro"},
+        {"open_external_url", {{"url", "HTTPS://KELVARO.AI"}}, "null", "https://kelvaro.ai/"},
+        {"open_external_url", {{"url", "http://www.heygen.com/"}}, not_approved, nullptr},
+        {"open_external_url", {{"url", "https://2130706433/"}}, not_approved, nullptr},
+        {"open_external_url", {{"url", "mailto:someone@kelvaro.ai"}}, not_approved, nullptr},
 
-    auto refused = run_ipc({"open_external_url", R"({"url":"http://www.heygen.com/"})"});
-    EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.out, "This external HTTPS link is not approved by Kelvaro.");
-    auto not_web = run_ipc({"open_source_url", R"({"url":"file:///etc/passwd"})"});
-    EXPECT_EQ(not_web.exit_code, 1);
-    EXPECT_EQ(not_web.out, "Only HTTP or HTTPS source URLs may be opened.");
-    auto missing = run_ipc({"open_source_url", "{}"});
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.out, "command open_source_url missing required key url");
-
-    auto opened = handler.wait_for(2);
-    std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, (std::vector<std::string>{"HTTPS://WWW.HEYGEN.COM/pricing?plan=pro",
-                                                "https://www.tiktok.com/@creator/video/42"}));
+        {"open_source_url", {{"url", "https://www.tiktok.com/@creator/video/42"}}, "null",
+         "https://www.tiktok.com/@creator/video/42"},
+        {"open_source_url", {{"url", "https://www.kelvaro.ai\\@evil.example/"}}, "null",
+         "https://www.kelvaro.ai/@evil.example/"},
+        {"open_source_url", {{"url", "HTTP://Example.COM"}}, "null", "http://example.com/"},
+        {"open_source_url", {{"url", "https://exa\tmple.com/a b\n"}}, "null", "https://example.com/a%20b"},
+        {"open_source_url", {{"url", "https://example%2Ecom/"}}, "null", "https://example.com/"},
+        // IPv4 in decimal, octal and hexadecimal forms reaches the browser as dotted decimal.
+        {"open_source_url", {{"url", "http://2130706433/clip"}}, "null", "http://127.0.0.1/clip"},
+        {"open_source_url", {{"url", "http://0177.0.0.1/"}}, "null", "http://127.0.0.1/"},
+        {"open_source_url", {{"url", "http://0x7f.1:8080/x"}}, "null", "http://127.0.0.1:8080/x"},
+        {"open_source_url", {{"url", "file:///etc/passwd"}}, not_web, nullptr},
+        {"open_source_url", {{"url", "javascript:alert(1)"}}, not_web, nullptr},
+        {"open_source_url", {{"url", "https://exa mple.com/"}}, "Invalid source URL", nullptr},
+        {"open_source_url", nlohmann::json::object(), "command open_source_url missing required key url", nullptr},
+    };
+    std::vector<std::string> expected_opened;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
+        auto run = run_ipc({c.command, c.args.dump()});
+        EXPECT_EQ(run.out, c.answer);
+        EXPECT_EQ(run.exit_code, c.answer == "null" ? 0 : 1);
+        // Launches are asynchronous; waiting for each keeps them in the order of the cases.
+        if (c.opened) expected_opened.push_back(c.opened);
+        EXPECT_EQ(handler.wait_for(expected_opened.size()), expected_opened);
+    }
 }
 
 TEST(DesktopIpc, shows_the_programs_folders_in_the_file_manager) {

@@ -98,6 +98,46 @@ TEST(GioOpener, hands_addresses_and_folders_to_their_default_handlers) {
     EXPECT_EQ(opened, expected);
 }
 
+// Serialised http(s) addresses never hold these characters; the guard is for other schemes
+// and for any caller that would hand on an address it did not serialise.
+TEST(GioOpener, refuses_addresses_holding_a_backslash_white_space_or_a_control_character) {
+    test::RecordingHandler handler;
+    auto opener = make_gio_opener();
+    const std::string refusal = "The command's own refusal.";
+    struct {
+        const char* address;
+        bool opened;
+    } cases[] = {
+        {"https://a.example/x%20y?q=1#top", true},
+        {"https://a.example/\\@b.example/", false},
+        {"https://a.example/a b", false},
+        {" https://a.example/", false},
+        {"https://a.example/\t", false},
+        {"https://a.example/\n", false},
+        {"https://a.example/\x01", false},
+        {"https://a.example/\x7F", false},
+        {"https://a.example/\xC2\x85", false},      // NEL, a C1 control
+        {"https://a.example/\xC2\xA0", false},      // no-break space
+        {"https://a.example/\xE2\x80\xA8", false},  // line separator
+        {"https://a.example/\xE3\x80\x80", false},  // ideographic space
+        {"https://a.example/\xFF", false},          // not UTF-8
+        {"mailto:someone@a.example?subject=a b", false},
+        {"https://a.example/\xC3\xA9", true},  // other non-ASCII passes
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        auto outcome = opener->open_address(c.address, refusal);
+        if (c.opened) {
+            EXPECT_TRUE(outcome) << c.address << ": " << outcome.error();
+            expected.push_back(c.address);
+        } else {
+            ASSERT_FALSE(outcome) << c.address;
+            EXPECT_EQ(outcome.error(), refusal) << c.address;
+        }
+        EXPECT_EQ(handler.wait_for(expected.size()), expected) << c.address;
+    }
+}
+
 TEST(GioOpener, reports_missing_targets_and_missing_handlers_as_text) {
     test::RecordingHandler handler;
     auto opener = make_gio_opener();

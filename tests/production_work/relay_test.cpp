@@ -11,6 +11,7 @@
 #include "account/session_token.h"
 #include "production/work/commands.h"
 #include "service/service_double.h"
+#include "support/relay_cases.h"
 #include "support/signed_in_app.h"
 #include "util/base64.h"
 
@@ -31,16 +32,8 @@ struct Relay : ::testing::Test {
     }
 };
 
-struct Sent {
-    const char* command;
-    const char* args;
-    const char* method;
-    const char* target;  // path and query as sent
-    const char* body;    // exact bytes; empty for none
-};
-
 // Request bodies go out compact with every object's keys in ascending byte order.
-const Sent kSent[] = {
+const test::RelayCase kSent[] = {
     {"create_blueprint_job",
      R"({"requestUuid":"r1","sourceType":"tessary","productServiceId":0,"formatId":null,"source":{"b":1,"a":{"z":1,"y":[2]}}})",
      "POST", "/api/blueprints/create.php",
@@ -140,35 +133,10 @@ const Sent kSent[] = {
      "/api/production-media/archive.php", R"({"asset_uuid":"any thing","restore":false})"},
 };
 
-std::string target_of(const test::RecordedRequest& request) {
-    return request.query.empty() ? request.path : request.path + "?" + request.query;
-}
-
-std::string api_path_of(const char* target) {
-    std::string path = std::string(target).substr(4);  // without "/api"
-    return path.substr(0, path.find('?'));
-}
-
 TEST_F(Relay, sends_the_exact_request_and_answers_the_reply_unchanged) {
     sign_in();
-    int n = 0;
-    for (const auto& sent : kSent) {
-        SCOPED_TRACE(std::string(sent.command) + " " + sent.args);
-        service->clear_requests();
-        json reply = {{"reply", ++n}, {"nested", {{"b", 1}, {"a", "é"}}}};
-        service->script(sent.method, api_path_of(sent.target), ScriptedReply::json(200, reply));
-
-        auto outcome = run(sent.command, json::parse(sent.args));
-        EXPECT_TRUE(outcome.ok) << outcome.text;
-        EXPECT_EQ(outcome.text, R"({"nested":{"a":"é","b":1},"reply":)" + std::to_string(n) + "}");
-
-        auto requests = service->requests();
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].method, sent.method);
-        EXPECT_EQ(target_of(requests[0]), sent.target);
-        EXPECT_EQ(requests[0].body, sent.body);
-        EXPECT_EQ(requests[0].header("Authorization").value_or(""), "Bearer tok-1");
-    }
+    test::expect_exact_relays(*service, kSent, [&](std::string_view command, const json& args) { return run(command, args); },
+                              "tok-1");
 }
 
 TEST_F(Relay, passes_the_service_error_sentence_on_unchanged) {
@@ -185,15 +153,9 @@ TEST_F(Relay, passes_the_service_error_sentence_on_unchanged) {
     EXPECT_EQ(run("desktop_formats", json::object()).text, "HTTP 502 Bad Gateway: <html>bad gateway</html>");
 }
 
-struct Refused {
-    const char* command;
-    const char* args;
-    const char* error;
-};
-
 // Argument refusals and the commands' own checks: all come before the token is read (there is
 // none here), and nothing is sent.
-const Refused kRefused[] = {
+const test::RefusedCase kRefused[] = {
     {"create_blueprint_job", R"({"requestUuid":"r","sourceType":"t","productServiceId":-1,"source":null})",
      "invalid args `productServiceId` for command `create_blueprint_job`: invalid value: integer `-1`, expected u64"},
     {"create_blueprint_job", R"({"requestUuid":"r","sourceType":"t","productServiceId":1.5,"source":null})",
@@ -248,13 +210,8 @@ const Refused kRefused[] = {
 };
 
 TEST_F(Relay, refuses_before_the_token_and_sends_nothing) {
-    for (const auto& refused : kRefused) {
-        SCOPED_TRACE(std::string(refused.command) + " " + refused.args);
-        auto outcome = run(refused.command, json::parse(refused.args));
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.text, refused.error);
-    }
-    EXPECT_TRUE(service->requests().empty());
+    test::expect_refused_without_request(*service, kRefused,
+                                         [&](std::string_view command, const json& args) { return run(command, args); });
 }
 
 TEST_F(Relay, counts_comment_characters_not_bytes) {

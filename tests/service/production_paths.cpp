@@ -45,7 +45,7 @@ const std::set<std::pair<std::string, std::string>>& known_paths() {
         {"GET", "/production-media/state.php"},      {"POST", "/production-media/state.php"},
         {"POST", "/production-media/upload.php"},    {"GET", "/production-media/index.php"},
         {"GET", "/production-media/file.php"},       {"POST", "/production-media/resolve.php"},
-        {"POST", "/production-media/archive.php"},
+        {"POST", "/production-media/archive.php"},  {"POST", "/production-guides/email.php"},
     };
     return paths;
 }
@@ -99,6 +99,7 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
     if (path == "/production-guides/result.php")
         return ok({{"production_guide_id", "guide-" + job_uuid},
                    {"guide", {{"title", "A Production Guide from the double"}, {"scenes", json::array()}}}});
+    if (path == "/production-guides/email.php") return ok({{"sent", true}, {"recipient_email", sent.value("recipient_email", "")}});
     if (path == "/production-guides/feedback.php") {
         if (sent.value("action", "") == "rate")
             return ok({{"feedback_uuid", "feedback-" + sent.value("production_guide_id", "")}});

@@ -1,5 +1,6 @@
 #include "service/service_double.h"
 #include "service/library_paths.h"
+#include "service/product_paths.h"
 #include "service/production_paths.h"
 
 #include <arpa/inet.h>
@@ -305,6 +306,7 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
     }
     if (auto reply = library_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     if (auto reply = production_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
+    if (auto reply = products_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     return ScriptedReply::json(404, {{"error", "not_found"}, {"message", "The service double does not know " + path + "."}});
 }
 

@@ -374,6 +374,47 @@ TEST(Navigation, the_view_never_leaves_the_app_origin) {
     }
 }
 
+// A web link that asks for a new window reaches the browser as the serialisation of the
+// address the shell checked, whatever odd form the page wrote it in.
+TEST(Navigation, new_window_links_open_the_address_that_was_checked) {
+    WindowHarness harness;
+    struct {
+        std::string href;
+        const char* opened;  // nullptr: nothing opens
+    } cases[] = {
+        {"https://www.kelvaro.ai\\@evil.example/", "https://www.kelvaro.ai/@evil.example/"},
+        {"https:\\\\www.kelvaro.ai\\pricing", "https://www.kelvaro.ai/pricing"},
+        {"https://evil.example@www.kelvaro.ai/", "https://evil.example@www.kelvaro.ai/"},
+        {"https://www.kel\tvaro.ai/pri\ncing", "https://www.kelvaro.ai/pricing"},
+        {"https://www%2Ekelvaro%2Eai/", "https://www.kelvaro.ai/"},
+        {"HTTPS://WWW.HEYGEN.COM/Pricing", "https://www.heygen.com/Pricing"},
+        {"HTTP://Example.COM", "http://example.com/"},
+        {"http://2130706433/clip", "http://127.0.0.1/clip"},
+        {"http://0177.0.0.1/", "http://127.0.0.1/"},
+        {"http://0x7f.1:8080/x", "http://127.0.0.1:8080/x"},
+        {"https://example.com/a b", "https://example.com/a%20b"},
+        {"mailto:someone@example.com", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(json(c.href).dump());
+        std::size_t opened_before = harness.opener().opened().size();
+        // The page's own serialisation is what the view asks the shell about.
+        auto asked = harness.value("const a = document.createElement('a'); a.href = " + json(c.href).dump() +
+                                   "; a.target = '_blank'; document.body.append(a); a.click(); a.remove();"
+                                   " return a.href;");
+        ASSERT_TRUE(asked.is_string());
+        EXPECT_TRUE(asked_about(harness, asked.get<std::string>()));
+        auto opened = harness.opener().opened();
+        if (!c.opened) {
+            EXPECT_EQ(opened.size(), opened_before);
+        } else {
+            ASSERT_EQ(opened.size(), opened_before + 1);
+            EXPECT_EQ(opened.back(), c.opened);
+        }
+    }
+    EXPECT_EQ(harness.uri(), "kelvaro://app/index.html");
+}
+
 TEST(Navigation, a_foreign_page_loaded_into_the_view_is_refused) {
     WindowHarness harness;
     webkit_web_view_load_html(harness.view(), "<p>foreign</p>", "https://foreign.example/");

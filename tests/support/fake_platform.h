@@ -22,6 +22,7 @@ public:
     Result<std::filesystem::path> app_data_dir() const override { return root_ / "data" / "ai.kelvaro.desktop"; }
     Result<std::filesystem::path> downloads_dir() const override { return root_ / "Downloads"; }
     Result<std::filesystem::path> scratch_root() const override { return root_ / "scratch"; }
+    Result<std::filesystem::path> cache_dir() const override { return root_ / "cache"; }
     std::filesystem::path tool_dir() const override { return root_ / "bin"; }
     Result<std::filesystem::path> capcut_projects_dir() const override {
         return root_ / "LocalAppData" / platform::kCapCutProjectsPiece;

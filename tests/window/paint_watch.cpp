@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -30,7 +31,15 @@ void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     auto* watch = static_cast<Watch*>(data);
     if (watch->done) return;
     watch->done = true;
-    PageMarks marks{number(message, "navigation"), number(message, "inserted"), number(message, "frame")};
+    PageMarks marks{number(message, "navigation"), number(message, "script"), number(message, "answered"),
+                    number(message, "inserted"), number(message, "frame"), {}};
+    JSCValue* markup = jsc_value_object_get_property(message, "markup");
+    if (jsc_value_is_string(markup)) {
+        char* text = jsc_value_to_string(markup);
+        marks.markup = text;
+        g_free(text);
+    }
+    g_object_unref(markup);
     watch->painted(now, marks);
 }
 
@@ -41,17 +50,32 @@ double epoch_ms() {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(since).count()) / 1000.0;
 }
 
+void print_marks(const PageMarks& marks) {
+    std::fprintf(stderr,
+                 "mark page-navigation %.3f\nmark page-script %.3f\nmark page-answered %.3f\n"
+                 "mark page-inserted %.3f\nmark page-frame %.3f\n",
+                 marks.navigation, marks.script, marks.answered, marks.inserted, marks.frame);
+}
+
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
-                       std::function<void(double, const PageMarks&)> painted) {
+                       std::function<void(double, const PageMarks&)> painted, bool markup) {
     // A mutation observer notices the element in the microtask after it is inserted; the frame
     // callback then runs just before the frame that shows it.
-    std::string source = "(() => { const selector = " + nlohmann::json(selector).dump() + R"(;
+    std::string source = "(() => { const selector = " + nlohmann::json(selector).dump() +
+                         "; const withMarkup = " + (markup ? "true" : "false") + R"(;
   const at = () => performance.timeOrigin + performance.now();
+  const mark = (name) => {
+    const entry = performance.getEntriesByName(name, 'mark')[0];
+    return entry ? performance.timeOrigin + entry.startTime : 0;
+  };
   const marks = {navigation: performance.timeOrigin};
   const fire = () => {
     marks.inserted = at();
     requestAnimationFrame(() => {
       marks.frame = at();
+      marks.script = mark('kelvaro:script');
+      marks.answered = mark('kelvaro:restore_session');
+      if (withMarkup) marks.markup = '<!doctype html>' + document.documentElement.outerHTML;
       window.webkit.messageHandlers.kvpaint.postMessage(marks);
     });
   };

@@ -3,7 +3,7 @@
 // benchmarks that use the real window. Built with the tests only.
 //
 //   kelvaro-test-window [--api-base URL] [--automation] [--dialog-answer FILE]
-//                       [--paint SELECTOR] [--font-family STACK]
+//                       [--paint SELECTOR [--markup FILE]] [--font-family STACK]
 //   --api-base URL       the service's API base URL (the loopback double) instead of the build's
 //   --automation         the window can be driven by WebKitWebDriver, which starts the program
 //                        with this flag; the program ends when the session is deleted
@@ -11,6 +11,8 @@
 //                        of paths, or null), read when the dialog opens, instead of asking
 //   --paint SELECTOR     prints the wall-clock time (epoch ms) of the page's first animation
 //                        frame after an element matching SELECTOR exists, and closes the window
+//   --markup FILE        with --paint: writes the document's markup at that frame to FILE (the
+//                        start-up benchmark's static references are made from it)
 //   --font-family STACK  a user style sheet sets that font stack on every element, for the
 //                        start-up benchmark's what-if figure (what the page's own stack costs)
 #include <gtk/gtk.h>
@@ -37,6 +39,7 @@ struct Options {
     std::string dialog_answer;
     std::string paint_selector;
     std::string font_family;
+    std::string markup_file;
 };
 
 Options options;  // read by the window hooks, set once before the start-up
@@ -75,14 +78,14 @@ void watch_paint(kelvaro::shell::MainWindow& window) {
     g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(mark_load), nullptr);
     kelvaro::test::watch_first_paint(window.web_view(), options.paint_selector,
                                      [](double at, const kelvaro::test::PageMarks& marks) {
-                                         std::fprintf(stderr,
-                                                      "mark page-navigation %.3f\nmark page-inserted %.3f\n"
-                                                      "mark page-frame %.3f\n",
-                                                      marks.navigation, marks.inserted, marks.frame);
+                                         kelvaro::test::print_marks(marks);
+                                         if (!options.markup_file.empty())
+                                             std::ofstream(options.markup_file, std::ios::binary) << marks.markup;
                                          std::printf("%.3f\n", at);
                                          std::fflush(stdout);
                                          gtk_widget_destroy(GTK_WIDGET(toplevel));
-                                     });
+                                     },
+                                     !options.markup_file.empty());
 }
 
 }  // namespace
@@ -97,9 +100,10 @@ int main(int argc, char** argv) {
         else if (arg == "--dialog-answer" && has_value) options.dialog_answer = argv[++i];
         else if (arg == "--paint" && has_value) options.paint_selector = argv[++i];
         else if (arg == "--font-family" && has_value) options.font_family = argv[++i];
+        else if (arg == "--markup" && has_value) options.markup_file = argv[++i];
         else {
             std::fputs("usage: kelvaro-test-window [--api-base URL] [--automation] [--dialog-answer FILE]"
-                       " [--paint SELECTOR] [--font-family STACK]\n",
+                       " [--paint SELECTOR [--markup FILE]] [--font-family STACK]\n",
                        stderr);
             return 2;
         }

@@ -9,6 +9,8 @@ import { installFocusRefresh, startApp } from './startup.js';
 import { applyHistoryEntry } from './history.js';
 import { renderRoute, scrollToTop } from './router.js';
 
+// For the start-up benchmark: when the page's own code begins (after its modules loaded).
+performance.mark('kelvaro:script');
 installCreditLinkStyle(document);
 installUpdateNotice(invoke, () => Boolean(PageState.auth));
 installCreditLinks(document);

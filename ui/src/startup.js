@@ -50,6 +50,7 @@ export async function runSignedInStartup() {
 export async function startApp() {
   try {
     const answer = await invoke('restore_session', {});
+    performance.mark('kelvaro:restore_session');  // read by the start-up benchmark
     if (answer && answer.authenticated === true) {
       PageState.auth = answer;
       await runSignedInStartup();

@@ -4,7 +4,7 @@
 #include "account/bootstrap/legacy_move.h"
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 #include "util/fs/create_dirs.h"
 
 namespace kelvaro {

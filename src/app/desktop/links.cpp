@@ -6,6 +6,10 @@
 
 namespace kelvaro {
 
+namespace {
+constexpr const char* kNotApproved = "This external HTTPS link is not approved by Kelvaro.";
+}  // namespace
+
 Result<void> open_source_url(const App& app, const std::string& url) {
     auto parsed = url::parse(url);
     if (!parsed) return fail("Invalid source URL");
@@ -14,8 +18,7 @@ Result<void> open_source_url(const App& app, const std::string& url) {
     // Special schemes always parse with a non-empty host; the test stays for what the parser
     // may allow one day.
     if (!parsed->host || parsed->host->text.empty()) return fail("Source URL is missing a host.");
-    // The text as received, not the normalised form: the page showed the user this address.
-    return app.opener.open(url);
+    return app.opener.open_address(parsed->href(), "Invalid source URL");
 }
 
 Result<void> open_external_url(const App& app, const std::string& url) {
@@ -24,8 +27,8 @@ Result<void> open_external_url(const App& app, const std::string& url) {
     const std::string host = parsed->hostname();
     bool approved = parsed->scheme == "https" &&
                     std::find(approved_link_hosts.begin(), approved_link_hosts.end(), host) != approved_link_hosts.end();
-    if (!approved) return fail("This external HTTPS link is not approved by Kelvaro.");
-    return app.opener.open(url);
+    if (!approved) return fail(kNotApproved);
+    return app.opener.open_address(parsed->href(), kNotApproved);
 }
 
 }  // namespace kelvaro

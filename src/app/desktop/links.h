@@ -1,7 +1,8 @@
 // Opening web addresses from the page: a library video's source address (any http or https
 // address) and links to the outside video platforms and the product's own site (only the
-// approved hosts). The address is checked on its parsed form and handed to the desktop exactly
-// as received. Runs on the calling thread; no state.
+// approved hosts). The address is checked on its parsed form, and that form's serialisation is
+// what the desktop receives, so no other parser can read a different host into it. Runs on the
+// calling thread; no state.
 #pragma once
 
 #include <array>

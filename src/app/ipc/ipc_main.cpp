@@ -22,6 +22,7 @@
 #include "app/dispatcher.h"
 #include "app/ipc/stderr_events.h"
 #include "config/build_constants.h"
+#include "platform/pdf/document_window.h"
 
 namespace {
 
@@ -76,8 +77,11 @@ int main(int argc, char** argv) {
                               std::move(args->deep)};
     if (!kelvaro::dispatch_command(app, call)) return finish(false, kelvaro::command_not_found_text(command));
 
-    std::unique_lock lock(mutex);
-    answered.wait(lock, [&] { return answer.has_value(); });
+    // The PDF commands make hidden document windows, which need the GTK main loop on this thread.
+    kelvaro::platform::run_ui_loop_until([&] {
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return answer.has_value(); });
+    });
     int code = finish(answer->ok, answer->text);
     // Detached workers may still hold the pools; leave without running their destructors.
     std::_Exit(code);

@@ -1,7 +1,5 @@
 #include "capcut/project/final_move.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,23 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capcut/project/path_text.h"
 #include "capcut/project/project_tree.h"
 #include "platform/process/process_names.h"
 #include "util/crypto/uuid.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
-#include "util/url/utf8.h"
+#include "util/fs/rename_no_replace.h"
 
 namespace kelvaro::capcut {
 
 namespace {
 
 constexpr const char* kInstallFailedPrefix = "Could not install the new project: ";
-
-// rename that fails with EEXIST instead of replacing (plain rename replaces an empty folder).
-int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
-}
 
 Result<void> renamed_or_text(int error) {
     if (error == 0) return {};
@@ -43,7 +37,7 @@ Result<void> install_by_copy(const std::filesystem::path& staging_project, const
         auto copied = copy_project_tree(staging_project, sibling);
         if (!copied) return fail(kInstallFailedPrefix + copied.error());
         TRY(ensure_capcut_closed());
-        return renamed_or_text(rename_no_replace(sibling, destination));
+        return renamed_or_text(fs::rename_no_replace(sibling, destination));
     }();
     if (!result) {
         std::error_code ignored;
@@ -61,15 +55,13 @@ Result<void> ensure_capcut_closed() {
     return {};
 }
 
-std::string path_text(const std::filesystem::path& path) { return url::utf8_repair(path.native()); }
-
 Result<std::string> move_project_into_capcut(const std::filesystem::path& staging_project,
                                              const std::filesystem::path& destination,
                                              const std::string& project_name) {
     TRY(ensure_capcut_closed());
     struct stat info {};
     if (stat(destination.c_str(), &info) == 0) return fail(kDestinationCollisionText);
-    int error = rename_no_replace(staging_project, destination);
+    int error = fs::rename_no_replace(staging_project, destination);
     if (error == EXDEV)
         TRY(install_by_copy(staging_project, destination));
     else

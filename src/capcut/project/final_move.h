@@ -18,9 +18,6 @@ inline constexpr const char* kDestinationCollisionText = "Destination collision.
 // "Could not check whether CapCut is closed: " + the system's message when /proc cannot be read.
 Result<void> ensure_capcut_closed();
 
-// A path as text for draft files and answers: invalid UTF-8 becomes U+FFFD.
-std::string path_text(const std::filesystem::path& path);
-
 // Checks CapCut again, then renames `staging_project` onto `destination` without replacing
 // anything. When the two lie on different file systems, the project is copied into a hidden
 // sibling inside the projects folder first and that is renamed (CapCut checked once more before).

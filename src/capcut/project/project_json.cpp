@@ -6,10 +6,12 @@
 
 #include "util/crypto/uuid.h"
 #include "util/fs/atomic_replace.h"
+#include "util/fs/list_folder.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
+#include "util/replace_all.h"
 
 namespace kelvaro::capcut {
 
@@ -20,46 +22,10 @@ constexpr std::array<std::string_view, 7> kFreeTextKeys = {"script",         "sp
                                                            "image_prompt",   "motion_prompt",  "on_screen_text",
                                                            "audio_instructions"};
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool all_hex(std::string_view text) {
-    for (char c : text)
-        if (!is_hex(c)) return false;
-    return true;
-}
-
-bool is_hyphenated(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) return false;
-    }
-    return true;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    for (auto found = text.find(from); found != std::string::npos; found = text.find(from, start)) {
-        out.append(text, start, found - start);
-        out.append(to);
-        start = found + from.size();
-    }
-    if (start == 0) return;
-    out.append(text, start);
-    text = std::move(out);
-}
 
 }  // namespace
 
-bool is_uuid_text(std::string_view text) {
-    if (text.size() == 32) return all_hex(text);
-    if (text.size() == 36) return is_hyphenated(text);
-    if (text.size() == 38) return text.front() == '{' && text.back() == '}' && is_hyphenated(text.substr(1, 36));
-    constexpr std::string_view urn = "urn:uuid:";
-    if (text.size() == 45) return text.starts_with(urn) && is_hyphenated(text.substr(urn.size()));
-    return false;
-}
+bool is_uuid_text(std::string_view text) { return crypto::parse_uuid_text(text).has_value(); }
 
 void regenerate_project_ids(nlohmann::json& value, ProjectIdMap& ids) {
     if (value.is_string()) {
@@ -94,12 +60,8 @@ Result<void> rewrite_project_json_files(const std::filesystem::path& folder, Pro
                                         std::string_view project_folder, std::string_view projects_root) {
     // The listing is taken whole first: each rewrite renames a new file into this folder, which
     // a running listing might show again, and a second pass would renew the new ids.
-    std::vector<std::filesystem::path> entries;
+    auto entries = TRY(fs::list_folder(folder));
     std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    for (auto end = std::filesystem::directory_iterator(); !error && listing != end; listing.increment(error))
-        entries.push_back(listing->path());
-    if (error) return fail(os_error_text(error));
     for (const auto& path : entries) {
         bool is_folder = std::filesystem::is_directory(path, error);
         if (error) return fail(os_error_text(error));

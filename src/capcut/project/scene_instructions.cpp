@@ -3,7 +3,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "production/unicode_text.h"
+#include "util/replace_all.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro::capcut {
 
@@ -37,19 +38,6 @@ std::string clip_line(const std::string& name) {
            "narration.";
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty()) return;
-    std::string out;
-    std::size_t start = 0;
-    for (auto found = text.find(from); found != std::string::npos; found = text.find(from, start)) {
-        out.append(text, start, found - start);
-        out.append(to);
-        start = found + from.size();
-    }
-    if (start == 0) return;
-    out.append(text, start);
-    text = std::move(out);
-}
 
 // Takes out every complete reference block, earliest first; an opening marker without a
 // closing one stays.

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "account/storage_root.h"
-#include "library/import/copy_and_hash.h"
-#include "library/import/video_text.h"
+#include "util/fs/copy_and_hash.h"
+#include "util/text/utf8_text.h"
 #include "library/library_file.h"
 #include "library/store.h"
 #include "util/fs/fd.h"

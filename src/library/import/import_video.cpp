@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "account/storage_root.h"
-#include "library/import/video_text.h"
 #include "library/store.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/fd.h"
 #include "util/os_error.h"
+#include "util/text/utf8_text.h"
 #include "util/time/rfc3339.h"
 
 namespace kelvaro {
@@ -90,7 +90,7 @@ Result<LocalVideo> import_local_video(const App& app, const std::string& source_
     fs::Fd copy(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!copy.valid()) return fail("Could not create local video: " + os_error_text(errno));
 
-    auto digest = copy_and_hash(source.get(), copy.get(), calls);
+    auto digest = copy_and_hash(source.get(), copy.get(), {"Could not read video: ", "Could not copy video: "}, calls);
     source.close();
     // Some file systems report a failed write only when the file is closed.
     if (copy.close() != 0 && digest) digest = fail("Could not copy video: " + os_error_text(errno));

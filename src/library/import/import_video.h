@@ -12,7 +12,7 @@
 #include <string>
 
 #include "command/app.h"
-#include "library/import/copy_and_hash.h"
+#include "util/fs/copy_and_hash.h"
 #include "records/local_video.h"
 #include "util/result.h"
 

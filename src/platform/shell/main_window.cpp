@@ -1,10 +1,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/shell/bridge.h"
 #include "platform/shell/file_server.h"
 #include "platform/shell/shell.h"
+#include "util/url/url.h"
 
 namespace kelvaro::shell {
 
@@ -30,7 +34,14 @@ using State = MainWindow::State;
 
 bool is_own_url(const char* uri) { return uri && std::string_view(uri).starts_with(app_origin_prefix()); }
 
-bool is_web_url(std::string_view uri) { return uri.starts_with("https://") || uri.starts_with("http://"); }
+// An http or https address as the default browser is to receive it: the serialisation of the
+// parsed address, so the browser opens what was checked here. None for anything else.
+std::optional<std::string> web_address(const char* uri) {
+    if (!uri) return std::nullopt;
+    auto parsed = url::parse(uri);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return std::nullopt;
+    return parsed->href();
+}
 
 void finish_with(WebKitURISchemeRequest* request, int status, std::string body, std::string_view type) {
     gsize size = body.size();
@@ -96,9 +107,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     // The view never leaves the app's own pages and opens no second window. A web link that
     // asks for a new window goes to the default browser instead.
-    if (opens_elsewhere && link_click && uri && is_web_url(uri)) {
-        auto opened = state->setup.app->opener.open(uri);
-        (void)opened;  // nothing on the page waits for it; the browser reports its own failures
+    if (opens_elsewhere && link_click) {
+        if (auto address = web_address(uri)) {
+            // Nothing on the page waits for it; the browser reports its own failures.
+            auto opened = state->setup.app->opener.open_address(*address, "");
+            (void)opened;
+        }
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config/build_constants.h"
-#include "production/unicode_text.h"
+#include "util/text/unicode_text.h"
 #include "production/work/handlers.h"
-#include "production/work/relay.h"
+#include "account/relay.h"
 
 namespace kelvaro::production_work {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "production/work/handlers.h"
-#include "production/work/relay.h"
+#include "account/relay.h"
 
 namespace kelvaro::production_work {
 

@@ -1,11 +1,10 @@
-// The decoder's memory limit for reference images: 512 MiB of decoded RGBA pixels, checked from
-// the header before any pixel memory is taken.
+// The decoder's memory limit for reference images (shared with the documents' exports).
 #pragma once
 
-#include <cstdint>
+#include "util/image/limits.h"
 
 namespace kelvaro::production_work {
 
-inline constexpr std::uint64_t kReferenceMaxPixels = (std::uint64_t{512} << 20) / 4;
+using image::kReferenceMaxPixels;
 
 }  // namespace kelvaro::production_work

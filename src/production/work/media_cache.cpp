@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/api_request.h"
+#include "account/relay.h"
 #include "account/storage_root.h"
 #include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
-#include "production/work/relay.h"
 #include "production/work/uuid_text.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"

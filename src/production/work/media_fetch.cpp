@@ -5,7 +5,7 @@
 
 #include "account/api_request.h"
 #include "account/session_token.h"
-#include "production/work/relay.h"
+#include "account/relay.h"
 
 namespace kelvaro::production_work {
 

@@ -9,7 +9,7 @@
 #include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
-#include "production/work/relay.h"
+#include "account/relay.h"
 #include "util/base64.h"
 #include "util/fs/read_file.h"
 #include "util/os_error.h"

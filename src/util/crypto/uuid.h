@@ -2,6 +2,7 @@
 // xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx. Thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,11 @@ std::string new_uuid_v4();
 std::string new_uuid_v4_upper();
 
 std::string ascii_upper(std::string_view text);
+
+// Reads a UUID in one of its four common text forms (32 hexadecimal digits; the hyphenated
+// 8-4-4-4-12 form; that form in braces; "urn:uuid:" followed by it, RFC 9562), digits of either
+// case, and answers it in the lower-case hyphenated form; none for any other text. Every form
+// of one id thus gives one text, fit to name one file.
+std::optional<std::string> parse_uuid_text(std::string_view text);
 
 }  // namespace kelvaro::crypto

@@ -6,7 +6,7 @@
 namespace kelvaro::image::detail {
 
 Result<ImageInfo> png_info(std::string_view bytes);
-Result<Image> decode_png(std::string_view bytes, std::uint64_t max_pixels);
+Result<Image> decode_png(std::string_view bytes, std::uint64_t max_pixels, bool keep_format = false);
 Result<std::string> encode_png(const Image& image);
 
 Result<ImageInfo> jpeg_info(std::string_view bytes);

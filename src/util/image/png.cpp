@@ -29,12 +29,15 @@ Result<ImageInfo> png_info(std::string_view bytes) {
     return ImageInfo{Format::png, reader.image.width, reader.image.height};
 }
 
-Result<Image> decode_png(std::string_view bytes, std::uint64_t max_pixels) {
+Result<Image> decode_png(std::string_view bytes, std::uint64_t max_pixels, bool keep_format) {
     PngReader reader;
     if (!png_image_begin_read_from_memory(&reader.image, bytes.data(), bytes.size())) return fail(reader.error());
     TRY(check_pixels(reader.image.width, reader.image.height, max_pixels));
-    reader.image.format = PNG_FORMAT_RGBA;
+    // The file's own format with its palette expanded, or 8-bit RGBA.
+    reader.image.format = keep_format ? (reader.image.format & ~png_uint_32{PNG_FORMAT_FLAG_COLORMAP}) : PNG_FORMAT_RGBA;
     Image out{reader.image.width, reader.image.height, {}};
+    out.channels = static_cast<std::uint8_t>(PNG_IMAGE_SAMPLE_CHANNELS(reader.image.format));
+    out.bit_depth = static_cast<std::uint8_t>(PNG_IMAGE_SAMPLE_COMPONENT_SIZE(reader.image.format) * 8);
     out.rgba.resize(PNG_IMAGE_SIZE(reader.image));
     if (!png_image_finish_read(&reader.image, nullptr, out.rgba.data(), 0, nullptr)) return fail(reader.error());
     return out;
@@ -44,7 +47,11 @@ Result<std::string> encode_png(const Image& source) {
     PngReader writer;
     writer.image.width = source.width;
     writer.image.height = source.height;
-    writer.image.format = PNG_FORMAT_RGBA;
+    png_uint_32 format = 0;
+    if (source.channels >= 3) format |= PNG_FORMAT_FLAG_COLOR;
+    if (source.channels == 2 || source.channels == 4) format |= PNG_FORMAT_FLAG_ALPHA;
+    if (source.bit_depth == 16) format |= PNG_FORMAT_FLAG_LINEAR;
+    writer.image.format = format;
     png_alloc_size_t size = 0;
     // First pass asks for the size, second writes.
     if (!png_image_write_to_memory(&writer.image, nullptr, &size, 0, source.rgba.data(), 0, nullptr))

@@ -195,5 +195,42 @@ TEST(DataUrl, is_the_mime_type_and_padded_base64) {
     EXPECT_EQ(data_url("image/jpeg", ""), "data:image/jpeg;base64,");
 }
 
+TEST(ImageCodecs, png_keeps_its_channels_and_bit_depth_when_asked) {
+    struct {
+        std::uint8_t channels;
+        std::uint8_t bit_depth;
+        char colour_type;  // PNG's IHDR colour type
+    } cases[] = {{1, 8, 0}, {2, 8, 4}, {3, 8, 2}, {4, 8, 6}, {4, 16, 6}, {3, 16, 2}};
+    for (const auto& c : cases) {
+        Image source{5, 3, std::vector<std::uint8_t>(5 * 3 * c.channels * (c.bit_depth / 8))};
+        source.channels = c.channels;
+        source.bit_depth = c.bit_depth;
+        for (std::size_t i = 0; i < source.rgba.size(); ++i) source.rgba[i] = static_cast<std::uint8_t>(i * 37);
+        auto png = encode_png(source);
+        ASSERT_TRUE(png) << png.error();
+        EXPECT_EQ((*png)[25], c.colour_type) << int(c.channels);
+        EXPECT_EQ(static_cast<unsigned char>((*png)[24]), c.bit_depth) << int(c.channels);
+        auto kept = decode_png_keeping_format(*png);
+        ASSERT_TRUE(kept) << kept.error();
+        EXPECT_EQ(kept->channels, c.channels);
+        EXPECT_EQ(kept->bit_depth, c.bit_depth);
+        if (c.bit_depth == 8) {
+            EXPECT_EQ(kept->rgba, source.rgba) << int(c.channels);
+        }
+        // Any pixel format can still become a JPEG (alpha dropped) or plain RGBA.
+        EXPECT_TRUE(encode_jpeg(*kept, 75)) << int(c.channels);
+        EXPECT_EQ(to_rgba8(*kept).rgba.size(), 5u * 3 * 4);
+    }
+}
+
+TEST(ImageCodecs, decodes_by_the_format_it_is_told) {
+    auto png = *encode_png(pattern(4, 4));
+    EXPECT_TRUE(decode_image_as(Format::png, png));
+    auto as_jpeg = decode_image_as(Format::jpeg, png);
+    ASSERT_FALSE(as_jpeg);
+    EXPECT_EQ(as_jpeg.error().rfind("JPEG: ", 0), 0u) << as_jpeg.error();
+    EXPECT_FALSE(decode_image_as(Format::unknown, png));
+}
+
 }  // namespace
 }  // namespace kelvaro::image

@@ -1,0 +1,187 @@
+#include "documents/pdf_renderer.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "documents/readiness_script.h"
+#include "util/crypto/uuid.h"
+#include "util/fs/read_file.h"
+#include "util/fs/scratch_dir.h"
+#include "util/os_error.h"
+
+#include "util/text/replace.h"
+
+namespace kelvaro::documents {
+
+namespace {
+
+// The one-message result slot: the first message decides the render; later ones are dropped.
+struct ResultSlot {
+    std::mutex mutex;
+    std::condition_variable filled;
+    std::optional<std::optional<std::string>> message;  // none: "printed"; a text: a failure
+    bool receiver_gone = false;
+
+    void send(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex);
+        if (message || receiver_gone) return;
+        message = std::move(failure);
+        filled.notify_all();
+    }
+};
+
+// What the callbacks share with the worker; they outlive the render through this pointer.
+struct RenderState {
+    ResultSlot slot;
+    std::atomic<bool> print_started{false};
+    std::atomic<bool> stopped_waiting{false};
+    std::string document_uri;
+    std::string script;
+    std::string ready_marker;
+    std::string error_marker;
+    std::filesystem::path pdf_path;
+    PageMargins margins;
+};
+
+std::string render_id() {
+    std::string id;
+    for (char c : crypto::new_uuid_v4())
+        if (c != '-') id += c;
+    return id;
+}
+
+void on_title(const std::shared_ptr<RenderState>& state, platform::DocumentView& view, const std::string& title) {
+    if (state->stopped_waiting.load()) return;
+    if (title.starts_with(state->error_marker)) {
+        state->slot.send(title.substr(state->error_marker.size()));
+        return;
+    }
+    if (title != state->ready_marker || state->print_started.exchange(true)) return;
+    auto started = platform::print_to_pdf(view, state->pdf_path, state->margins, [state](platform::PrintOutcome outcome) {
+        if (outcome.ok)
+            state->slot.send(std::nullopt);
+        else if (outcome.error.empty())
+            state->slot.send("WebView2 reported that PDF creation failed.");
+        else
+            state->slot.send("WebView2 could not finish the PDF: " + outcome.error);
+    });
+    if (!started) state->slot.send("Could not start in-app PDF generation: " + started.error());
+}
+
+// The failure is kept for the user to inspect: diagnostic.txt alone, in a private folder.
+std::filesystem::path keep_diagnostic(const App& app, const std::string& id, const std::string& text) {
+    auto root = app.paths.cache_dir();
+    std::filesystem::path folder = (root ? *root : std::filesystem::temp_directory_path()) / ("kelvaro-pdf-" + id);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        FILE* file = std::fopen((folder / "diagnostic.txt").c_str(), "wb");
+        if (file) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    }
+    return folder;
+}
+
+}  // namespace
+
+bool is_complete_pdf(std::string_view bytes) {
+    if (bytes.size() < 100 || !bytes.starts_with("%PDF-")) return false;
+    std::string_view tail = bytes.size() > 1024 ? bytes.substr(bytes.size() - 1024) : bytes;
+    return tail.find("%%EOF") != std::string_view::npos;
+}
+
+Result<std::string> load_printed_pdf(const std::filesystem::path& path) {
+    auto bytes = fs::read_whole_file(path);
+    if (!bytes) return fail("Could not read the completed PDF: " + bytes.error());
+    if (!is_complete_pdf(*bytes)) return fail("The app renderer returned an incomplete or invalid PDF.");
+    return std::move(bytes).value();
+}
+
+Result<std::string> render_html_to_pdf(const App& app, std::string html, std::string_view label,
+                                       const PageMargins& margins, const RenderOptions& options) {
+    const std::string kind(label);
+    if (platform::is_ui_thread()) return fail("The " + kind + " PDF cannot be made on the user interface thread.");
+    const std::string id = render_id();
+
+    auto root = app.paths.scratch_root();
+    if (!root) return fail("Could not prepare " + kind + " PDF: " + root.error());
+    auto work = fs::ScratchDir::create(*root, "kelvaro-pdf-" + id + "-");
+    if (!work) return fail("Could not prepare " + kind + " PDF: " + work.error());
+    const std::filesystem::path document = work->path() / "document.html";
+    {
+        FILE* file = std::fopen(document.c_str(), "wb");
+        bool written = file && std::fwrite(html.data(), 1, html.size(), file) == html.size();
+        int error = errno;
+        if (file && std::fclose(file) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) return fail("Could not prepare " + kind + " PDF: " + os_error_text(error));
+    }
+    html.clear();
+    html.shrink_to_fit();
+
+    auto uri = platform::file_uri(document);
+    if (!uri) return fail("Could not create the local PDF document URL.");
+
+    auto state = std::make_shared<RenderState>();
+    state->document_uri = *uri;
+    state->ready_marker = "kv-pdf-ready-" + id;
+    state->error_marker = "kv-pdf-error-" + id + ":";
+    state->script = replace_all(replace_all(std::string(readiness_script()), "__KV_PDF_READY__", state->ready_marker),
+                                "__KV_PDF_ERROR__", state->error_marker);
+    state->pdf_path = work->path() / "document.pdf";
+    state->margins = margins;
+
+    platform::DocumentWindowSpec spec;
+    spec.uri = state->document_uri;
+    spec.title = "Preparing PDF";
+    spec.allow_navigation = [document_uri = state->document_uri](const std::string& target) {
+        return target == document_uri || target == "about:blank";
+    };
+    spec.on_load = [state](platform::DocumentView& view, const std::string& loaded, bool finished) {
+        if (!finished || loaded != state->document_uri) return;
+        if (auto started = platform::evaluate_script(view, state->script); !started)
+            state->slot.send("Could not prepare PDF fonts/images: " + started.error());
+    };
+    spec.on_title = [state](platform::DocumentView& view, const std::string& title) { on_title(state, view, title); };
+
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    auto window = platform::DocumentWindow::open(std::move(spec), options.timeout);
+    if (!window) {
+        std::string reason = "Could not open the in-app " + kind + " PDF renderer: " + window.error();
+        return fail(reason + " Diagnostic folder: " + keep_diagnostic(app, id, reason).string());
+    }
+
+    std::optional<std::optional<std::string>> outcome;
+    {
+        std::unique_lock lock(state->slot.mutex);
+        state->slot.filled.wait_until(lock, deadline, [&] { return state->slot.message.has_value(); });
+        outcome = state->slot.message;
+        state->slot.receiver_gone = true;
+    }
+    state->stopped_waiting = true;
+    window->close();
+
+    std::string failure;
+    if (!outcome) {
+        failure = "In-app PDF generation did not finish within 90 seconds: timed out waiting on channel";
+    } else if (outcome->has_value()) {
+        failure = **outcome;
+    } else {
+        auto pdf = load_printed_pdf(state->pdf_path);
+        if (pdf) return std::move(pdf).value();  // the work folder goes with `work`
+        failure = pdf.error();
+    }
+    std::string diagnostic = "Document: " + kind + "\nRenderer: WebView2 PrintToPdf\nFailure: " + failure + "\n";
+    return fail("Could not create " + kind + " PDF: " + failure +
+                " Diagnostic folder: " + keep_diagnostic(app, id, diagnostic).string());
+}
+
+}  // namespace kelvaro::documents

@@ -1,0 +1,38 @@
+#include "documents/readiness_script.h"
+
+namespace kelvaro::documents {
+
+std::string_view readiness_script() {
+    return R"js((function () {
+  (async function () {
+    if (document.fonts && document.fonts.ready) {
+      await document.fonts.ready;
+    }
+    if (typeof window.prepareTessaryPdf === "function") {
+      await window.prepareTessaryPdf();
+    }
+    await Promise.all(Array.from(document.images).map(async function (image) {
+      if (typeof image.decode === "function") {
+        await image.decode();
+      } else if (!image.complete) {
+        await new Promise(function (resolve, reject) {
+          image.addEventListener("load", resolve, { once: true });
+          image.addEventListener("error", function () {
+            reject(new Error("A document image could not load."));
+          }, { once: true });
+        });
+      }
+      if (image.naturalWidth === 0) {
+        throw new Error("A document image could not load.");
+      }
+    }));
+    void document.documentElement.scrollHeight;
+    document.title = "__KV_PDF_READY__";
+  })().catch(function (error) {
+    var message = error && typeof error.message === "string" ? error.message : String(error);
+    document.title = "__KV_PDF_ERROR__" + message;
+  });
+})();)js";
+}
+
+}  // namespace kelvaro::documents
