@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records/local_video.h"
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     int count = argc > 2 ? std::atoi(argv[2]) : 2000;
     std::vector<LocalVideo> library;
     for (int i = 0; i < count; ++i) library.push_back(video(i));
-    if (auto written = write_file_atomically(argv[1], videos_to_pretty(library)); !written) {
+    if (auto written = kelvaro::fs::write_file_atomically(argv[1], videos_to_pretty(library)); !written) {
         std::fprintf(stderr, "write failed: %s\n", written.error().c_str());
         return 1;
     }

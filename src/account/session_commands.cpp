@@ -22,9 +22,7 @@ std::string signed_out_answer() { return answer_json({{"authenticated", false}})
 // next sign-in is recognised as the same device. Failures here are not the user's to act on.
 void sign_out_locally(const App& app) {
     clear_session_token(app);
-    DesktopState state = read_desktop_state(app);
-    state.local_account_scope.reset();
-    (void)write_desktop_state(app, state);
+    (void)modify_desktop_state(app, [](DesktopState& state) { state.local_account_scope.reset(); });
 }
 
 }  // namespace
@@ -62,10 +60,11 @@ Result<std::string> verify_login_code(const App& app, const Args& args) {
     if (!token) return fail("Desktop token missing");
 
     TRY(store_session_token(app, token->get<std::string>()));
-    state.email = email;
-    state.device_uuid = device_uuid;
-    state.local_account_scope.reset();
-    TRY(write_desktop_state(app, state));
+    TRY(modify_desktop_state(app, [&](DesktopState& stored) {
+        stored.email = email;
+        stored.device_uuid = device_uuid;
+        stored.local_account_scope.reset();
+    }));
     return answer_json(reply);
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Runs a handler so that nothing escapes: a stray exception becomes the call's error text.
 void run_handler(const App& app, const CommandSpec& spec, CommandCall& call) noexcept {
     try {
-        Args args(spec.name, call.args);
+        Args args(spec.name, call.args, &call.deep_args);
         if (spec.later)
             spec.later(app, args, std::move(call.reply));
         else

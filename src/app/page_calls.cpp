@@ -4,6 +4,7 @@
 
 #include "app/command_table.h"
 #include "app/dispatcher.h"
+#include "command/call_args.h"
 
 namespace kelvaro {
 
@@ -27,18 +28,28 @@ void run_page_call(const App& app, std::string_view window_label, CommandCall& c
     }
 }
 
-CommandCall command_call(shell::PageCall& page) {
+std::optional<CommandCall> command_call(shell::PageCall& page) {
     CommandCall call;
     call.reply = Reply([answer = std::move(page.answer)](Answer outcome) { answer(outcome.ok, std::move(outcome.text)); });
     call.name = std::move(page.name);
-    call.args = std::move(page.args);
+    if (!page.has_args) {
+        call.args = nlohmann::json::object();
+        return call;
+    }
+    auto parsed = parse_call_args(call.name, page.args_json, "The call's arguments are not valid JSON: ", true);
+    if (!parsed) {
+        call.reply.reject(std::move(parsed).take_error().text);
+        return std::nullopt;
+    }
+    call.args = std::move(parsed->value);
+    call.deep_args = std::move(parsed->deep);
     return call;
 }
 
 shell::CallHandler page_call_handler(const App& app) {
     return [&app](shell::PageCall page) {
-        CommandCall call = command_call(page);
-        run_page_call(app, page.window_label, call);
+        // A call whose arguments cannot be read is answered here already.
+        if (auto call = command_call(page)) run_page_call(app, page.window_label, *call);
     };
 }
 

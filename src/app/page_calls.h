@@ -2,6 +2,7 @@
 // the rows' permissions and runs through the dispatcher. Any thread may answer.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "command/app.h"
@@ -15,8 +16,9 @@ namespace kelvaro {
 // out and an unknown name answer "not found". Always answers.
 void run_page_call(const App& app, std::string_view window_label, CommandCall& call) noexcept;
 
-// The bridge's call as a command call whose reply answers the page.
-CommandCall command_call(shell::PageCall& page);
+// The bridge's call as a command call whose reply answers the page; none, and the page answered,
+// when its arguments cannot be read.
+std::optional<CommandCall> command_call(shell::PageCall& page);
 
 // The window's call handler: run_page_call over the program's table.
 shell::CallHandler page_call_handler(const App& app);

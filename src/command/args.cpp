@@ -140,6 +140,15 @@ Result<nlohmann::json> Args::json(std::string_view key) const {
     return *value;
 }
 
+Result<nlohmann::json> Args::stored_json(std::string_view key) const {
+    const auto* value = find(key);
+    if (!value) return missing(key);
+    if (deep_)
+        for (const auto& [deep_key, refusal] : *deep_)
+            if (deep_key == key) return invalid(key, refusal);
+    return *value;
+}
+
 Result<std::optional<nlohmann::json>> Args::optional_json(std::string_view key) const {
     const auto* value = find(key);
     if (!value || value->is_null()) return std::optional<nlohmann::json>();

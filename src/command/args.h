@@ -14,13 +14,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command/call.h"
 #include "util/result.h"
 
 namespace kelvaro {
 
 class Args {
 public:
-    Args(std::string_view command, const nlohmann::json& payload) : command_(command), payload_(payload) {}
+    Args(std::string_view command, const nlohmann::json& payload, const DeepArgs* deep = nullptr)
+        : command_(command), payload_(payload), deep_(deep) {}
 
     Result<std::string> text(std::string_view key) const;
     Result<std::optional<std::string>> optional_text(std::string_view key) const;
@@ -37,6 +39,9 @@ public:
     Result<nlohmann::json> json(std::string_view key) const;
     // Absent or null gives none.
     Result<std::optional<nlohmann::json>> optional_json(std::string_view key) const;
+    // Any JSON value that a store keeps one level deeper than it arrives: one that reaches the
+    // reader's last level is refused with the reader's message (call_args.h).
+    Result<nlohmann::json> stored_json(std::string_view key) const;
     Result<std::vector<std::string>> text_list(std::string_view key) const;
     Result<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
     Result<std::vector<nlohmann::json>> json_list(std::string_view key) const;
@@ -60,6 +65,7 @@ public:
 private:
     std::string_view command_;
     const nlohmann::json& payload_;
+    const DeepArgs* deep_;
 };
 
 // The refusal reasons of the value kinds, shared with the record readers.

@@ -91,7 +91,7 @@ std::string answer_named_file(const std::string& filename, const std::filesystem
 Result<std::string> export_blueprint_to_downloads(const App& app, const std::string& preferred_filename,
                                                   const nlohmann::json& blueprint,
                                                   const std::vector<nlohmann::json>& selected,
-                                                  const FileSeams& seams) {
+                                                  const fs::FileCalls& calls) {
     auto downloads = TRY(open_downloads_folder(app));
     auto target = unique_downloads_target(downloads, zip_file_name(preferred_filename, "Kelvaro-Blueprint.zip"),
                                           "Kelvaro-Blueprint");
@@ -114,7 +114,7 @@ Result<std::string> export_blueprint_to_downloads(const App& app, const std::str
             }
             return {};
         },
-        seams));
+        calls));
     return answer_named_file(target.filename, target.path);
 }
 

@@ -17,7 +17,7 @@ namespace kelvaro::documents {
 Result<std::string> export_blueprint_to_downloads(const App& app, const std::string& preferred_filename,
                                                   const nlohmann::json& blueprint,
                                                   const std::vector<nlohmann::json>& selected,
-                                                  const FileSeams& seams = {});
+                                                  const fs::FileCalls& calls = fs::FileCalls::system());
 
 // {"filename":..., "ok":true, "path":...}
 std::string answer_named_file(const std::string& filename, const std::filesystem::path& path);

@@ -5,15 +5,16 @@
 
 #include <cerrno>
 
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/fd.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
 
 namespace kelvaro::documents {
 
 Result<void> save_export_file(const std::filesystem::path& target, std::string_view bytes, std::string_view prefix) {
-    auto written = write_file_atomically(target, bytes, {.unique_temp = true, .calls = {}});
+    auto written = fs::write_file_atomically(target, bytes);
     if (!written) return fail(std::string(prefix) + written.error());
     return {};
 }
@@ -26,14 +27,11 @@ Result<void> create_selected_folder(const std::filesystem::path& target) {
 }
 
 Result<void> write_zip_file(const std::filesystem::path& path, const PackageTexts& texts,
-                            const std::function<Result<void>(zip::Writer&)>& entries, zip::WriteCall write) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::string(texts.create) + os_error_text(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    auto writer = zip::Writer::create(fd, write);
+                            const std::function<Result<void>(zip::Writer&)>& entries, const fs::FileCalls& calls) {
+    fs::Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!file.valid()) return fail(std::string(texts.create) + os_error_text(errno));
+    int fd = file.get();
+    auto writer = zip::Writer::create(fd, calls);
     if (!writer) return fail(std::string(texts.create) + writer.error());
     TRY(entries(*writer));
     if (auto finished = writer->finish(); !finished) return fail(std::string(texts.finalize) + finished.error());
@@ -42,10 +40,10 @@ Result<void> write_zip_file(const std::filesystem::path& path, const PackageText
 }
 
 Result<void> replace_with_zip(const std::filesystem::path& target, const PackageTexts& texts,
-                              const std::function<Result<void>(zip::Writer&)>& entries, const FileSeams& seams) {
+                              const std::function<Result<void>(zip::Writer&)>& entries, const fs::FileCalls& calls) {
     return replace_existing_zip(
-        target, [&](const std::filesystem::path& temp) { return write_zip_file(temp, texts, entries, seams.write); },
-        seams.rename);
+        target, [&](const std::filesystem::path& temp) { return write_zip_file(temp, texts, entries, calls); },
+        calls);
 }
 
 std::string answer_ok_path(const std::filesystem::path& path) {

@@ -9,16 +9,11 @@
 #include <string_view>
 
 #include "documents/replace_existing_zip.h"
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 #include "util/zip/zip_writer.h"
 
 namespace kelvaro::documents {
-
-// Fault seams for tests: the write and rename calls of package writing; null: the system's.
-struct FileSeams {
-    zip::WriteCall write = nullptr;
-    RenameCall rename = nullptr;
-};
 
 // Puts `bytes` at `target` through a flushed temporary sibling; fails with `prefix` + the
 // system's text.
@@ -40,11 +35,13 @@ struct PackageTexts {
 // finishes the package and flushes the file. The file is closed on every path; the caller removes
 // it after a failure (replace_existing_zip does).
 Result<void> write_zip_file(const std::filesystem::path& path, const PackageTexts& texts,
-                            const std::function<Result<void>(zip::Writer&)>& entries, zip::WriteCall write = nullptr);
+                            const std::function<Result<void>(zip::Writer&)>& entries,
+                            const fs::FileCalls& calls = fs::FileCalls::system());
 
 // write_zip_file through replace_existing_zip: the package lands at `target` whole, or not at all.
 Result<void> replace_with_zip(const std::filesystem::path& target, const PackageTexts& texts,
-                              const std::function<Result<void>(zip::Writer&)>& entries, const FileSeams& seams = {});
+                              const std::function<Result<void>(zip::Writer&)>& entries,
+                              const fs::FileCalls& calls = fs::FileCalls::system());
 
 // {"ok":true,"path":...}
 std::string answer_ok_path(const std::filesystem::path& path);

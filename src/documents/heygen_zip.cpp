@@ -161,7 +161,7 @@ Result<void> write_production_guide_zip(zip::Writer& writer, const std::string& 
 }
 
 Result<std::string> export_production_guide_assets_worker(const App& app, const HeygenExport& request,
-                                                           const FileSeams& seams) {
+                                                           const fs::FileCalls& calls) {
     std::string filename = zip_file_name(request.preferred_filename, "Kelvaro-HeyGen-Assets.zip");
     std::filesystem::path target;
     if (request.target_path && !text::trim_white_space(*request.target_path).empty()) {
@@ -186,7 +186,7 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
         target,
         {"Could not create Production Guide ZIP: ", "Could not finalize Production Guide ZIP: ",
          "Could not save Production Guide ZIP: "},
-        [&](zip::Writer& writer) { return write_production_guide_zip(writer, filename, pdf, request, root); }, seams));
+        [&](zip::Writer& writer) { return write_production_guide_zip(writer, filename, pdf, request, root); }, calls));
     return answer_named_file(filename, target);
 }
 

@@ -30,7 +30,7 @@ std::string package_root(std::string filename);
 
 // {"filename","ok","path"} or the failure text.
 Result<std::string> export_production_guide_assets_worker(const App& app, const HeygenExport& request,
-                                                           const FileSeams& seams = {});
+                                                           const fs::FileCalls& calls = fs::FileCalls::system());
 
 // The package itself, from a rendered PDF (the worker's last step).
 Result<void> write_production_guide_zip(zip::Writer& writer, const std::string& filename, std::string_view pdf,

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "util/crypto/uuid.h"
 #include "util/os_error.h"
@@ -24,8 +23,7 @@ void remove_quietly(const std::filesystem::path& path) {
 }  // namespace
 
 Result<void> replace_existing_zip(const std::filesystem::path& target, const PackageWriter& write_package,
-                                  RenameCall rename) {
-    if (!rename) rename = [](const char* from, const char* to) { return std::rename(from, to); };
+                                  const fs::FileCalls& calls) {
     std::filesystem::path temp = sibling(target, ".kelvaro-export-");
     if (auto written = write_package(temp); !written) {
         remove_quietly(temp);
@@ -35,20 +33,20 @@ Result<void> replace_existing_zip(const std::filesystem::path& target, const Pac
     struct stat info {};
     bool backed_up = false;
     if (::lstat(target.c_str(), &info) == 0) {
-        if (rename(target.c_str(), backup.c_str()) != 0) {
+        if (calls.rename(target.c_str(), backup.c_str()) != 0) {
             int error = errno;
             remove_quietly(temp);
             return fail("Could not prepare the existing ZIP for replacement: " + os_error_text(error));
         }
         backed_up = true;
     }
-    if (rename(temp.c_str(), target.c_str()) == 0) {
+    if (calls.rename(temp.c_str(), target.c_str()) == 0) {
         if (backed_up) remove_quietly(backup);
         return {};
     }
     int error = errno;
     std::string text = "Could not save the ZIP: " + os_error_text(error);
-    if (backed_up && rename(backup.c_str(), target.c_str()) != 0) {
+    if (backed_up && calls.rename(backup.c_str(), target.c_str()) != 0) {
         int restore_error = errno;
         remove_quietly(temp);
         return fail(text + ". The previous file is at " + backup.string() + " (restore failed: " +

@@ -5,10 +5,10 @@
 // Thread-safe: every call uses its own fresh names.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
 namespace kelvaro::documents {
@@ -16,10 +16,7 @@ namespace kelvaro::documents {
 // Writes the whole package to the given temporary path (creating that file), or fails with its text.
 using PackageWriter = std::function<Result<void>(const std::filesystem::path& temp_path)>;
 
-// The rename system call, replaceable by tests to make the final step fail; null: the system's.
-using RenameCall = int (*)(const char* from, const char* to);
-
 Result<void> replace_existing_zip(const std::filesystem::path& target, const PackageWriter& write_package,
-                                  RenameCall rename = nullptr);
+                                  const fs::FileCalls& calls = fs::FileCalls::system());
 
 }  // namespace kelvaro::documents

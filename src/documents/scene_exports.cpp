@@ -38,7 +38,7 @@ void composite_on_white(image::Image& picture) {
 }  // namespace
 
 Result<std::string> export_scene_images_zip(const App& app, const std::string& target_path,
-                                            const std::vector<nlohmann::json>& selected, const FileSeams& seams) {
+                                            const std::vector<nlohmann::json>& selected, const fs::FileCalls& calls) {
     if (selected.empty()) return fail("There are no selected scene images to export.");
     auto root = TRY(canonical_storage_root(app, "App storage unavailable: "));
     std::vector<SceneEntry> entries;
@@ -71,7 +71,7 @@ Result<std::string> export_scene_images_zip(const App& app, const std::string& t
             }
             return {};
         },
-        seams));
+        calls));
     return answer_ok_path(target);
 }
 

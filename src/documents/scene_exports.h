@@ -17,7 +17,7 @@ namespace kelvaro::documents {
 inline constexpr std::uint64_t kMaxStoredImageBytes = 25'000'000;
 
 Result<std::string> export_scene_images_zip(const App& app, const std::string& target_path,
-                                            const std::vector<nlohmann::json>& selected, const FileSeams& seams = {});
+                                            const std::vector<nlohmann::json>& selected, const fs::FileCalls& calls = fs::FileCalls::system());
 
 Result<std::string> download_reference_image(const App& app, const std::string& source_path,
                                              const std::string& target_path);

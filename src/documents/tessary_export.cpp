@@ -57,7 +57,7 @@ std::string shot_evidence_json(const LocalVideo& video) {
 }
 
 Result<std::string> export_tessary_assets_worker(const App& app, const std::string& video_id,
-                                                 const std::string& target_path, const FileSeams& seams) {
+                                                 const std::string& target_path, const fs::FileCalls& calls) {
     auto video = TRY(find_local_video(app, video_id));
     if (!video.tessary) return fail("This video does not have a Tessary yet.");
     std::filesystem::path target(std::string(text::trim_white_space(target_path)));
@@ -137,7 +137,7 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
             }
             return {};
         },
-        seams));
+        calls));
     json::Writer answer(json::Style::compact);
     answer.begin_object().key("image_count").unsigned_integer(images.size()).key("ok").boolean(true);
     answer.key("path").string(target.string()).end_object();

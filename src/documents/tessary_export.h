@@ -22,7 +22,7 @@ std::string shot_evidence_json(const LocalVideo& video);
 
 // {"image_count","ok","path"} or the failure text.
 Result<std::string> export_tessary_assets_worker(const App& app, const std::string& video_id,
-                                                 const std::string& target_path, const FileSeams& seams = {});
+                                                 const std::string& target_path, const fs::FileCalls& calls = fs::FileCalls::system());
 
 // {"ok":true,"path":...} or the failure text.
 Result<std::string> save_tessary_json_export(const std::string& target_path, const std::string& json_text);

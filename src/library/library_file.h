@@ -1,22 +1,20 @@
 // The file form of the video library: library.json, with library.json.bak as the previous version
-// while a new one is moved into place and library.json.tmp as the new version while it is written.
+// while a new one is moved into place (util/fs/atomic_replace.h with a backup).
 //
 // read_library_file never fails: it reads library.json, else library.json.bak, else gives the
 // empty list; a file that is there but does not read is reported so that a writer can set it
 // aside first. write_library_file replaces library.json so that it is never seen half written:
-// at every moment a complete version is held by library.json, library.json.bak or the flushed
-// library.json.tmp. Neither takes a lock: callers that read in order to rewrite go through
+// at every moment library.json or library.json.bak holds the last complete version, also after a
+// crash of every save at the same step. Neither takes a lock: callers that read in order to rewrite go through
 // modify_library, which holds library_lock (library_lock.h). Thread-safe otherwise.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "records/local_video.h"
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -32,27 +30,16 @@ struct LibraryRead {
 };
 
 std::filesystem::path library_backup_path(const std::filesystem::path& library_file);
-std::filesystem::path library_temp_path(const std::filesystem::path& library_file);
 
 LibraryRead read_library(const std::filesystem::path& library_file);
 std::vector<LocalVideo> read_library_file(const std::filesystem::path& library_file);
-
-// The system calls write_library_file makes, so that tests can make one of them fail (a full
-// disk, a rename refused) without permission tricks.
-struct LibraryFileOps {
-    ssize_t (*write)(int fd, const void* data, std::size_t size);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-};
-const LibraryFileOps& system_library_file_ops();
 
 // Fails with "Could not create library temp file: ", "Could not write library temp file: ",
 // "Could not flush library temp file: ", "Could not clear stale library backup: ",
 // "Could not preserve current library: " or "Could not finalize library update: ", each followed
 // by the system's error text. After a failure library.json holds its previous content.
 Result<void> write_library_file(const std::filesystem::path& library_file, const std::vector<LocalVideo>& videos,
-                                const LibraryFileOps& ops = system_library_file_ops());
+                                const fs::FileCalls& calls = fs::FileCalls::system());
 
 // Before a rewrite: moves aside whichever of library.json and its backup was found unreadable,
 // so that replacing them cannot destroy what the user may still recover. Fails with
@@ -64,6 +51,7 @@ Result<void> set_aside_unreadable_library(const std::filesystem::path& library_f
 // files aside and writes the list back (false leaves every file as it is; an error from it ends
 // the run with nothing written). The lock is released on every path.
 Result<void> modify_library(const std::filesystem::path& library_file,
-                            const std::function<Result<bool>(LibraryRead&)>& change);
+                            const std::function<Result<bool>(LibraryRead&)>& change,
+                            const fs::FileCalls& calls = fs::FileCalls::system());
 
 }  // namespace kelvaro

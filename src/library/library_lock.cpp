@@ -1,12 +1,8 @@
 #include "library/library_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <exception>
+#include <mutex>
 
 namespace kelvaro {
 
@@ -18,36 +14,25 @@ std::atomic<bool> library_poisoned{false};
 
 }  // namespace
 
-LibraryLock::LibraryLock(std::unique_lock<std::mutex> mutex, int lock_fd)
-    : mutex_(std::move(mutex)), lock_fd_(lock_fd), exceptions_at_entry_(std::uncaught_exceptions()) {}
+LibraryLock::LibraryLock(fs::StoreLock held)
+    : held_(std::move(held)), exceptions_at_entry_(std::uncaught_exceptions()) {}
 
 LibraryLock::LibraryLock(LibraryLock&& other) noexcept
-    : mutex_(std::move(other.mutex_)), lock_fd_(other.lock_fd_), exceptions_at_entry_(other.exceptions_at_entry_) {
-    other.lock_fd_ = -1;
+    : held_(std::move(other.held_)), exceptions_at_entry_(other.exceptions_at_entry_) {
+    other.held_.reset();
 }
 
 LibraryLock::~LibraryLock() {
-    if (!mutex_.owns_lock()) return;
+    if (!held_) return;
     // Leaving by an exception means the read-modify-write stopped half way.
     if (std::uncaught_exceptions() > exceptions_at_entry_) library_poisoned = true;
-    if (lock_fd_ >= 0) ::close(lock_fd_);  // closing the only descriptor drops the flock
 }
 
 Result<LibraryLock> library_lock(const std::filesystem::path& library_file) {
     if (library_poisoned) return fail(kLibraryLockUnavailableText);
-    std::unique_lock<std::mutex> mutex(library_mutex);
-    if (library_poisoned) return fail(kLibraryLockUnavailableText);
-
-    auto lock_path = library_file;
-    lock_path += ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(kLibraryLockUnavailableText);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return fail(kLibraryLockUnavailableText);
-    }
-    return LibraryLock(std::move(mutex), fd);
+    auto held = fs::lock_store(library_mutex, library_file);
+    if (!held || library_poisoned) return fail(kLibraryLockUnavailableText);
+    return LibraryLock(std::move(held).value());
 }
 
 }  // namespace kelvaro

@@ -1,9 +1,9 @@
 // library_lock: makes each read-modify-write of an account's library.json exclusive.
 //
-// Two locks are held together: the process-wide library mutex (threads of one process) and an
-// advisory flock on "library.json.lock" beside the library (the window and kelvaro-ipc running
-// at the same time). Readers take neither: library.json is only ever replaced by renaming a
-// complete, flushed file.
+// The library's store lock (util/fs/store_lock.h): the process-wide library mutex (threads of one
+// process) and an advisory flock on "library.json.lock" beside the library (the window and
+// kelvaro-ipc running at the same time). Readers take neither: library.json is only ever replaced
+// by renaming a complete, flushed file.
 //
 // The mutex is poisoned when an exception leaves a scope that holds the lock: the half-done
 // change cannot be trusted, so from then on every attempt to take the lock in this process fails
@@ -12,8 +12,9 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
+#include <optional>
 
+#include "util/fs/store_lock.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -30,10 +31,9 @@ public:
 
 private:
     friend Result<LibraryLock> library_lock(const std::filesystem::path& library_file);
-    LibraryLock(std::unique_lock<std::mutex> mutex, int lock_fd);
+    explicit LibraryLock(fs::StoreLock held);
 
-    std::unique_lock<std::mutex> mutex_;
-    int lock_fd_ = -1;
+    std::optional<fs::StoreLock> held_;
     int exceptions_at_entry_ = 0;
 };
 

@@ -40,12 +40,15 @@ Result<void> upsert_local_video(const App& app, const LocalVideo& video) {
     });
 }
 
-Result<void> append_local_video(const App& app, const LocalVideo& video) {
+Result<void> append_local_video(const App& app, const LocalVideo& video, const fs::FileCalls& calls) {
     auto path = TRY(library_path(app));
-    return modify_library(path, [&](LibraryRead& read) -> Result<bool> {
-        read.videos.push_back(video);
-        return true;
-    });
+    return modify_library(
+        path,
+        [&](LibraryRead& read) -> Result<bool> {
+            read.videos.push_back(video);
+            return true;
+        },
+        calls);
 }
 
 }  // namespace kelvaro

@@ -34,6 +34,7 @@ Result<LocalVideo> find_local_video(const App& app, std::string_view video_id);
 Result<void> upsert_local_video(const App& app, const LocalVideo& video);
 
 // Appends the record without looking for its id (the id was just made).
-Result<void> append_local_video(const App& app, const LocalVideo& video);
+Result<void> append_local_video(const App& app, const LocalVideo& video,
+                                const fs::FileCalls& calls = fs::FileCalls::system());
 
 }  // namespace kelvaro

@@ -4,6 +4,7 @@
 
 #include "account/storage_root.h"
 #include "production/list_store.h"
+#include "util/fs/store_lock.h"
 
 namespace kelvaro {
 
@@ -30,7 +31,7 @@ std::vector<LocalBlueprint> load_local_blueprints(const App& app) {
 }
 
 Result<void> modify_blueprint_file(const std::filesystem::path& file, const BlueprintChange& change) {
-    std::lock_guard lock(blueprint_store_mutex);
+    auto lock = TRY(fs::lock_store(blueprint_store_mutex, file));
     auto loaded = load_from(file);
     bool write = TRY(change(loaded.records, loaded.unreadable));
     if (!write) return {};

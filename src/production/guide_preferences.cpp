@@ -1,14 +1,18 @@
 #include "production/guide_preferences.h"
 
 #include "account/storage_root.h"
-#include "library/store_io.h"
-#include "util/text/unicode_text.h"
+#include "util/fs/store_io.h"
+#include "util/fs/store_lock.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro {
 
 namespace {
+
+// One lock for the preferences file, held by every read-modify-write.
+std::mutex preferences_mutex;
 
 struct PreferenceMap {
     nlohmann::json map = nlohmann::json::object();
@@ -16,11 +20,11 @@ struct PreferenceMap {
 };
 
 PreferenceMap read_map(const std::filesystem::path& file) {
-    auto text = read_store_file(file);
-    if (text.state == StoreFileState::missing) return {};
+    auto text = fs::read_store_file(file);
+    if (text.state == fs::StoreFileState::missing) return {};
     PreferenceMap result;
     result.unreadable = true;
-    if (text.state == StoreFileState::unreadable) return result;
+    if (text.state == fs::StoreFileState::unreadable) return result;
     auto value = json::parse_strict(text.text);
     if (value && value->is_object()) return {std::move(value).value(), false};
     return result;
@@ -48,10 +52,11 @@ Result<std::string> save_production_guide_preferences(const App& app, std::strin
     if (key.empty()) return fail("Production Guide destination is required.");
     auto root = TRY(account_storage_root(app));
     auto file = root / kGuidePreferencesFileName;
+    auto lock = TRY(fs::lock_store(preferences_mutex, file));
     auto current = read_map(file);
     current.map[key] = preferences;
-    if (current.unreadable) TRY(set_aside_unreadable(file));
-    TRY(replace_store_file(file, json::to_pretty(current.map)));
+    if (current.unreadable) TRY(fs::set_aside_unreadable(file));
+    TRY(fs::replace_store_file(file, json::to_pretty(current.map)));
     return key;
 }
 

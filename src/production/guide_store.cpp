@@ -5,6 +5,7 @@
 #include "account/api_request.h"
 #include "account/storage_root.h"
 #include "production/list_store.h"
+#include "util/fs/store_lock.h"
 #include "util/text/unicode_text.h"
 
 namespace kelvaro {
@@ -54,14 +55,14 @@ std::vector<LocalProductionGuide> load_local_production_guides(const App& app) {
 
 Result<void> write_local_production_guides(const App& app, const std::vector<LocalProductionGuide>& guides) {
     auto file = TRY(store_path(app));
-    std::lock_guard lock(guide_store_mutex);
+    auto lock = TRY(fs::lock_store(guide_store_mutex, file));
     auto current = load_from(file);
     return store_list::write(file, production_guides_to_pretty(guides), current.unreadable);
 }
 
 Result<void> save_local_production_guide(const App& app, const LocalProductionGuide& guide) {
     auto file = TRY(store_path(app));
-    std::lock_guard lock(guide_store_mutex);
+    auto lock = TRY(fs::lock_store(guide_store_mutex, file));
     auto loaded = load_from(file);
     auto& list = loaded.records;
     bool replaced = false;
@@ -81,7 +82,7 @@ Result<void> save_local_production_guide(const App& app, const LocalProductionGu
 Result<void> delete_local_production_guide(const App& app, std::string_view production_guide_id) {
     auto file = store_path(app);
     if (!file) return fail(kGuideNotFoundText);  // without an account the store reads as empty
-    std::lock_guard lock(guide_store_mutex);
+    auto lock = TRY(fs::lock_store(guide_store_mutex, *file));
     auto loaded = load_from(*file);
     auto removed = std::erase_if(loaded.records, [&](const LocalProductionGuide& stored) {
         return stored.production_guide_id == production_guide_id;
@@ -98,7 +99,7 @@ Result<std::string> rename_local_production_guide(const App& app, std::string_vi
 
     auto file = store_path(app);
     if (!file) return fail(kGuideNotFoundText);
-    std::lock_guard lock(guide_store_mutex);
+    auto lock = TRY(fs::lock_store(guide_store_mutex, *file));
     auto loaded = load_from(*file);
     for (auto& stored : loaded.records) {
         if (stored.production_guide_id == production_guide_id) {
@@ -124,7 +125,7 @@ Result<std::vector<LocalProductionGuide>> list_local_production_guides(const App
 
     // Re-read under the lock, so a save, rename or delete made during the wait is kept.
     auto file = TRY(store_path(app));
-    std::lock_guard lock(guide_store_mutex);
+    auto lock = TRY(fs::lock_store(guide_store_mutex, file));
     auto loaded = load_from(file);
     merge_service_guides(loaded.records, *items);
     TRY(store_list::write(file, production_guides_to_pretty(loaded.records), loaded.unreadable));

@@ -13,9 +13,9 @@
 #include "products/file_name.h"
 #include "products/handlers.h"
 #include "products/upload_name.h"
-#include "records/store_file.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
@@ -90,7 +90,7 @@ Result<std::string> prepare_product_upload_image(const App& app, const Args& arg
     // Written on a hit too. Through a uniquely named sibling and a rename: written in place, a
     // crash or two preparations of one file could leave a truncated PNG that still passes the
     // signature check and would be answered as converted for ever.
-    TRY(write_file_atomically(cache_file, png, {.unique_temp = true, .calls = {}}));
+    TRY(fs::write_file_atomically(cache_file, png));
     return answer(cache_file.string(), name, image::data_url("image/png", png), true);
 }
 

@@ -13,6 +13,7 @@
 #include "account/desktop_state.h"
 #include "account/storage_root.h"
 #include "account_app.h"
+#include "support/temp_home.h"
 
 namespace kelvaro::test {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(AccountState, writes_the_whole_state_in_field_order) {
               "  \"device_uuid\": \"0f0e0d0c-0b0a-4908-8706-050403020100\",\n"
               "  \"local_account_scope\": null\n"
               "}");
-    EXPECT_FALSE(fs::exists(account.app_data() / "desktop-state.json.tmp"));
+    EXPECT_TRUE(test::temp_files_in(account.app_data()).empty());
 
     // The first write makes the folder too.
     fs::remove_all(account.app_data());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command/args.h"
+#include "command/call_args.h"
 
 namespace kelvaro {
 namespace {
@@ -93,6 +94,58 @@ TEST(Args, record_reader_message_goes_into_the_frame) {
     EXPECT_EQ(result.error(), "invalid args `video` for command `save_local_video`: missing field `video_id`");
     auto absent = args.read("other", reader);
     EXPECT_EQ(absent.error(), "command save_local_video missing required key other");
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+std::string nested_array(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// The window's bridge (an object required) and kelvaro-ipc (any value) read argument text
+// strictly, with the store reader's depth limit, before any value is built.
+TEST(CallArgs, argument_text_is_read_strictly_before_any_value_is_built) {
+    const std::string deep_member = R"({"a":1,"deep":)" + nested_array(127) + "}";
+    const std::string at_limit = R"({"kept":)" + nested_array(126) + "}";
+    struct {
+        std::string text;
+        bool require_object;
+        std::string expected;  // "ok" or the refusal
+    } cases[] = {
+        {R"({"key":"v","n":[1,{"x":null}]})", true, "ok"},
+        {at_limit, true, "ok"},
+        {"[1,2,3]", true, "The call's arguments are not a JSON object."},
+        {"null", true, "The call's arguments are not a JSON object."},
+        {"\"text\"", true, "The call's arguments are not a JSON object."},
+        {nested_array(1000000), true, "The call's arguments are not a JSON object."},
+        {"[1,2,3]", false, "ok"},
+        {nested_array(1000000), false, "bad: recursion limit exceeded at line 1 column 128"},
+        {deep_member, true, "invalid args `deep` for command `demo`: recursion limit exceeded at line 1 column 141"},
+        {R"({"deep":)" + nested_array(1000000) + "}", false,
+         "invalid args `deep` for command `demo`: recursion limit exceeded at line 1 column 135"},
+        {R"({"a":1,})", true, "bad: trailing comma at line 1 column 8"},
+        {"", true, "bad: EOF while parsing a value at line 1 column 0"},
+        {"{} x", true, "bad: trailing characters at line 1 column 4"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_call_args("demo", c.text, "bad: ", c.require_object);
+        std::string shown = c.text.size() > 60 ? c.text.substr(0, 60) + "..." : c.text;
+        EXPECT_EQ(parsed ? std::string("ok") : parsed.error(), c.expected) << shown;
+    }
+
+    // A value that reaches the reader's last level is kept, and refused only where a store
+    // would keep it one level deeper than it arrives.
+    auto parsed = parse_call_args("demo", at_limit, "bad: ", true);
+    ASSERT_TRUE(parsed);
+    Args args("demo", parsed->value, &parsed->deep);
+    EXPECT_TRUE(args.json("kept"));
+    EXPECT_EQ(args.stored_json("kept").error(),
+              "invalid args `kept` for command `demo`: recursion limit exceeded at line 1 column 134");
+    auto shallower = parse_call_args("demo", R"({"kept":)" + nested_array(125) + "}", "bad: ", true);
+    ASSERT_TRUE(shallower);
+    EXPECT_TRUE(Args("demo", shallower->value, &shallower->deep).stored_json("kept"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "production_work/image_fixtures.h"
 #include "support/signed_in_app.h"
 #include "util/base64.h"
+#include "util/fs/file_calls.h"
 #include "util/fs/read_file.h"
 #include "util/image/image.h"
 #include "util/zip/zip_writer.h"
@@ -140,7 +141,7 @@ TEST(ReplaceExistingZip, keeps_or_restores_the_target_on_every_path) {
         const char* name;
         bool existing;
         long write_budget;  // bytes before the disk "fills"; -1: no failure
-        documents::RenameCall rename;
+        int (*rename)(const char* from, const char* to);
         bool ok;
         std::string error_start;
         std::string target_content;
@@ -157,14 +158,16 @@ TEST(ReplaceExistingZip, keeps_or_restores_the_target_on_every_path) {
         auto target = folder / "pkg.zip";
         if (c.existing) write_file(target, "old");
         bytes_before_failure = c.write_budget;
-        documents::FileSeams seams{c.write_budget >= 0 ? failing_write : nullptr, c.rename};
+        fs::FileCalls calls = fs::FileCalls::system();
+        if (c.write_budget >= 0) calls.write = failing_write;
+        if (c.rename) calls.rename = c.rename;
         auto result = documents::replace_with_zip(
             target, {"Could not create: ", "Could not finalize: ", "Could not save: "},
             [](zip::Writer& writer) -> Result<void> {
                 TRY(writer.start_entry("x.txt"));
                 return writer.write_entry(std::string(5000, 'n'));
             },
-            seams);
+            calls);
         EXPECT_EQ(bool(result), c.ok) << (result ? "" : result.error());
         if (!c.ok) {
             EXPECT_EQ(result.error(), c.error_start);
@@ -183,13 +186,15 @@ TEST(ReplaceExistingZip, a_failed_restore_names_the_backup) {
     auto target = folder / "pkg.zip";
     write_file(target, "old");
     // Moving the old file aside works; the final rename and the restore fail.
+    fs::FileCalls calls = fs::FileCalls::system();
+    calls.rename = final_and_restore_fail;
     auto result = documents::replace_existing_zip(
         target,
         [](const fsys::path& temp) -> Result<void> {
             write_file(temp, "new");
             return {};
         },
-        final_and_restore_fail);
+        calls);
     ASSERT_FALSE(result);
     auto at = result.error().find(". The previous file is at ");
     ASSERT_NE(at, std::string::npos) << result.error();

@@ -38,7 +38,7 @@ TEST(ComparisonHistory, save_answers_and_stores_the_record_as_given) {
                                    "\",\n    \"video_ids\": [\n      \"a\",\n      \"b\",\n      \"c\"\n    ],\n"
                                    "    \"video_names\": [\n      \"A\",\n      \"B\"\n    ],\n"
                                    "    \"result\": null\n  }\n]");
-    EXPECT_FALSE(std::filesystem::exists(s.root() / "comparison-history.json.tmp"));
+    EXPECT_TRUE(test::temp_files_in(s.root()).empty());
 }
 
 TEST(ComparisonHistory, keeps_the_newest_100_newest_first) {

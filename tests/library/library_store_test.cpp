@@ -94,7 +94,7 @@ TEST(LibraryStore, save_writes_library_in_pretty_declared_order_byte_for_byte) {
     EXPECT_EQ(read_file(s.root() / "library.json"), expected);
     // The first write of a new account leaves neither sibling behind.
     EXPECT_FALSE(std::filesystem::exists(s.root() / "library.json.bak"));
-    EXPECT_FALSE(std::filesystem::exists(s.root() / "library.json.tmp"));
+    EXPECT_TRUE(test::temp_files_in(s.root()).empty());
 
     auto listed = run_command(library_commands(), s.app(), "list_local_videos", nlohmann::json::object());
     ASSERT_TRUE(listed.ok);
@@ -208,24 +208,43 @@ int fail_finalize(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
+fs::FileCalls with_write(decltype(fs::FileCalls::write) write) {
+    auto calls = fs::FileCalls::system();
+    calls.write = write;
+    return calls;
+}
+fs::FileCalls with_fsync(decltype(fs::FileCalls::fsync) fsync) {
+    auto calls = fs::FileCalls::system();
+    calls.fsync = fsync;
+    return calls;
+}
+fs::FileCalls with_rename(decltype(fs::FileCalls::rename) rename) {
+    auto calls = fs::FileCalls::system();
+    calls.rename = rename;
+    return calls;
+}
+fs::FileCalls with_unlink(decltype(fs::FileCalls::unlink) unlink) {
+    auto calls = fs::FileCalls::system();
+    calls.unlink = unlink;
+    return calls;
+}
+
 TEST(LibraryStore, failed_replacement_leaves_library_and_backup_intact) {
-    auto ops = system_library_file_ops();
     struct Case {
         const char* name;
-        LibraryFileOps ops;
+        fs::FileCalls ops;
         std::string expected;
         bool backup_kept;
     } cases[] = {
-        {"write", {fail_write, ops.fsync, ops.rename, ops.unlink},
-         "Could not write library temp file: No space left on device (os error 28)", true},
-        {"flush", {ops.write, fail_fsync, ops.rename, ops.unlink},
-         "Could not flush library temp file: Input/output error (os error 5)", true},
-        {"stale backup", {ops.write, ops.fsync, ops.rename, fail_unlink},
+        {"write", with_write(fail_write), "Could not write library temp file: No space left on device (os error 28)",
+         true},
+        {"flush", with_fsync(fail_fsync), "Could not flush library temp file: Input/output error (os error 5)", true},
+        {"stale backup", with_unlink(fail_unlink),
          "Could not clear stale library backup: Device or resource busy (os error 16)", true},
-        {"preserve", {ops.write, ops.fsync, fail_preserve, ops.unlink},
+        {"preserve", with_rename(fail_preserve),
          "Could not preserve current library: Invalid cross-device link (os error 18)", false},
-        {"finalize", {ops.write, ops.fsync, fail_finalize, ops.unlink},
-         "Could not finalize library update: Input/output error (os error 5)", false},
+        {"finalize", with_rename(fail_finalize), "Could not finalize library update: Input/output error (os error 5)",
+         false},
     };
     for (const auto& c : cases) {
         SignedInApp s;

@@ -125,7 +125,7 @@ TEST(BlueprintStore, unreadable_store_lists_empty_and_is_set_aside_by_the_next_s
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(read_file(s.root() / aside[0]), broken);
     EXPECT_EQ(ids(load_local_blueprints(s.app())), (Ids{"new:job"}));
-    EXPECT_FALSE(std::filesystem::exists(s.root() / "blueprints.json.tmp"));
+    EXPECT_TRUE(test::temp_files_in(s.root()).empty());
 }
 
 TEST(GuideStore, keeps_further_keys_and_at_most_500_records) {

@@ -68,13 +68,14 @@ bool test_commands(const App& app, CommandCall& call) {
 shell::CallHandler test_call_handler(const App& app) {
     return [&app](shell::PageCall page) {
         std::string label = page.window_label;
-        CommandCall call = command_call(page);
+        auto call = command_call(page);
+        if (!call) return;
         try {
-            if (test_commands(app, call)) return;
+            if (test_commands(app, *call)) return;
         } catch (const std::exception& error) {
-            return call.reply.reject(std::string("Unexpected error: ") + error.what());
+            return call->reply.reject(std::string("Unexpected error: ") + error.what());
         }
-        run_page_call(app, label, call);
+        run_page_call(app, label, *call);
     };
 }
 

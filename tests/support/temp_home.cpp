@@ -30,4 +30,11 @@ std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::vector<std::string> temp_files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (auto name = entry.path().filename().string(); name.ends_with(".tmp")) names.push_back(name);
+    return names;
+}
+
 }  // namespace kelvaro::test

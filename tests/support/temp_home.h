@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kelvaro::test {
 
@@ -15,5 +16,8 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // Reads a whole file; fails the test when it cannot.
 std::string read_file(const std::filesystem::path& path);
+
+// The names of the temporary files ("*.tmp") an atomic replace left in `folder`.
+std::vector<std::string> temp_files_in(const std::filesystem::path& folder);
 
 }  // namespace kelvaro::test

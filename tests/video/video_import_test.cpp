@@ -3,6 +3,7 @@
 // deletion that never reaches outside the account, and 32 imports at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -181,14 +182,15 @@ TEST(VideoImport, a_failed_copy_leaves_neither_a_copy_nor_a_record) {
     SignedInApp account;
     auto source = test::make_temp_dir("sources") / "clip.mp4";
     write_file(source, random_bytes(4 * kStreamChunkBytes, 3));
+    fs::FileCalls read_fails = fs::FileCalls::system(), write_fails = fs::FileCalls::system();
+    read_fails.read = read_then_fail;
+    write_fails.write = write_then_fail;
     struct Case {
-        StreamCalls calls;
+        fs::FileCalls calls;
         std::string expected;
     } cases[] = {
-        {{read_then_fail, [](int fd, const void* d, std::size_t n) { return ::write(fd, d, n); }},
-         "Could not read video: Input/output error (os error 5)"},
-        {{[](int fd, void* d, std::size_t n) { return ::read(fd, d, n); }, write_then_fail},
-         "Could not copy video: No space left on device (os error 28)"},
+        {read_fails, "Could not read video: Input/output error (os error 5)"},
+        {write_fails, "Could not copy video: No space left on device (os error 28)"},
     };
     for (const auto& c : cases) {
         calls_left = 2;
@@ -209,12 +211,19 @@ TEST(VideoImport, a_failed_library_write_removes_the_copy_and_keeps_library_and_
     auto backup = account.root() / "library.json.bak";
     std::filesystem::copy_file(library, backup);
     const std::string library_before = read_file(library);
-    // A folder where the temporary file must go makes its creation fail, also for root.
-    std::filesystem::create_directories(account.root() / "library.json.tmp");
+    // The library's temporary file cannot be made.
+    fs::FileCalls create_fails = fs::FileCalls::system();
+    create_fails.open = [](const char* path, int flags, mode_t mode) {
+        if (std::string_view(path).ends_with(".tmp")) {
+            errno = EISDIR;
+            return -1;
+        }
+        return ::open(path, flags, mode);
+    };
 
-    auto outcome = run(account.app(), "import_local_video", {{"sourcePath", first.string()}});
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.text, "Could not create library temp file: Is a directory (os error 21)");
+    auto outcome = import_local_video(account.app(), first.string(), std::nullopt, std::nullopt, create_fails);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "Could not create library temp file: Is a directory (os error 21)");
     EXPECT_EQ(read_file(library), library_before);
     EXPECT_EQ(read_file(backup), library_before);
     EXPECT_EQ(files_below(account.root() / "videos").size(), 1u);  // only the first import's copy

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command/app.h"
+#include "command/call_args.h"
 #include "app/dispatcher.h"
 #include "app/ipc/stderr_events.h"
 #include "capcut/prep/running_jobs.h"
@@ -81,12 +82,10 @@ int main(int argc, char** argv) {
     std::string args_text = index + 1 < argc ? argv[index + 1] : "{}";
     if (args_text == "-") args_text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
-    nlohmann::json args;
-    try {
-        args = nlohmann::json::parse(args_text);
-    } catch (const std::exception& error) {
-        return finish(false, std::string("The arguments are not valid JSON: ") + error.what());
-    }
+    // Any JSON value is taken, as the command's own readers decide what they need.
+    auto args = kelvaro::parse_call_args(command, args_text, "The arguments are not valid JSON: ", false);
+    args_text = std::string();  // the text can be large; the value is what the call keeps
+    if (!args) return finish(false, args.error());
 
     auto paths = kelvaro::platform::make_linux_paths(kelvaro::platform::executable_dir());
     auto opener = kelvaro::platform::make_gio_opener();
@@ -99,11 +98,12 @@ int main(int argc, char** argv) {
     std::mutex mutex;
     std::condition_variable answered;
     std::optional<kelvaro::Answer> answer;
-    kelvaro::CommandCall call{command, std::move(args), kelvaro::Reply([&](kelvaro::Answer a) {
+    kelvaro::CommandCall call{command, std::move(args->value), kelvaro::Reply([&](kelvaro::Answer a) {
                                   std::lock_guard lock(mutex);
                                   answer = std::move(a);
                                   answered.notify_all();
-                              })};
+                              }),
+                              std::move(args->deep)};
     if (!kelvaro::dispatch_command(app, call)) return finish(false, kelvaro::command_not_found_text(command));
 
     // The PDF commands make hidden document windows, which need the GTK main loop on this thread.

@@ -11,7 +11,7 @@
 #include "capcut/prep/media_validation.h"
 #include "capcut/prep/tools.h"
 #include "platform/process/child_process.h"
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
@@ -74,12 +74,12 @@ std::optional<std::filesystem::path> placeholder_font() {
 
 Result<void> write_engine_files(const std::filesystem::path& job_folder) {
     TRY(fs::create_dir_all(job_folder / "templates"));
-    for (auto name : kWriteOrder) TRY(write_file_atomically(job_folder / name, embedded(name)));
+    for (auto name : kWriteOrder) TRY(fs::write_file_atomically(job_folder / name, embedded(name)));
     auto font = placeholder_font();
     if (!font) return {};
     std::error_code missing;
     if (!std::filesystem::exists(*font, missing)) return {};
-    return copy_file_atomically(job_folder / "placeholder-font.ttf", *font);
+    return fs::copy_file_atomically(job_folder / "placeholder-font.ttf", *font);
 }
 
 std::vector<std::string> engine_arguments(const std::filesystem::path& capcut_local,

@@ -6,7 +6,7 @@
 #include "capcut/project/media_probe.h"
 #include "capcut/project/scene_instructions.h"
 #include "production/work/image_limits.h"
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
 #include "util/fs/copy_bytes.h"
 #include "util/fs/read_file.h"
@@ -77,8 +77,7 @@ Result<void> write_guide_image(const GuideImage& item, const App&, const MediaTa
     if (!decoded) return std::move(decoded).take_error();
     auto encoded = as_png ? image::encode_png(*decoded) : image::encode_jpeg(*decoded, 75);
     if (!encoded) return std::move(encoded).take_error();
-    TRY(write_file_atomically(target.staging_project / "Media" / item.file_name, *encoded,
-                              {.unique_temp = true, .calls = {}}));
+    TRY(fs::write_file_atomically(target.staging_project / "Media" / item.file_name, *encoded));
     MaterialEntry entry;
     entry.kind = MaterialKind::photo;
     entry.file_name = item.file_name;

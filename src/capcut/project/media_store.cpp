@@ -19,9 +19,9 @@
 #include "util/decimal_text.h"
 #include "util/fs/copy_and_hash.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/fd.h"
 #include "util/fs/read_file.h"
 #include "util/fs/rename_no_replace.h"
-#include "util/fs/unique_fd.h"
 #include "util/image/image.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
@@ -33,9 +33,9 @@ namespace {
 // Copies the chosen file into the scratch folder while hashing it, in one pass; the copy is on
 // the disk before the asset can be moved into place.
 Result<std::string> copy_source(const BuildRequest& request, const std::filesystem::path& copy) {
-    fs::UniqueFd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
+    fs::Fd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) return fail(os_error_text(errno));
-    fs::UniqueFd target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    fs::Fd target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (target.get() < 0) return fail(os_error_text(errno));
     auto digest = TRY(copy_and_hash(source.get(), target.get(), {}));
     if (::fsync(target.get()) != 0) return fail(os_error_text(errno));

@@ -20,8 +20,8 @@
 #include "capcut/project/scene_instructions.h"
 #include "command/blocking.h"
 #include "production/guide_store.h"
-#include "records/store_file.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
 #include "util/fs/create_dirs.h"
 #include "util/fs/list_folder.h"
@@ -132,8 +132,8 @@ Result<std::string> build_capcut_project(const App& app, const ProjectInstallCon
     TRY(rewrite_scene_instructions(scenes, instructions, project, originals));
 
     meta["draft_timeline_materials_size_"] = TRY(folder_files_size(project / "Media"));
-    TRY(write_file_atomically(project / "draft_meta_info.json", json::to_pretty(meta), {.unique_temp = true, .calls = {}}));
-    TRY(write_file_atomically(project / "Instructions.txt", instructions, {.unique_temp = true, .calls = {}}));
+    TRY(fs::write_file_atomically(project / "draft_meta_info.json", json::to_pretty(meta)));
+    TRY(fs::write_file_atomically(project / "Instructions.txt", instructions));
     TRY(write_json_atomically(project / "Scene-Instructions.json", scenes));
     return move_project_into_capcut(project, context.destination, context.project_name);
 }

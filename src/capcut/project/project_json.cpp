@@ -2,16 +2,17 @@
 
 #include <array>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "records/store_file.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/list_folder.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
-#include "util/replace_all.h"
+#include "util/text/replace.h"
 
 namespace kelvaro::capcut {
 
@@ -49,8 +50,8 @@ void replace_project_placeholders(nlohmann::json& value, std::string_view projec
                                   std::string_view projects_root) {
     if (value.is_string()) {
         auto& text = value.get_ref<std::string&>();
-        replace_all(text, kProjectFolderPlaceholder, project_folder);
-        replace_all(text, kProjectsRootPlaceholder, projects_root);
+        text = replace_all(std::move(text), kProjectFolderPlaceholder, project_folder);
+        text = replace_all(std::move(text), kProjectsRootPlaceholder, projects_root);
     } else if (value.is_array() || value.is_object()) {
         for (auto& member : value) replace_project_placeholders(member, project_folder, projects_root);
     }
@@ -74,7 +75,7 @@ Result<void> rewrite_project_json_files(const std::filesystem::path& folder, Pro
         auto value = TRY(json::parse_strict(text));
         regenerate_project_ids(value, ids);
         replace_project_placeholders(value, project_folder, projects_root);
-        TRY(write_file_atomically(path, json::to_pretty(value), {.unique_temp = true, .calls = {}}));
+        TRY(fs::write_file_atomically(path, json::to_pretty(value)));
     }
     return {};
 }

@@ -8,9 +8,9 @@
 #include "capcut/project/media_import.h"
 #include "capcut/project/path_text.h"
 #include "command/blocking.h"
-#include "records/store_file.h"
 #include "util/base64.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
 
 namespace kelvaro::capcut {
@@ -31,7 +31,7 @@ struct Take {
 Result<std::string> normalise_and_import(const App& app, const std::filesystem::path& scratch,
                                          const std::string& extension, const std::string& bytes, const Take& take) {
     auto take_file = scratch / ("take." + extension);
-    TRY(write_file_atomically(take_file, bytes));
+    TRY(fs::write_file_atomically(take_file, bytes));
     auto output = scratch / (take.video ? "Kelvaro-scene-recording.mp4" : "Kelvaro-voiceover.wav");
     auto args = TRY(take_arguments(take_file, output, take.video, take.aspect_ratio));
     auto ffmpeg = TRY(runtime_tool_path(app, "ffmpeg"));

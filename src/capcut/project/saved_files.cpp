@@ -12,10 +12,12 @@
 #include "capcut/project/media_import.h"
 #include "capcut/project/path_text.h"
 #include "command/answer.h"
-#include "util/text/unicode_text.h"
 #include "util/fs/containment.h"
 #include "util/fs/copy_bytes.h"
+#include "util/fs/fd.h"
+#include "util/fs/file_calls.h"
 #include "util/os_error.h"
+#include "util/text/unicode_text.h"
 
 namespace kelvaro::capcut {
 
@@ -25,19 +27,10 @@ std::string path_answer(const std::string& path) { return json::to_compact(nlohm
 
 // The text's bytes, replacing the whole file (created when missing); no folder is made.
 Result<void> write_text(const std::string& target, const std::string& text) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(os_error_text(errno));
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return fail(os_error_text(error));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0) return fail(os_error_text(errno));
+    fs::Fd file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.valid()) return fail(os_error_text(errno));
+    if (int error = fs::write_all(file.get(), text.data(), text.size()); error != 0) return fail(os_error_text(error));
+    if (file.close() != 0) return fail(os_error_text(errno));
     return {};
 }
 

@@ -2,8 +2,9 @@
 
 #include <string_view>
 #include <system_error>
+#include <utility>
 
-#include "util/replace_all.h"
+#include "util/text/replace.h"
 #include "util/text/unicode_text.h"
 
 namespace kelvaro::capcut {
@@ -66,7 +67,7 @@ void rewrite_scene(nlohmann::json& scene, std::string& text, const std::filesyst
     if (auto reference = text_member(scene, "reference_filename")) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(media / *reference, error)) {
-            replace_all(text, "Reference: " + *reference, kWithdrawnReferenceLine);
+            text = replace_all(std::move(text), "Reference: " + *reference, kWithdrawnReferenceLine);
             scene["reference_filename"] = nullptr;
         }
     }
@@ -74,7 +75,7 @@ void rewrite_scene(nlohmann::json& scene, std::string& text, const std::filesyst
     const std::string original_prompt = prompt_member ? *prompt_member : std::string();
     std::string prompt = original_prompt;
     remove_reference_blocks(prompt);
-    replace_all(prompt, kRemovedSentence, "");
+    prompt = replace_all(std::move(prompt), kRemovedSentence, "");
 
     auto reference = text_member(scene, "reference_filename");
     auto clip = text_member(scene, "original_reference_filename");
@@ -89,7 +90,7 @@ void rewrite_scene(nlohmann::json& scene, std::string& text, const std::filesyst
     block += "\n\n";
     block += trim_white_space(prompt);
 
-    if (!original_prompt.empty()) replace_all(text, original_prompt, block);
+    if (!original_prompt.empty()) text = replace_all(std::move(text), original_prompt, block);
     scene["motion_prompt"] = std::move(block);
 }
 

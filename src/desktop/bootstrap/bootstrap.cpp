@@ -42,9 +42,7 @@ Result<void> apply_desktop_bootstrap(const App& app, const nlohmann::json& reply
     std::string scope = account_scope(*identity);
 
     // Stored before any folder is touched: the account's storage works even if the move fails.
-    DesktopState state = read_desktop_state(app);
-    state.local_account_scope = scope;
-    TRY(write_desktop_state(app, state));
+    TRY(modify_desktop_state(app, [&](DesktopState& state) { state.local_account_scope = scope; }));
 
     auto root = TRY(account_storage_dir(app, scope));
     TRY(fs::create_dir_all(root));

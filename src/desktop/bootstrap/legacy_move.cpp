@@ -9,7 +9,7 @@
 
 #include "library/library_file.h"
 #include "production/blueprint_store.h"
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
 #include "util/time/rfc3339.h"
@@ -96,7 +96,7 @@ Result<void> write_marker(const std::filesystem::path& app_data_dir, std::string
     writer.key("migrated_at").string(time::now_rfc3339_utc());
     writer.key("scope").string(scope);
     writer.end_object();
-    return write_file_atomically(app_data_dir / kLegacyMarkerFileName, writer.text());
+    return fs::write_file_atomically(app_data_dir / kLegacyMarkerFileName, writer.text());
 }
 
 }  // namespace

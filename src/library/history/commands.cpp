@@ -9,7 +9,7 @@ namespace {
 Result<std::string> save_comparison_history_command(const App& app, const Args& args) {
     auto video_ids = TRY(args.text_list("videoIds"));
     auto video_names = TRY(args.text_list("videoNames"));
-    auto result = TRY(args.json("result"));
+    auto result = TRY(args.stored_json("result"));
     auto record = TRY(save_comparison_history(app, std::move(video_ids), std::move(video_names), std::move(result)));
     return comparison_to_compact(record);
 }

@@ -1,7 +1,8 @@
 #include "library/history/comparison_history.h"
 
 #include "account/storage_root.h"
-#include "library/store_io.h"
+#include "util/fs/store_io.h"
+#include "util/fs/store_lock.h"
 #include "util/crypto/uuid.h"
 #include "util/time/rfc3339.h"
 
@@ -9,15 +10,18 @@ namespace kelvaro {
 
 namespace {
 
+// One lock for the history file, held by every read-modify-write.
+std::mutex history_mutex;
+
 struct Loaded {
     std::vector<ComparisonRecord> records;
     bool unreadable = false;
 };
 
 Loaded load_from(const std::filesystem::path& file) {
-    auto text = read_store_file(file);
-    if (text.state == StoreFileState::missing) return {};
-    if (text.state == StoreFileState::unreadable) return {{}, true};
+    auto text = fs::read_store_file(file);
+    if (text.state == fs::StoreFileState::missing) return {};
+    if (text.state == fs::StoreFileState::unreadable) return {{}, true};
     auto records = parse_comparison_list(text.text);
     if (!records) return {{}, true};
     return {std::move(records).value(), false};
@@ -36,6 +40,7 @@ Result<ComparisonRecord> save_comparison_history(const App& app, std::vector<std
     if (video_ids.size() != 2 && video_ids.size() != 3) return fail("A comparison must contain 2 or 3 videos.");
     auto root = TRY(account_storage_root(app));
     auto file = root / kComparisonHistoryFileName;
+    auto lock = TRY(fs::lock_store(history_mutex, file));
     auto loaded = load_from(file);
 
     ComparisonRecord record{crypto::new_uuid_v4(), time::now_rfc3339_utc(), std::move(video_ids),
@@ -45,10 +50,10 @@ Result<ComparisonRecord> save_comparison_history(const App& app, std::vector<std
     if (list.size() > kComparisonHistoryLimit) list.resize(kComparisonHistoryLimit);
 
     if (loaded.unreadable) {
-        auto moved = set_aside_unreadable(file);
+        auto moved = fs::set_aside_unreadable(file);
         if (!moved) return fail("Could not replace comparison history: " + moved.error());
     }
-    TRY(replace_store_file(file, comparisons_to_pretty(list), "Could not write comparison history temp file: ",
+    TRY(fs::replace_store_file(file, comparisons_to_pretty(list), "Could not write comparison history temp file: ",
                            "Could not finalize comparison history: "));
     return record;
 }

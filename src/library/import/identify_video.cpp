@@ -12,6 +12,7 @@
 #include "util/text/utf8_text.h"
 #include "library/library_file.h"
 #include "library/store.h"
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro {
@@ -53,11 +54,9 @@ nlohmann::json summary_of(const LocalVideo& video) {
 }  // namespace
 
 Result<std::string> hash_video_file(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("Could not read video for identification: " + os_error_text(errno));
-    auto digest = hash_stream(fd, "Could not identify video: ");
-    ::close(fd);
-    return digest;
+    fs::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return fail("Could not read video for identification: " + os_error_text(errno));
+    return hash_stream(fd.get(), "Could not identify video: ");
 }
 
 std::optional<LocalVideo> best_content_match(const std::vector<LocalVideo>& videos, const std::string& digest) {

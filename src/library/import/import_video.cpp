@@ -11,11 +11,12 @@
 #include <utility>
 
 #include "account/storage_root.h"
-#include "util/text/utf8_text.h"
 #include "library/store.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 #include "util/text/ascii.h"
+#include "util/text/utf8_text.h"
 #include "util/time/rfc3339.h"
 
 namespace kelvaro {
@@ -51,18 +52,11 @@ std::string display_name_for(const std::string& file_name, const std::optional<s
     return dot == std::string::npos || dot == 0 ? file_name : file_name.substr(0, dot);
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 }  // namespace
 
 Result<LocalVideo> import_local_video(const App& app, const std::string& source_path,
                                       const std::optional<std::string>& source_url,
-                                      const std::optional<std::string>& source_title, const StreamCalls& calls) {
+                                      const std::optional<std::string>& source_title, const fs::FileCalls& calls) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(source_path, error)) return fail("Selected video file does not exist.");
 
@@ -87,16 +81,16 @@ Result<LocalVideo> import_local_video(const App& app, const std::string& source_
     std::filesystem::create_directories(folder, error);
     if (error) return fail(os_error_text(error));
 
-    Fd source{::open(source_path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (source.fd < 0) return fail("Could not open video: " + os_error_text(errno));
+    fs::Fd source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid()) return fail("Could not open video: " + os_error_text(errno));
     auto destination = folder / video.stored_filename;
-    Fd copy{::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (copy.fd < 0) return fail("Could not create local video: " + os_error_text(errno));
+    fs::Fd copy(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!copy.valid()) return fail("Could not create local video: " + os_error_text(errno));
 
-    auto digest = copy_and_hash(source.fd, copy.fd, {"Could not read video: ", "Could not copy video: "}, calls);
-    ::close(std::exchange(source.fd, -1));
+    auto digest = copy_and_hash(source.get(), copy.get(), {"Could not read video: ", "Could not copy video: "}, calls);
+    source.close();
     // Some file systems report a failed write only when the file is closed.
-    if (::close(std::exchange(copy.fd, -1)) != 0 && digest) digest = fail("Could not copy video: " + os_error_text(errno));
+    if (copy.close() != 0 && digest) digest = fail("Could not copy video: " + os_error_text(errno));
     if (!digest) {
         // A partial copy that no record names would only take up space.
         ::unlink(destination.c_str());
@@ -111,7 +105,7 @@ Result<LocalVideo> import_local_video(const App& app, const std::string& source_
     video.status = "preparing";
     video.content_sha256 = std::move(*digest);
 
-    if (auto appended = append_local_video(app, video); !appended) {
+    if (auto appended = append_local_video(app, video, calls); !appended) {
         ::unlink(destination.c_str());
         return std::move(appended).take_error();
     }

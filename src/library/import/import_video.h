@@ -24,6 +24,6 @@ inline constexpr std::size_t kDisplayNameMaxCharacters = 200;
 Result<LocalVideo> import_local_video(const App& app, const std::string& source_path,
                                       const std::optional<std::string>& source_url,
                                       const std::optional<std::string>& source_title,
-                                      const StreamCalls& calls = StreamCalls::system());
+                                      const fs::FileCalls& calls = fs::FileCalls::system());
 
 }  // namespace kelvaro

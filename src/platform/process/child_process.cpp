@@ -7,10 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 extern char** environ;
@@ -19,37 +20,16 @@ namespace kelvaro::platform {
 
 namespace {
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    fs::Fd read;
+    fs::Fd write;
 };
 
 Result<Pipe> make_pipe() {
     int fds[2];
     // Close-on-exec, so the other end never leaks into this or any other child.
     if (::pipe2(fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-    return Pipe{Fd(fds[0]), Fd(fds[1])};
+    return Pipe{fs::Fd(fds[0]), fs::Fd(fds[1])};
 }
 
 struct SpawnActions {
@@ -192,8 +172,8 @@ Result<ProcessOutcome> run_process(const std::filesystem::path& program, const s
                                     envp.empty() ? environ : envp.data());
     if (spawn_error != 0) return fail(os_error_text(spawn_error));
     ChildGuard child(pid, options.own_process_group);
-    out.write.reset();
-    err.write.reset();
+    out.write.close();
+    err.write.close();
 
     ProcessOutcome outcome;
     std::optional<LineSplitter> lines;

@@ -286,15 +286,11 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
 
     JSCValue* args = jsc_value_object_get_property(message, "args");
-    try {
-        if (args && !jsc_value_is_undefined(args)) {
-            g_autofree char* text = jsc_value_to_json(args, 0);
-            call.args = text ? nlohmann::json::parse(text) : nlohmann::json::object();
-        } else {
-            call.args = nlohmann::json::object();
-        }
-    } catch (const std::exception&) {
-        call.args = nlohmann::json();
+    if (args && !jsc_value_is_undefined(args)) {
+        g_autofree char* text = jsc_value_to_json(args, 0);
+        // Kept as text: the handler reads it strictly, before any value is built.
+        call.args_json = text ? text : "";
+        call.has_args = true;
     }
     if (args) g_object_unref(args);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/shell/bridge.h"
 #include "util/text/ascii.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 
 #include "config/app_context.h"
 #include "platform/event_sink.h"
@@ -30,7 +29,9 @@ struct PageCall {
     // The label of the window that asked ("main").
     std::string window_label;
     std::string name;
-    nlohmann::json args;
+    // The arguments' JSON text as the page sent it; none when it sent none.
+    std::string args_json;
+    bool has_args = false;
     // Answers the call: ok with the answer's JSON text, or the error text. Any thread.
     std::function<void(bool ok, std::string text)> answer;
 };

@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "account/api_request.h"
+#include "account/relay.h"
 #include "account/storage_root.h"
 #include "command/answer.h"
 #include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
-#include "account/relay.h"
-#include "production/work/replace_file.h"
 #include "production/work/uuid_text.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
 #include "util/os_error.h"
 #include "util/text/utf8.h"
@@ -105,7 +105,7 @@ Result<std::string> production_media_cache(const App& app, const Args& args) {
     stdfs::path written = cached_file(root, asset_uuid, *extension);
     // Through a temporary file: a page showing the image never reads half of it, and a failed
     // download leaves the earlier copy whole.
-    TRY(replace_with_bytes(written, bytes));
+    TRY(fs::write_file_atomically(written, bytes));
 
     nlohmann::json answered = nullptr;
     if (auto it = reply.find("asset"); it != reply.end()) answered = *it;
@@ -133,7 +133,7 @@ Result<std::string> production_media_archive(const App& app, const Args& args) {
     stdfs::path archive = canonical_root / "production-media" / "archive";
     stdfs::create_directories(archive, error);
     if (error) return fail(os_error_text(error));
-    TRY(replace_with_copy(archive / source->filename(), *source));
+    TRY(fs::copy_file_atomically(archive / source->filename(), *source));
     return reply;
 }
 

@@ -4,7 +4,7 @@
 #include "command/answer.h"
 #include "production/work/image_limits.h"
 #include "production/work/reference_folder.h"
-#include "production/work/replace_file.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/read_file.h"
 #include "util/image/image.h"
 #include "util/image/sniff.h"
@@ -50,7 +50,7 @@ Result<std::string> store_reference_file(const App& app, std::string_view area, 
     std::filesystem::path root = TRY(account_storage_root(app));
     std::filesystem::path folder = TRY(make_reference_folder(root, area, id, invalid_id_text));
     std::filesystem::path file = folder / name;
-    if (auto written = replace_with_bytes(file, bytes); !written)
+    if (auto written = fs::write_file_atomically(file, bytes); !written)
         return fail(std::string(write_prefix) + written.error());
     return answer_text(file.string());
 }

@@ -10,6 +10,7 @@
 
 #include <openssl/evp.h>
 
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::crypto {
@@ -56,16 +57,12 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_error_text(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    fs::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return fail(os_error_text(errno));
     std::vector<unsigned char> buffer(1 << 20);
     Sha256 digest;
     for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return fail(os_error_text(errno));

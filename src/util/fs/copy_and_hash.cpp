@@ -1,7 +1,5 @@
 #include "util/fs/copy_and_hash.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,9 +17,6 @@ namespace kelvaro {
 
 namespace {
 
-ssize_t system_read(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
-ssize_t system_write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-
 // Reads and writes go in pieces of this size. A piece is hashed right after it is read, on the
 // same thread, while it is still in that processor's cache (hashing on a thread of its own cost
 // about a third more processor time, and more time in all). Writing in pieces matters too: on the kernels we measured, one 1 MiB write into fresh
@@ -33,7 +28,7 @@ constexpr std::size_t kPieceBytes = 128 * 1024;
 constexpr std::size_t kBufferCount = 8;
 
 // Answers the bytes read into data (0 at the end of the source) or the failure text.
-Result<std::size_t> read_piece(const StreamCalls& calls, int fd, unsigned char* data, std::size_t size,
+Result<std::size_t> read_piece(const fs::FileCalls& calls, int fd, unsigned char* data, std::size_t size,
                                const std::string& read_prefix) {
     for (;;) {
         ssize_t got = calls.read(fd, data, size);
@@ -44,7 +39,7 @@ Result<std::size_t> read_piece(const StreamCalls& calls, int fd, unsigned char* 
 
 // Reads up to one chunk into data, hashing each piece as it arrives; answers the chunk's size
 // (less than a chunk only at the end of the source).
-Result<std::size_t> read_and_hash_chunk(const StreamCalls& calls, int fd, unsigned char* data,
+Result<std::size_t> read_and_hash_chunk(const fs::FileCalls& calls, int fd, unsigned char* data,
                                         crypto::Sha256& digest, const std::string& read_prefix) {
     std::size_t filled = 0;
     while (filled < kStreamChunkBytes) {
@@ -67,7 +62,7 @@ public:
         for (auto& buffer : buffers_) buffer = std::make_unique<unsigned char[]>(kStreamChunkBytes);
     }
 
-    void read_all(const StreamCalls& calls, int fd, crypto::Sha256& digest, const std::string& read_prefix) {
+    void read_all(const fs::FileCalls& calls, int fd, crypto::Sha256& digest, const std::string& read_prefix) {
         for (std::uint64_t chunk = 0;; ++chunk) {
             if (!wait_until([&] { return chunk < written_.load(std::memory_order_acquire) + kBufferCount; })) return;
             auto slot = chunk % kBufferCount;
@@ -86,7 +81,7 @@ public:
         }
     }
 
-    void write_all(const StreamCalls& calls, int fd, const std::string& write_prefix) {
+    void write_all(const fs::FileCalls& calls, int fd, const std::string& write_prefix) {
         for (std::uint64_t chunk = 0;; ++chunk) {
             bool more = false;
             if (!wait_until([&] {
@@ -155,10 +150,8 @@ private:
 
 }  // namespace
 
-StreamCalls StreamCalls::system() { return {system_read, system_write}; }
-
 Result<std::string> copy_and_hash(int source_fd, int dest_fd, const CopyFailureTexts& texts,
-                                  const StreamCalls& calls) {
+                                  const fs::FileCalls& calls) {
     CopyRing ring;
     crypto::Sha256 digest;
     std::thread writer([&] { ring.write_all(calls, dest_fd, texts.write_prefix); });
@@ -168,7 +161,7 @@ Result<std::string> copy_and_hash(int source_fd, int dest_fd, const CopyFailureT
     return digest.finish_hex();
 }
 
-Result<std::string> hash_stream(int source_fd, const std::string& read_prefix, const StreamCalls& calls) {
+Result<std::string> hash_stream(int source_fd, const std::string& read_prefix, const fs::FileCalls& calls) {
     auto buffer = std::make_unique<unsigned char[]>(kStreamChunkBytes);
     crypto::Sha256 digest;
     while (TRY(read_and_hash_chunk(calls, source_fd, buffer.get(), digest, read_prefix)) == kStreamChunkBytes) {

@@ -3,26 +3,18 @@
 // chunks behind the reader through a ring of a few 1 MiB buffers, so a copy takes about as long
 // as reading and hashing alone, and memory does not grow with the file's size.
 //
-// The reading and writing system calls are replaceable so that tests can fail a copy half way
-// (tests run as root, where permission tricks fail nothing). Thread-safe: each call owns its
+// The reading and writing system calls come through the file layer's fault seam
+// (util/fs/file_calls.h), so that tests can fail a copy half way. Thread-safe: each call owns its
 // buffers and threads; the descriptors belong to the caller.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
 namespace kelvaro {
-
-struct StreamCalls {
-    ssize_t (*read)(int fd, void* data, std::size_t size);
-    ssize_t (*write)(int fd, const void* data, std::size_t size);
-
-    static StreamCalls system();
-};
 
 // The largest piece read or written at once.
 inline constexpr std::size_t kStreamChunkBytes = 1 << 20;
@@ -37,11 +29,11 @@ struct CopyFailureTexts {
 // hexadecimal digits). Fails with a prefix of `texts` followed by the system's error text; the
 // destination then holds some prefix of the source.
 Result<std::string> copy_and_hash(int source_fd, int dest_fd, const CopyFailureTexts& texts,
-                                  const StreamCalls& calls = StreamCalls::system());
+                                  const fs::FileCalls& calls = fs::FileCalls::system());
 
 // The digest of source_fd's bytes to its end. A read failure gives `read_prefix` followed by the
 // system's error text.
 Result<std::string> hash_stream(int source_fd, const std::string& read_prefix,
-                                const StreamCalls& calls = StreamCalls::system());
+                                const fs::FileCalls& calls = fs::FileCalls::system());
 
 }  // namespace kelvaro

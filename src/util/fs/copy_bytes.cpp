@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "util/fs/unique_fd.h"
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -60,13 +60,13 @@ Result<void> copy_fd_bytes(int source_fd, int dest_fd) {
 
 Result<void> copy_file_bytes(const std::filesystem::path& source, const std::filesystem::path& target, CopyMode mode,
                              bool follow_links) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
     if (in.get() < 0) return fail(os_error_text(errno));
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) return fail(os_error_text(errno));
     if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CopyMode::create_new ? O_EXCL : O_TRUNC);
-    UniqueFd out(::open(target.c_str(), flags, 0644));
+    Fd out(::open(target.c_str(), flags, 0644));
     if (out.get() < 0) return fail(os_error_text(errno));
     TRY(copy_fd_bytes(in.get(), out.get()));
     if (out.close() != 0) return fail(os_error_text(errno));

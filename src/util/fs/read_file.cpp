@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "util/fs/unique_fd.h"
+#include "util/fs/fd.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -21,7 +21,7 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadCall read, bool& over) {
     over = false;
     if (!read) read = ::read;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return {errno, {}};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return {errno, {}};

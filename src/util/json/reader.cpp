@@ -135,7 +135,13 @@ struct ReaderAccess {
 
     bool enter() {
         ++r.p_;
-        if (++r.depth_ > max_depth) return fail_here("recursion limit exceeded");
+        if (++r.depth_ >= r.watch_depth_) {
+            if (r.depth_ > max_depth) {
+                r.too_deep_ = true;
+                return fail_here("recursion limit exceeded");
+            }
+            if (!r.watched_at_ && r.depth_ == r.watch_depth_) r.watched_at_ = r.p_;
+        }
         return true;
     }
 
@@ -555,6 +561,18 @@ Error Reader::error(std::string_view message, bool at_next_byte) const {
     text += " column ";
     text += std::to_string(at - line_start);
     return Error{std::move(text)};
+}
+
+void Reader::watch_depth(int depth) {
+    watch_depth_ = depth;
+    watched_at_ = nullptr;
+}
+
+std::optional<Error> Reader::watched_refusal() const {
+    if (!watched_at_) return std::nullopt;
+    Reader at = *this;
+    at.p_ = watched_at_;
+    return at.error("recursion limit exceeded");
 }
 
 Result<char> Reader::peek() {

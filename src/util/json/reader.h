@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,12 +82,24 @@ public:
     // at_next_byte the position is that of the byte the reader stands on (a value not consumed).
     Error error(std::string_view message, bool at_next_byte = false) const;
 
+    // Whether the last failure was the depth limit ("recursion limit exceeded").
+    bool too_deep() const { return too_deep_; }
+
+    // Notes the first bracket from here on that opens level `depth` (counted from the top of the
+    // text), for callers that hold part of the text to a lower limit than the reader's own;
+    // watched_refusal() is then the reader's refusal had `depth` been past its limit.
+    void watch_depth(int depth);
+    std::optional<Error> watched_refusal() const;
+
 private:
     friend struct ReaderAccess;
     const char* begin_;
     const char* p_;
     const char* end_;
     int depth_ = 0;
+    int watch_depth_ = max_depth + 1;
+    const char* watched_at_ = nullptr;
+    bool too_deep_ = false;
     bool fresh_container_ = false;  // begin_* was the last call: the next member is the first
     std::string failure_;
 };

@@ -16,7 +16,7 @@ namespace kelvaro::zip {
 // first failed call so the text names the system's reason, not minizip's bare Z_ERRNO.
 struct Writer::State {
     int fd = -1;
-    WriteCall write = nullptr;
+    const fs::FileCalls* calls = nullptr;
     int error = 0;
     zipFile zip = nullptr;
     bool entry_open = false;
@@ -40,7 +40,7 @@ uLong write_stream(voidpf, voidpf stream, const void* data, uLong size) {
     const auto* bytes = static_cast<const char*>(data);
     uLong done = 0;
     while (done < size) {
-        ssize_t n = state->write(state->fd, bytes + done, size - done);
+        ssize_t n = state->calls->write(state->fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (state->error == 0) state->error = n < 0 ? errno : EIO;
@@ -92,10 +92,10 @@ Writer::~Writer() {
     if (state_ && state_->zip) zipClose(state_->zip, nullptr);
 }
 
-Result<Writer> Writer::create(int fd, WriteCall write) {
+Result<Writer> Writer::create(int fd, const fs::FileCalls& file_calls) {
     auto state = std::make_unique<State>();
     state->fd = fd;
-    state->write = write ? write : [](int f, const void* d, size_t n) { return ::write(f, d, n); };
+    state->calls = &file_calls;
     zlib_filefunc64_def calls{open_stream, read_stream, write_stream, tell_stream,
                               seek_stream, close_stream, error_stream, state.get()};
     state->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &calls);

@@ -17,18 +17,18 @@
 #include <memory>
 #include <string_view>
 
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
 namespace kelvaro::zip {
 
-// The write system call, replaceable by tests to make a package fail part-way; null: the system's.
-using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
-
 class Writer {
 public:
     // Writes into `fd` (open for writing, positioned at 0, not owned: the caller flushes and
-    // closes it). Nothing is written before the first entry.
-    static Result<Writer> create(int fd, WriteCall write = nullptr);
+    // closes it). Nothing is written before the first entry. The writes go through `calls` (the
+    // file layer's fault seam, which tests replace to make a package fail part-way); it must
+    // outlive the writer.
+    static Result<Writer> create(int fd, const fs::FileCalls& calls = fs::FileCalls::system());
     Writer(Writer&&) noexcept;
     Writer& operator=(Writer&&) noexcept;
     ~Writer();

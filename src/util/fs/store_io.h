@@ -1,17 +1,19 @@
 // File primitives shared by the program's JSON stores (library, Blueprints, guides, guide
 // preferences, comparison history): a read that tells a missing file from one that is there but
 // cannot be used, the setting aside of such a file before anything replaces it, and the
-// replacement of a whole store file through a flushed temporary sibling.
-// Thread-safe in themselves; the stores' own locks serialise their read-modify-write sequences.
+// replacement of a whole store file through util/fs/atomic_replace.h.
+// Thread-safe in themselves; the stores' own locks (util/fs/store_lock.h) serialise their
+// read-modify-write sequences.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
-namespace kelvaro {
+namespace kelvaro::fs {
 
 enum class StoreFileState {
     missing,     // no file of that name
@@ -31,13 +33,11 @@ StoreFileText read_store_file(const std::filesystem::path& path);
 // list cannot destroy what the user may still recover. Fails with the system's error text.
 Result<void> set_aside_unreadable(const std::filesystem::path& path);
 
-// write_file_atomically (records/store_file.h) with the store's own sentences: the system's
-// error text behind `temp_prefix` (creating, writing or flushing the temporary file) or
-// `rename_prefix` (moving it into place). On failure the temporary file is removed.
+// The atomic replace with the store's own sentences: the system's error text behind
+// `temp_prefix` (creating, writing or flushing the temporary file) or `rename_prefix` (moving it
+// into place). On failure the temporary file is removed.
 Result<void> replace_store_file(const std::filesystem::path& target, std::string_view bytes,
-                                std::string_view temp_prefix = {}, std::string_view rename_prefix = {});
+                                std::string_view temp_prefix = {}, std::string_view rename_prefix = {},
+                                const FileCalls& calls = FileCalls::system());
 
-// Flushes a folder's entries (after a rename) to the disk; failures are ignored.
-void sync_directory(const std::filesystem::path& folder);
-
-}  // namespace kelvaro
+}  // namespace kelvaro::fs

@@ -1,19 +1,19 @@
-#include "library/store_io.h"
+#include "util/fs/store_io.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
-#include "records/store_file.h"
+#include "util/fs/atomic_replace.h"
+#include "util/fs/flush_folder.h"
 #include "util/fs/read_file.h"
 #include "util/os_error.h"
 
-namespace kelvaro {
+namespace kelvaro::fs {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string utc_stamp() {
 }  // namespace
 
 StoreFileText read_store_file(const std::filesystem::path& path) {
-    auto file = fs::read_file_bytes(path);
+    auto file = read_file_bytes(path);
     if (file.error == ENOENT || file.error == ENOTDIR) return {StoreFileState::missing, {}};
     if (file.error != 0) return {StoreFileState::unreadable, {}};
     return {StoreFileState::present, std::move(file.bytes)};
@@ -45,7 +45,7 @@ Result<void> set_aside_unreadable(const std::filesystem::path& path) {
         std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
         auto target = path.parent_path() / name;
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            sync_directory(path.parent_path());
+            flush_folder(path.parent_path());
             return {};
         }
         if (errno == EEXIST && attempt < 100) continue;
@@ -54,18 +54,11 @@ Result<void> set_aside_unreadable(const std::filesystem::path& path) {
 }
 
 Result<void> replace_store_file(const std::filesystem::path& target, std::string_view bytes,
-                                std::string_view temp_prefix, std::string_view rename_prefix) {
-    auto failure = replace_file(target, bytes);
+                                std::string_view temp_prefix, std::string_view rename_prefix, const FileCalls& calls) {
+    auto failure = replace_file(target, bytes, {}, calls);
     if (!failure) return {};
     bool replaced_or_later = failure->step == WriteStep::rename || failure->step == WriteStep::flush_folder;
     return fail(std::string(replaced_or_later ? rename_prefix : temp_prefix) + failure->text);
 }
 
-void sync_directory(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace kelvaro
+}  // namespace kelvaro::fs
