@@ -3,7 +3,7 @@
 // the appearance and voice directions to show.
 
 import { asList, asObject } from './shared-scene.js';
-import { plainText } from './value-text.js';
+import { firstText, plainText } from './value-text.js';
 
 const DEFAULT_VOICE = 'Choose one voice and keep it for this character throughout the video.';
 const ON_CAMERA = /on[\s\S]?camera/i;
@@ -15,7 +15,7 @@ function promptsFor(characterPrompts, id) {
   return asObject(asObject(characterPrompts)[id]);
 }
 
-const firstPlain = (...values) => values.map(plainText).find((text) => text !== '') ?? '';
+const firstPlain = (...values) => firstText(plainText, ...values);
 
 export function avatarCharacterModels(guide, blueprintRecord, model) {
   const references = asObject(guide?.references);

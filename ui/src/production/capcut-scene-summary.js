@@ -6,20 +6,14 @@
 import { guideFootageMode } from './scene-model.js';
 import { savedSceneReference, sceneReferenceName } from './scene-reference.js';
 import { asList, asObject, isBlank, num, sceneAudio, scenePlan } from './shared-scene.js';
-import { displayText } from './value-text.js';
+import { displayText, firstText } from './value-text.js';
 
 const ROLES = ['creator', 'broll', 'graphic'];
 const ROLE_LABELS = { creator: 'Creator', broll: 'B-roll', graphic: 'Graphic' };
 const DEFAULT_AUDIO = 'Keep the prepared narration. Mute generated clip audio unless dialogue is required.';
 
 const present = (value) => value !== undefined && value !== null && value !== '';
-const firstDisplay = (...values) => {
-  for (const value of values) {
-    const text = displayText(value);
-    if (text !== '') return text;
-  }
-  return '';
-};
+const firstDisplay = (...values) => firstText(displayText, ...values);
 const sameNumber = (number) => (entry) => entry && present(entry.scene_number) && num(entry.scene_number) === number;
 
 function originalFrame(frames, number) {

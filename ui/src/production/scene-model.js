@@ -6,7 +6,7 @@
 import { isVoiceoverDelivery } from './delivery.js';
 import { savedSceneReference, sceneReferenceName } from './scene-reference.js';
 import { asList, asObject, isBlank, num, readingScript, scenePlan, sceneSpeechUnits } from './shared-scene.js';
-import { valueText } from './value-text.js';
+import { firstText, valueText } from './value-text.js';
 
 const PROVIDERS = { capcut: 'capcut', heygen: 'heygen' };
 const PROVIDER_LABELS = { capcut: 'CapCut', heygen: 'HeyGen', self_shoot: 'your video editor' };
@@ -15,13 +15,7 @@ const ROLE_LABELS = { creator: 'Creator', broll: 'B-roll', graphic: 'Graphic', u
 const CONTINUOUS_TAKE = /Record this scene as one continuous take\.\s*/g;
 
 const present = (value) => value !== undefined && value !== null && value !== '';
-const firstText = (...values) => {
-  for (const value of values) {
-    const text = valueText(value);
-    if (text !== '') return text;
-  }
-  return '';
-};
+const firstValueText = (...values) => firstText(valueText, ...values);
 const seconds = (value) => {
   const n = num(value);
   return Number.isFinite(n) ? n : 0;
@@ -68,7 +62,7 @@ function modelPassages(blueprint, body, timeline) {
       number: index + 1,
     }));
   }
-  const fullScript = firstText(body.full_script, blueprint.full_script);
+  const fullScript = firstValueText(body.full_script, blueprint.full_script);
   if (fullScript.trim() === '') return [];
   return [{
     segment_id: 'full-script',
@@ -133,7 +127,7 @@ function sceneModel(scene, index, context) {
   const end = seconds(done && present(done.end_seconds) ? done.end_seconds : scene.end_seconds);
   const duration = done && present(done.duration) ? seconds(done.duration) : end - start;
   const notes = [];
-  for (const note of [firstText(plan.transition_notes, plan.edit_notes), valueText(scene.editing_direction)]) {
+  for (const note of [firstValueText(plan.transition_notes, plan.edit_notes), valueText(scene.editing_direction)]) {
     const text = note.replace(CONTINUOUS_TAKE, '').trim();
     if (text !== '' && !notes.includes(text)) notes.push(text);
   }
@@ -149,12 +143,12 @@ function sceneModel(scene, index, context) {
     start,
     end,
     duration,
-    visual: firstText(plan.visual_direction, plan.what_to_show, scene.visual_direction, scene.image_brief, scene.purpose),
-    camera: firstText(plan.framing, plan.camera_framing, scene.camera_framing, scene.camera_direction, scene.framing),
-    prompt: firstText(done?.motion_prompt, plan.scene_prompt, plan.motion_prompt, plan.b_roll_generation_prompt,
+    visual: firstValueText(plan.visual_direction, plan.what_to_show, scene.visual_direction, scene.image_brief, scene.purpose),
+    camera: firstValueText(plan.framing, plan.camera_framing, scene.camera_framing, scene.camera_direction, scene.framing),
+    prompt: firstValueText(done?.motion_prompt, plan.scene_prompt, plan.motion_prompt, plan.b_roll_generation_prompt,
       scene.video_prompt, scene.generation_prompt, scene.image_prompt, plan.what_to_show, scene.visual_direction),
     script: units.filter((unit) => unit.scene_number === number && !isBlank(unit.text)).map((unit) => unit.text).join(' '),
-    overlay: firstText(plan.on_screen_text, scene.on_screen_text),
+    overlay: firstValueText(plan.on_screen_text, scene.on_screen_text),
     editNotes: notes.join('\n\n'),
     reference,
     referenceName: reference ? (plan.reference_filename || sceneReferenceName(number)) : null,
@@ -183,7 +177,7 @@ export function buildSceneModel(guide, blueprintRecord, preparedScenes = [], pla
   const context = { provider, mode, plans, prepared, units, references: record.references };
   const scenes = blueprintScenes.map((scene, index) => sceneModel(scene, index, context));
   const script = readingScript(scenes.map((scene) => scene.script))
-    || firstText(body.full_script, blueprint.full_script)
+    || firstValueText(body.full_script, blueprint.full_script)
     || readingScript(passages.map((passage) => passage.text));
   const editing = asObject(body.editing);
   return {
@@ -197,7 +191,7 @@ export function buildSceneModel(guide, blueprintRecord, preparedScenes = [], pla
     title: record.name || record.blueprint_title || blueprint.title || 'Production Guide',
     audioReady: audioReady(record, provider, actual, passages, speakers),
     duration: scenes.at(-1)?.end || seconds(blueprint.target_duration_seconds),
-    music: firstText(editing.music_and_sound, editing.music, asObject(blueprint.audio_direction).music),
+    music: firstValueText(editing.music_and_sound, editing.music, asObject(blueprint.audio_direction).music),
     checks: asList(body.final_checks),
   };
 }

@@ -36,3 +36,12 @@ export function plainText(value) {
   }
   return value === undefined || value === null ? '' : String(value);
 }
+
+/** The first non-empty text of the values as `read` reads them; empty when none has text. */
+export function firstText(read, ...values) {
+  for (const value of values) {
+    const text = read(value);
+    if (text !== '') return text;
+  }
+  return '';
+}
