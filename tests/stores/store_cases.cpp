@@ -208,10 +208,13 @@ std::vector<std::string> set_aside_files() {
 }
 
 IpcRun run_call(const IpcCall& call, const std::vector<std::string>& wrapper) {
-    if (wrapper.empty()) return run_ipc(KELVARO_IPC, {call.command, "-"}, call.args);
-    std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
-    arguments.insert(arguments.end(), {KELVARO_IPC, call.command, "-"});
-    return run_ipc(wrapper.front(), arguments, call.args);
+    std::vector<std::string> arguments = call.options;
+    arguments.insert(arguments.end(), {call.command, "-"});
+    if (wrapper.empty()) return run_ipc(KELVARO_IPC, arguments, call.args);
+    std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
+    wrapped.push_back(KELVARO_IPC);
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    return run_ipc(wrapper.front(), wrapped, call.args);
 }
 
 const std::vector<StoreCase>& store_cases() {

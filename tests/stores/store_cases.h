@@ -15,7 +15,8 @@ namespace kelvaro::test {
 
 struct IpcCall {
     std::string command;
-    std::string args;  // JSON text
+    std::string args;                  // JSON text
+    std::vector<std::string> options = {};  // before the command (--api-base URL)
 };
 
 struct StoreCase {
