@@ -4,7 +4,6 @@
 #include "account/session_token.h"
 #include "command/answer.h"
 #include "products/capture/capture.h"
-#include "products/handlers.h"
 #include "util/base64.h"
 
 namespace kelvaro::products {
@@ -57,11 +56,6 @@ Result<std::string> import_product_url(const App& app, const nlohmann::json& pay
         return fail("Unsupported product import action.");
     }
     return answer_json(TRY(api_request(app, "POST", kImportPath, token, body)));
-}
-
-Result<std::string> product_url_import(const App& app, const Args& args) {
-    nlohmann::json payload = TRY(args.json("payload"));
-    return import_product_url(app, payload, shipped_capture_hooks());
 }
 
 }  // namespace kelvaro::products
