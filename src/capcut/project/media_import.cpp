@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "capcut/prep/local_store.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/media_store.h"
 #include "command/blocking.h"
 #include "util/crypto/uuid.h"
@@ -20,13 +19,11 @@ constexpr std::array<std::string_view, 15> kAcceptedExtensions = {
 
 }  // namespace
 
-Result<std::string> capcut_upload_recording(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_upload_recording(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return import_local_asset(app, source, true); });
 }
 
-Result<std::string> capcut_import_visual(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_import_visual(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return import_local_asset(app, source, false); });
 }
 
