@@ -5,6 +5,7 @@
 #include "command/answer.h"
 #include "products/capture/capture.h"
 #include "util/base64.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::products {
 
@@ -22,9 +23,8 @@ std::optional<std::string> text_member(const nlohmann::json& payload, const char
     return it->get<std::string>();
 }
 
-bool is_page_type(std::string content_type) {
-    for (char& c : content_type)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool is_page_type(std::string_view type) {
+    std::string content_type = text::ascii_lower(type);
     return content_type.find("text/html") != std::string::npos ||
            content_type.find("application/xhtml") != std::string::npos;
 }
