@@ -6,8 +6,11 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
+import { setRouteRenderer } from './navigate.js';
+import { renderImportView } from './library/import-view.js';
+import { renderLibraryView } from './library/library-view.js';
 import {
-  renderHome, renderProducts, renderImport, renderLibrary, renderTessary, renderBlueprints,
+  renderHome, renderProducts, renderTessary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -31,8 +34,8 @@ export function navGroup(route) {
 const screens = {
   home: renderHome,
   products: renderProducts,
-  import: renderImport,
-  library: renderLibrary,
+  import: renderImportView,
+  library: renderLibraryView,
   blueprints: renderBlueprints,
   blueprint_setup(page, state) {
     if (!state.blueprintSetup) return;
@@ -66,7 +69,7 @@ function renderTessaryRoute(page, state) {
   const video = state.videos.find((item) => item && item.video_id === state.tessaryVideoId);
   if (!video || !video.tessary) {
     state.route = 'library';
-    renderLibrary(page, state);
+    renderLibraryView(page, state);
     return;
   }
   renderTessary(page, state);
@@ -125,3 +128,6 @@ export function renderRoute() {
 }
 
 export { scrollToTop };
+
+// Screens navigate through navigate.js, which must not import this module.
+setRouteRenderer(renderRoute);
