@@ -15,11 +15,6 @@ export function showRoute(route) {
   render();
 }
 
-// Renders the current screen again; the same screen records no new history entry.
-export function renderCurrentRoute() {
-  render();
-}
-
 // Re-renders the library only while it is the screen shown.
 export function rerenderLibraryIfShown() {
   if (PageState.route === 'library') render();

@@ -27,7 +27,8 @@ export async function analyzeInboxVideo(inboxUuid) {
   const existing = findImportedVideoByUrl(entry.source_url);
   if (existing) {
     showStatus(STATUS, 'This video has already been imported.', 'error');
-    document.querySelector(STATUS)?.append(openVideoButton(existing.video_id));
+    const line = globalThis.document && globalThis.document.querySelector(STATUS);
+    if (line) line.append(openVideoButton(existing.video_id));
     return;
   }
   PageState.busy = true;

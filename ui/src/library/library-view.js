@@ -5,7 +5,7 @@ import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showStatus } from '../status.js';
 import { syncVideoInbox } from '../video-inbox.js';
-import { renderCurrentRoute, showRoute } from '../navigate.js';
+import { rerenderLibraryIfShown, showRoute } from '../navigate.js';
 import { libraryEntries, inboxRowHtml, videoRowHtml } from './library-rows.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { retryPreparation } from './retry-preparation.js';
@@ -77,7 +77,7 @@ async function refreshLibrary() {
   showStatus(STATUS, 'Refreshing…');
   await reloadVideos();
   await syncVideoInbox(PageState);
-  renderCurrentRoute();
+  rerenderLibraryIfShown();
 }
 
 function onVideoAction(action, videoId) {
