@@ -6,7 +6,7 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
-import { setRouteRenderer } from './navigate.js';
+import { setRouteRenderer, scrollToTop } from './navigation.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';
 import {
@@ -75,10 +75,6 @@ function renderTessaryRoute(page, state) {
   renderTessary(page, state);
 }
 
-function scrollToTop() {
-  requestAnimationFrame(() => window.scrollTo({ top: 0, left: 0, behavior: 'instant' }));
-}
-
 // Buttons of the related-work panels anywhere in the page container open their item.
 function bindWorkLinks(page) {
   if (page.dataset.workLinksBound) return;
@@ -127,7 +123,6 @@ export function renderRoute() {
   }
 }
 
-export { scrollToTop };
-
-// Screens navigate through navigate.js, which must not import this module.
 setRouteRenderer(renderRoute);
+
+export { scrollToTop };

@@ -5,7 +5,7 @@ import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { showStatus, hideStatus } from '../status.js';
 import { refreshBootstrap } from '../bootstrap.js';
-import { rerenderLibraryIfShown } from '../navigate.js';
+import { rerenderLibraryIfShown } from './library-refresh.js';
 import { claimAnalysisStart, releaseAnalysisStart } from './analysis-guard.js';
 import { analysisConfirmText, paymentSourceText } from './price-quote.js';
 import { evidencePath, SPEECH_TRACK_NAME } from './evidence-files.js';

@@ -3,10 +3,10 @@
 //   export { openTessary } from '../tessary/open-tessary.js';
 
 import { PageState } from '../state.js';
-import { scrollWindowToTop, showRoute } from '../navigate.js';
+import { scrollToTop, showRoute } from '../navigation.js';
 
 export function openTessary(videoId) {
   PageState.tessaryVideoId = videoId;
   showRoute('tessary');
-  scrollWindowToTop();
+  scrollToTop();
 }

@@ -2,7 +2,7 @@
 
 import { invoke } from '../native.js';
 import { showStatus } from '../status.js';
-import { rerenderLibraryIfShown } from '../navigate.js';
+import { rerenderLibraryIfShown } from './library-refresh.js';
 import { prepareLocalVideo } from './prepare-video.js';
 import { findVideo, replaceVideo } from './library-videos.js';
 import { errorText } from './tool-run.js';

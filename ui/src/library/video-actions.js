@@ -2,7 +2,7 @@
 
 import { invoke } from '../native.js';
 import { showStatus } from '../status.js';
-import { rerenderLibraryIfShown } from '../navigate.js';
+import { rerenderLibraryIfShown } from './library-refresh.js';
 import { findVideo, reloadVideos, replaceVideo } from './library-videos.js';
 
 const STATUS = '#library-status';
