@@ -16,12 +16,26 @@ export function importLimitMessage() {
   return `This account can import up to ${IMPORT_LIMIT} videos at once.`;
 }
 
-// The normal form of every library video's source, once per render, first video winning.
+// Normal forms by source text: a library's addresses rarely change between renders.
+const normalForms = new Map();
+const NORMAL_FORMS_KEPT = 20000;
+
+function normalForm(text) {
+  let form = normalForms.get(text);
+  if (form === undefined) {
+    if (normalForms.size >= NORMAL_FORMS_KEPT) normalForms.clear();
+    form = normaliseSourceUrl(text);
+    normalForms.set(text, form);
+  }
+  return form;
+}
+
+// The normal form of every library video's source, first video winning.
 export function importedSourceIndex(videos) {
   const index = new Map();
   for (const video of Array.isArray(videos) ? videos : []) {
     if (!video || !video.source_url) continue;
-    const key = normaliseSourceUrl(video.source_url);
+    const key = normalForm(String(video.source_url));
     if (key && !index.has(key)) index.set(key, video);
   }
   return index;

@@ -8,6 +8,7 @@ import { formatStoredTime, parseStoredTime, videoAddedAt } from './stored-time.j
 import { IN_PROGRESS_STATUSES, inboxStatusBadge, videoStatusBadge } from './video-status.js';
 import { findImportedVideoByUrl, importedSourceIndex } from './import-rules.js';
 import { tessaryRelatedWork } from './work-panels.js';
+import { tessaryWorkIndex } from './work-model.js';
 
 
 // Inbox entries whose address is not in the library yet.
@@ -28,7 +29,7 @@ export function libraryEntries(state) {
   const direction = state.librarySort === 'oldest' ? 1 : -1;
   // Array.prototype.sort is stable: equal dates keep list order, videos before inbox entries.
   entries.sort((a, b) => direction * (a.time - b.time));
-  return { entries, newCount: inbox.length };
+  return { entries, newCount: inbox.length, workIndex: tessaryWorkIndex(state.blueprints, state.productionGuides) };
 }
 
 function badge(label, className) {
@@ -54,7 +55,7 @@ function dimension(value) {
   return value ? escapeHtml(value) : '?';
 }
 
-export function videoRowHtml(video, state) {
+export function videoRowHtml(video, state, workIndex = null) {
   const id = video.video_id;
   const status = videoStatusBadge(video.status);
   const frames = Array.isArray(video.frames) ? video.frames.length : 0;
@@ -66,7 +67,7 @@ export function videoRowHtml(video, state) {
     : '';
   const error = video.analysis_error ? `<div class="inline-error">${creditErrorHtml(video.analysis_error)}</div>` : '';
   const work = video.status === 'tessary_ready' && video.tessary
-    ? `<div class="video-work" data-tessary-work="${escapeHtml(id)}">${tessaryRelatedWork(id, state.blueprints, state.productionGuides, false)}</div>`
+    ? `<div class="video-work" data-tessary-work="${escapeHtml(id)}">${tessaryRelatedWork(id, state.blueprints, state.productionGuides, false, workIndex)}</div>`
     : '';
   return `<article class="video-row" data-video-row="${escapeHtml(id)}">
   <img class="thumb video-thumb" data-thumb="${escapeHtml(id)}" alt="">

@@ -27,13 +27,19 @@ function filterTabs(state, newCount) {
   }).join('');
 }
 
+// Rows per slice: a large library is put into the page a slice per task, so no task holds the
+// window for long; the first slice shows at once.
+const ROWS_PER_SLICE = 60;
+
+function rowHtml(entry, state, workIndex) {
+  return entry.kind === 'video' ? videoRowHtml(entry.item, state, workIndex) : inboxRowHtml(entry.item);
+}
+
+// The screen without its rows, and the rows' entries to put into `.video-list`.
 export function libraryMarkup(state) {
-  const { entries, newCount } = libraryEntries(state);
-  const rows = entries.length === 0
-    ? '<div class="empty">No videos match this filter.</div>'
-    : entries.map((entry) => (entry.kind === 'video' ? videoRowHtml(entry.item, state) : inboxRowHtml(entry.item))).join('');
+  const { entries, newCount, workIndex } = libraryEntries(state);
   const sort = state.librarySort === 'oldest' ? 'oldest' : 'newest';
-  return `<section class="library-view">
+  const markup = `<section class="library-view">
   <div class="toolbar">
     <div>
       <h1 class="page-title">Video Library</h1>
@@ -55,8 +61,24 @@ export function libraryMarkup(state) {
     </label>
   </div>
   <div id="library-status" class="status hidden"></div>
-  <div class="video-list">${rows}</div>
+  <div class="video-list">${entries.length === 0 ? '<div class="empty">No videos match this filter.</div>' : ''}</div>
 </section>`;
+  return { markup, entries, workIndex };
+}
+
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Fills the list slice by slice; stops when a later render has replaced it. Answers whether
+// every row is in the page.
+async function fillRows(list, entries, state, workIndex) {
+  for (let start = 0; start < entries.length; start += ROWS_PER_SLICE) {
+    if (start > 0) await nextTask();
+    if (!list.isConnected) return false;
+    const slice = entries.slice(start, start + ROWS_PER_SLICE).map((entry) => rowHtml(entry, state, workIndex)).join('');
+    list.insertAdjacentHTML('beforeend', slice);
+  }
+  list.setAttribute('data-rows-complete', 'true');
+  return true;
 }
 
 // Thumbnails one after another, in page order; a failure moves on to the next.
@@ -135,10 +157,14 @@ function bind(view, state) {
 // The router's screen for route "library"; also re-renders the library after changes.
 export function renderLibraryView(page = document.getElementById('page'), state = PageState) {
   if (!page) return;
-  page.innerHTML = libraryMarkup(state);
+  const { markup, entries, workIndex } = libraryMarkup(state);
+  page.innerHTML = markup;
   bind(page.querySelector('.library-view'), state);
-  loadLibraryThumbnails(page)
-    .then(() => refreshRelatedWork(state))
+  fillRows(page.querySelector('.video-list'), entries, state, workIndex)
+    .then((complete) => (complete ? loadLibraryThumbnails(page).then(() => refreshRelatedWork(state)).then(() => true) : false))
+    .then((complete) => {
+      if (complete && state.route === 'library') rerenderRelatedWork(state);
+    })
     .then(() => {
       if (state.route === 'library') rerenderRelatedWork(state);
     })

@@ -14,10 +14,17 @@ export function openExistingVideo(videoId) {
   }
   PageState.tessaryVideoId = null;
   showRoute('library');
-  requestAnimationFrame(() => {
+  // The rows of a large library arrive in slices: look again each frame until they are all in.
+  const scrollToRow = () => {
     const row = [...document.querySelectorAll('[data-video-row]')].find((item) => item.getAttribute('data-video-row') === videoId);
-    if (row) row.scrollIntoView({ behavior: 'smooth', block: 'center' });
-  });
+    if (row) {
+      row.scrollIntoView({ behavior: 'smooth', block: 'center' });
+      return;
+    }
+    const list = document.querySelector('.library-view .video-list');
+    if (list && !list.hasAttribute('data-rows-complete')) requestAnimationFrame(scrollToRow);
+  };
+  requestAnimationFrame(scrollToRow);
 }
 
 // The "Open Video" button block placed under a card or inside a status line.

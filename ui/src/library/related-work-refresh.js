@@ -4,6 +4,7 @@
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { tessaryRelatedWork } from './work-panels.js';
+import { tessaryWorkIndex } from './work-model.js';
 
 let running = null;
 
@@ -29,10 +30,11 @@ export function refreshRelatedWork(state = PageState) {
 export function rerenderRelatedWork(state = PageState, root = globalThis.document) {
   const page = root && root.getElementById('page');
   if (!page) return;
+  const index = tessaryWorkIndex(state.blueprints, state.productionGuides);
   for (const element of page.querySelectorAll('[data-tessary-work]')) {
     const open = Boolean(element.querySelector('details[open]'));
     const detailed = element.getAttribute('data-work-detail') === 'true';
-    element.innerHTML = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed);
+    element.innerHTML = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
     if (open) element.querySelector('details')?.setAttribute('open', '');
   }
 }

@@ -82,25 +82,7 @@ export function countPhrase(count, word) {
   return `${count} ${word}${count === 1 ? '' : 's'}`;
 }
 
-// The Blueprints (with their guides) made from one Tessary, newest first, and the totals.
-export function tessaryWork(videoId, blueprints, guides) {
-  const list = Array.isArray(blueprints) ? blueprints : [];
-  const rows = new Map();
-  for (const blueprint of list) {
-    if (!blueprint || !blueprint.blueprint_id || rows.has(blueprint.blueprint_id)) continue;
-    if (!recordSources(blueprint).ids.includes(videoId)) continue;
-    rows.set(blueprint.blueprint_id, { record: blueprint, available: true, guides: [] });
-  }
-  for (const guide of distinctGuides(guides)) {
-    const blueprint = resolveGuideBlueprint(guide, list);
-    if (!blueprint || !blueprint.blueprint_id || !recordSources(blueprint).ids.includes(videoId)) continue;
-    let row = rows.get(blueprint.blueprint_id);
-    if (!row) {
-      row = { record: blueprint, available: list.some((item) => item && item.blueprint_id === guide.blueprint_id), guides: [] };
-      rows.set(blueprint.blueprint_id, row);
-    }
-    row.guides.push(guide);
-  }
+function finishWork(rows) {
   const ordered = sortNewestFirst([...rows.values()].map((row) => ({ ...row, created_at: row.record.created_at, version_number: row.record.version_number })))
     .map((row) => ({ record: row.record, available: row.available, groups: guideGroups(row.guides) }));
   return {
@@ -108,4 +90,46 @@ export function tessaryWork(videoId, blueprints, guides) {
     blueprintCount: ordered.length,
     guideCount: ordered.reduce((total, row) => total + row.groups.length, 0),
   };
+}
+
+// The work made from every Tessary at once, each guide's Blueprint resolved once, so a list of
+// many videos costs one pass over the Blueprints and guides. Answers videoId -> work: the
+// Blueprints (with their guides) made from that Tessary, newest first, and the totals.
+export function tessaryWorkIndex(blueprints, guides) {
+  const list = Array.isArray(blueprints) ? blueprints : [];
+  const local = new Set(list.filter((item) => item && item.blueprint_id).map((item) => item.blueprint_id));
+  const byVideo = new Map();
+  const rowsOf = (videoId) => {
+    if (!byVideo.has(videoId)) byVideo.set(videoId, new Map());
+    return byVideo.get(videoId);
+  };
+  for (const blueprint of list) {
+    if (!blueprint || !blueprint.blueprint_id) continue;
+    for (const videoId of recordSources(blueprint).ids) {
+      const rows = rowsOf(videoId);
+      if (!rows.has(blueprint.blueprint_id)) rows.set(blueprint.blueprint_id, { record: blueprint, available: true, guides: [] });
+    }
+  }
+  for (const guide of distinctGuides(guides)) {
+    const blueprint = resolveGuideBlueprint(guide, list);
+    if (!blueprint || !blueprint.blueprint_id) continue;
+    for (const videoId of recordSources(blueprint).ids) {
+      const rows = rowsOf(videoId);
+      let row = rows.get(blueprint.blueprint_id);
+      if (!row) {
+        row = { record: blueprint, available: local.has(guide.blueprint_id), guides: [] };
+        rows.set(blueprint.blueprint_id, row);
+      }
+      row.guides.push(guide);
+    }
+  }
+  const done = new Map();
+  return (videoId) => {
+    if (!done.has(videoId)) done.set(videoId, finishWork(byVideo.get(videoId) || new Map()));
+    return done.get(videoId);
+  };
+}
+
+export function tessaryWork(videoId, blueprints, guides) {
+  return tessaryWorkIndex(blueprints, guides)(videoId);
 }

@@ -45,8 +45,9 @@ function compactPanel(summary, body) {
 
 const DETAIL_HEADING = '<h2 class="section-title">Created from this Tessary</h2>';
 
-export function tessaryRelatedWork(videoId, blueprints, guides, detailed = false) {
-  const work = tessaryWork(videoId, blueprints, guides);
+// `index` (from tessaryWorkIndex) lets a list of panels share one pass over the lists.
+export function tessaryRelatedWork(videoId, blueprints, guides, detailed = false, index = null) {
+  const work = index ? index(videoId) : tessaryWork(videoId, blueprints, guides);
   if (work.rows.length === 0) {
     return detailed
       ? `<section class="work-related card">${DETAIL_HEADING}<p class="muted">No Blueprints or Production Guides created yet.</p></section>`
