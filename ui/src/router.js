@@ -7,10 +7,11 @@ import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
 import { setRouteRenderer, scrollToTop } from './navigation.js';
+import { renderProductsView } from './products/products-view.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';
 import {
-  renderHome, renderProducts, renderTessary, renderBlueprints,
+  renderHome, renderTessary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -33,7 +34,7 @@ export function navGroup(route) {
 // A screen whose selection is missing falls back to its list without a history entry.
 const screens = {
   home: renderHome,
-  products: renderProducts,
+  products: renderProductsView,
   import: renderImportView,
   library: renderLibraryView,
   blueprints: renderBlueprints,

@@ -1,8 +1,7 @@
 // The question asked when a chosen file's content is already in the library.
 
 import { escapeHtml } from '../escape.js';
-
-const FOCUSABLE = 'button:not([disabled])';
+import { wrapTab } from '../focus-trap.js';
 
 // Resolves with "cancel", "view" or "analyze".
 export function confirmDuplicateVideo(existing, fileName) {
@@ -44,12 +43,7 @@ export function confirmDuplicateVideo(existing, fileName) {
         finish('cancel');
         return;
       }
-      if (event.key !== 'Tab') return;
-      const items = [...overlay.querySelectorAll(FOCUSABLE)];
-      const index = items.indexOf(document.activeElement);
-      const next = event.shiftKey ? (index <= 0 ? items.length - 1 : index - 1) : (index + 1) % items.length;
-      event.preventDefault();
-      items[next].focus();
+      wrapTab(event, overlay);
     });
     document.body.append(overlay);
     overlay.querySelector('[data-duplicate-choice="view"]').focus();
