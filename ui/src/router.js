@@ -6,8 +6,9 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
+import { renderProductsView } from './products/products-view.js';
 import {
-  renderHome, renderProducts, renderImport, renderLibrary, renderTessary, renderBlueprints,
+  renderHome, renderImport, renderLibrary, renderTessary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -30,7 +31,7 @@ export function navGroup(route) {
 // A screen whose selection is missing falls back to its list without a history entry.
 const screens = {
   home: renderHome,
-  products: renderProducts,
+  products: renderProductsView,
   import: renderImport,
   library: renderLibrary,
   blueprints: renderBlueprints,
