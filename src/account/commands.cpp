@@ -58,9 +58,7 @@ Result<std::string> authorize_production_guide_command(const App& app, const Arg
 
 Result<std::string> authorize_reference_image_command(const App& app, const Args& args) {
     auto reference_type = TRY(args.text("referenceType"));
-    std::optional<std::uint8_t> candidate;
-    if (const nlohmann::json* value = args.find("avatarCandidateNumber"); value && !value->is_null())
-        candidate = TRY(args.u8("avatarCandidateNumber"));
+    auto candidate = TRY(args.optional_u8("avatarCandidateNumber"));
     return answer_json(TRY(authorize_reference_image(app, reference_type, candidate)));
 }
 

@@ -82,6 +82,12 @@ Result<std::uint8_t> Args::u8(std::string_view key) const {
     return static_cast<std::uint8_t>(*number);
 }
 
+Result<std::optional<std::uint8_t>> Args::optional_u8(std::string_view key) const {
+    const auto* value = find(key);
+    if (!value || value->is_null()) return std::optional<std::uint8_t>();
+    return std::optional<std::uint8_t>(TRY(u8(key)));
+}
+
 Result<std::uint32_t> Args::u32(std::string_view key) const {
     const auto* value = find(key);
     if (!value) return missing(key);
@@ -125,6 +131,12 @@ Result<std::int64_t> Args::i64(std::string_view key) const {
         return static_cast<std::int64_t>(number);
     }
     return invalid(key, expected_reason(*value, "i64"));
+}
+
+Result<std::optional<std::int64_t>> Args::optional_i64(std::string_view key) const {
+    const auto* value = find(key);
+    if (!value || value->is_null()) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(TRY(i64(key)));
 }
 
 Result<double> Args::f64(std::string_view key) const {

@@ -29,11 +29,15 @@ public:
     Result<bool> boolean(std::string_view key) const;
     Result<std::optional<bool>> optional_boolean(std::string_view key) const;
     Result<std::uint8_t> u8(std::string_view key) const;
+    // Absent or null gives none; any other value is read as by u8.
+    Result<std::optional<std::uint8_t>> optional_u8(std::string_view key) const;
     Result<std::uint32_t> u32(std::string_view key) const;
     Result<std::uint64_t> u64(std::string_view key) const;
     Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
     Result<std::optional<std::uint32_t>> optional_u32(std::string_view key) const;
     Result<std::int64_t> i64(std::string_view key) const;
+    // Absent or null gives none; any other value is read as by i64.
+    Result<std::optional<std::int64_t>> optional_i64(std::string_view key) const;
     Result<double> f64(std::string_view key) const;
     // Any JSON value, null included.
     Result<nlohmann::json> json(std::string_view key) const;

@@ -21,20 +21,6 @@ using namespace production_work;
 // over every check of the operation, the missing session included. The reference-image
 // commands run on the GTK main thread; every other one calls the service on a task.
 
-// Absent or null gives none; any other value must be an unsigned 8-bit integer.
-Result<std::optional<std::uint8_t>> optional_u8(const Args& args, std::string_view key) {
-    const nlohmann::json* value = args.find(key);
-    if (!value || value->is_null()) return std::optional<std::uint8_t>();
-    return std::optional<std::uint8_t>(TRY(args.u8(key)));
-}
-
-// Absent or null gives none; any other value must be a signed 64-bit integer.
-Result<std::optional<std::int64_t>> optional_i64(const Args& args, std::string_view key) {
-    const nlohmann::json* value = args.find(key);
-    if (!value || value->is_null()) return std::optional<std::int64_t>();
-    return std::optional<std::int64_t>(TRY(args.i64(key)));
-}
-
 // Blueprint jobs and script review.
 
 Result<std::string> create_blueprint_job_command(const App& app, const Args& args) {
@@ -79,7 +65,7 @@ Result<std::string> create_reference_image_job_command(const App& app, const Arg
     request.scene_number = TRY(args.optional_u64("sceneNumber"));
     request.prompt = TRY(args.text("prompt"));
     request.reference_job_uuids = TRY(args.json_list("referenceJobUuids"));
-    request.avatar_candidate_number = TRY(optional_u8(args, "avatarCandidateNumber"));
+    request.avatar_candidate_number = TRY(args.optional_u8("avatarCandidateNumber"));
     request.source_frame_data_url = TRY(args.optional_text("sourceFrameDataUrl"));
     request.asset_uuids = TRY(args.optional_text_list("assetUuids"));
     return create_reference_image_job(app, request);
@@ -109,7 +95,7 @@ Result<std::string> sync_cloud_blueprint_command(const App& app, const Args& arg
     cloud.name = TRY(args.text("name"));
     cloud.blueprint = TRY(args.json("blueprint"));
     cloud.tessary_uuid = TRY(args.optional_text("tessaryUuid"));
-    cloud.product_service_id = TRY(optional_i64(args, "productServiceId"));
+    cloud.product_service_id = TRY(args.optional_i64("productServiceId"));
     return sync_cloud_blueprint(app, cloud);
 }
 
