@@ -29,8 +29,10 @@ function(kelvaro_test name)
   target_compile_options(${name} PRIVATE ${KELVARO_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvaro_test_support GTest::gtest GTest::gtest_main)
+  # A hang guard only: generous, because a shared or slow machine stretches the window and
+  # network tests several times over.
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 300)
   endif()
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/harness/run-isolated;${ARG_WRAPPER}")
