@@ -90,3 +90,16 @@ export function shotsDir(name) {
   mkdirSync(dir, { recursive: true });
   return dir;
 }
+
+// Signs in through the card as a person does: e-mail, "Send login code", the double's code.
+export async function signIn(session, email = 'me@example.com') {
+  await session.waitForRendered('#login-email');
+  await session.click('#login-email');
+  await session.sendKeys('#login-email', email);
+  await session.click('#send-code');
+  await session.waitForRendered('#login-code');
+  await session.click('#login-code');
+  await session.sendKeys('#login-code', '123456');
+  await session.click('#verify-code');
+  await session.waitForRendered('.app-shell aside.sidebar');
+}

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, shotsDir, startDouble } from './harness.js';
+import { BIN, openWindow, shotsDir, signIn, startDouble } from './harness.js';
 import { waitUntil } from './webdriver.js';
 
 let double;
@@ -35,18 +35,6 @@ async function acceptConfirm(session) {
   }, 'the confirm box');
   await session.command('POST', '/alert/accept', {});
   return text;
-}
-
-export async function signIn(session) {
-  await session.waitForRendered('#login-email');
-  await session.click('#login-email');
-  await session.sendKeys('#login-email', 'me@example.com');
-  await session.click('#send-code');
-  await session.waitForRendered('#login-code');
-  await session.click('#login-code');
-  await session.sendKeys('#login-code', '123456');
-  await session.click('#verify-code');
-  await session.waitForRendered('.app-shell aside.sidebar');
 }
 
 test('a generated clip is imported, prepared with the real tools, analysed and its Tessary opens', async () => {
