@@ -6,8 +6,11 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
+import { setRouteRenderer, scrollToTop } from './navigation.js';
+import { openTessary } from './tessary/open-tessary.js';
+import { renderTessaryView } from './tessary/tessary-view.js';
 import {
-  renderHome, renderProducts, renderImport, renderLibrary, renderTessary, renderBlueprints,
+  renderHome, renderProducts, renderImport, renderLibrary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -69,11 +72,7 @@ function renderTessaryRoute(page, state) {
     renderLibrary(page, state);
     return;
   }
-  renderTessary(page, state);
-}
-
-function scrollToTop() {
-  requestAnimationFrame(() => window.scrollTo({ top: 0, left: 0, behavior: 'instant' }));
+  renderTessaryView(page, state);
 }
 
 // Buttons of the related-work panels anywhere in the page container open their item.
@@ -87,10 +86,7 @@ function bindWorkLinks(page) {
       const id = hook.getAttribute('data-work-tessary');
       const video = PageState.videos.find((item) => item && item.video_id === id);
       if (!video || !video.tessary) return;
-      PageState.tessaryVideoId = id;
-      PageState.route = 'tessary';
-      renderRoute();
-      scrollToTop();
+      openTessary(id);
     } else if (hook.hasAttribute('data-work-blueprint')) {
       PageState.blueprintId = hook.getAttribute('data-work-blueprint');
       PageState.route = 'blueprint_view';
@@ -123,5 +119,7 @@ export function renderRoute() {
     refreshBootstrap().catch((error) => console.error('Credit refresh failed', error));
   }
 }
+
+setRouteRenderer(renderRoute);
 
 export { scrollToTop };

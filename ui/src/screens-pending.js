@@ -11,7 +11,6 @@ export const renderHome = (page) => titleOnly(page, 'Reverse Engineer a Video');
 export const renderProducts = (page) => titleOnly(page, 'Products & Services');
 export const renderImport = (page) => titleOnly(page, 'Import Videos');
 export const renderLibrary = (page) => titleOnly(page, 'Video Library');
-export const renderTessary = (page) => titleOnly(page, 'Tessary');
 export const renderBlueprints = (page) => titleOnly(page, 'Blueprints');
 export const renderBlueprintSetup = (page) => titleOnly(page, 'Create Blueprint');
 export const renderBlueprintView = (page) => titleOnly(page, 'Blueprint');
