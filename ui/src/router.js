@@ -9,8 +9,9 @@ import { refreshBootstrap } from './bootstrap.js';
 import { setRouteRenderer, scrollToTop } from './navigation.js';
 import { openTessary } from './tessary/open-tessary.js';
 import { renderTessaryView } from './tessary/tessary-view.js';
+import { renderProductsView } from './products/products-view.js';
 import {
-  renderHome, renderProducts, renderImport, renderLibrary, renderBlueprints,
+  renderHome, renderImport, renderLibrary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -33,7 +34,7 @@ export function navGroup(route) {
 // A screen whose selection is missing falls back to its list without a history entry.
 const screens = {
   home: renderHome,
-  products: renderProducts,
+  products: renderProductsView,
   import: renderImport,
   library: renderLibrary,
   blueprints: renderBlueprints,

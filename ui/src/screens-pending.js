@@ -8,7 +8,6 @@ function titleOnly(page, title) {
 }
 
 export const renderHome = (page) => titleOnly(page, 'Reverse Engineer a Video');
-export const renderProducts = (page) => titleOnly(page, 'Products & Services');
 export const renderImport = (page) => titleOnly(page, 'Import Videos');
 export const renderLibrary = (page) => titleOnly(page, 'Video Library');
 export const renderBlueprints = (page) => titleOnly(page, 'Blueprints');

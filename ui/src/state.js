@@ -31,6 +31,8 @@ export const PageState = createPageState();
 // Registries of the guide views: running work keyed by production_guide_id.
 export const autoPreparingGuides = new Map();
 export const exampleRuns = new Map();
+export const preparingGuides = new Map();
+export const workspaceGenerations = new Map();
 
 // Tests start each case from a fresh state without replacing the shared object.
 export function resetPageState() {

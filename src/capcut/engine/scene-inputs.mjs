@@ -606,3 +606,77 @@ export function recordingSections(rows = []) {
   }
   return groups;
 }
+
+/** Carries the speech choices of a workspace over a confirmed script revision: units of
+ * the affected scenes must be recorded again, units whose wording did not change keep
+ * their recordings under their new keys, and footage sections follow their unchanged
+ * scripts. The state before the revision is archived. Without a workspace nothing
+ * changes. */
+export function applyScriptRevision(workspace, previous, revised, affected) {
+  if (!workspace || typeof workspace !== 'object') return;
+  const affectedNumbers = asList(affected).map((n) => Number(n));
+  const oldUnits = sceneSpeechUnits(previous, workspace);
+  const newUnits = sceneSpeechUnits(revised, workspace);
+
+  if (!workspace.unit_sources || typeof workspace.unit_sources !== 'object' || Array.isArray(workspace.unit_sources)) {
+    workspace.unit_sources = {};
+  }
+  const snapshot = structuredCopy(workspace.unit_sources);
+  if (!Array.isArray(workspace.script_revision_archive)) workspace.script_revision_archive = [];
+  workspace.script_revision_archive.push({
+    at: new Date().toISOString(),
+    unit_sources: structuredCopy(snapshot),
+    speakers: structuredCopy(workspace.speakers ?? {}),
+    recordings: structuredCopy(workspace.recordings ?? {}),
+  });
+
+  // Old choices are read as they stood before this revision wrote any new key.
+  const before = { ...workspace, unit_sources: snapshot };
+  const noted = [];
+  for (const unit of newUnits) {
+    if (affectedNumbers.includes(unit.scene_number)) {
+      workspace.unit_sources[unit.key] = { placeholder: true, revision_required: true };
+      noted.push(unit.scene_number);
+      continue;
+    }
+    const old = oldUnits.find((candidate) => candidate.segment_id === unit.segment_id &&
+      candidate.scene_number === unit.scene_number && candidate.text === unit.text);
+    if (!old) continue;
+    const source = present(snapshot[old.key])
+      ? snapshot[old.key]
+      : speechSelection(before, old.speaker_id, old.scene_number, old.section_id, old.key);
+    if (source && (source.asset_uuid || source.placeholder === true)) {
+      workspace.unit_sources[unit.key] = structuredCopy(source);
+    }
+  }
+
+  const oldSections = blueprintRecordingSections(previous);
+  const newSections = blueprintRecordingSections(revised);
+  for (const [speakerId, binding] of Object.entries(asObject(workspace.recordings))) {
+    if (!binding || typeof binding !== 'object' || !binding.sections || typeof binding.sections !== 'object') continue;
+    const sections = {};
+    for (const section of newSections.filter((item) => item.speaker_id === speakerId)) {
+      const match = oldSections.find((item) => item.speaker_id === speakerId && item.script === section.script);
+      if (match && present(binding.sections[match.section_id])) {
+        sections[section.section_id] = structuredCopy(binding.sections[match.section_id]);
+      }
+    }
+    binding.sections = sections;
+  }
+
+  const scenes = [];
+  for (const n of [...asList(workspace.script_revision_scenes).filter((n) => !affectedNumbers.includes(Number(n))), ...noted]) {
+    if (!scenes.includes(n)) scenes.push(n);
+  }
+  workspace.script_revision_scenes = scenes;
+  workspace.processing_pending = true;
+  workspace.last_notice = `Script revision applied. Re-record or replace speech for scenes ${affectedNumbers.join(', ')}. Existing files remain saved.`;
+}
+
+/** Whether two script drafts have the same wording: the same turns (id, speaker, text)
+ * and the same spoken call to action. A missing draft is never the same. */
+export function sameScriptDraft(a, b) {
+  if (!a || !b) return false;
+  const wording = (draft) => JSON.stringify(asList(draft.turns).map((turn) => [turn?.id, turn?.speaker_id, turn?.text]));
+  return wording(a) === wording(b) && (a.cta_spoken_text ?? '') === (b.cta_spoken_text ?? '');
+}

@@ -1,0 +1,45 @@
+// How the page persists a Production Guide: one save operation for every view, its
+// per-guide serialised change queue, and the file-name base of its exports.
+
+import { PageState } from '../state.js';
+import { invoke } from '../native.js';
+import { createGuideChangeQueue } from '../guide-order.js';
+
+// Flags of the open page; they describe running work and never reach the store.
+const WORKING_FLAGS = ['_mediaLoaded', '_mediaBusy', '_autoPreparing', '_autoStages'];
+
+export function guideFileBaseName(text) {
+  const base = String(text ?? '') || 'Production Guide';
+  const cleaned = base.replace(/[<>:"/\\|?*]+/g, ' ').replace(/\s+/g, ' ').trim() || 'Production Guide';
+  return cleaned.slice(0, 90);
+}
+
+export function storedGuideCopy(guide) {
+  const copy = { ...guide };
+  for (const flag of WORKING_FLAGS) delete copy[flag];
+  return copy;
+}
+
+// Saves of one guide object run in call order, each after the previous one settled, so a
+// later save never lands before an earlier one.
+const lastSave = new WeakMap();
+
+async function persist(guide) {
+  await invoke('save_local_production_guide', { guide: storedGuideCopy(guide) });
+  try {
+    const list = await invoke('list_local_production_guides', {});
+    if (Array.isArray(list)) PageState.productionGuides = list;
+  } catch {
+    // The list keeps its last reading; the save itself succeeded.
+  }
+  return guide;
+}
+
+export function saveProductionGuide(guide) {
+  const previous = lastSave.get(guide) || Promise.resolve();
+  const next = previous.catch(() => {}).then(() => persist(guide));
+  lastSave.set(guide, next);
+  return next;
+}
+
+export const applyGuideChangeInOrder = createGuideChangeQueue(saveProductionGuide);

@@ -1,0 +1,103 @@
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness, NativeDouble } from './harness.js';
+import { loadModules } from './modules.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(async () => { await harness.close(); });
+
+const MODULES = ['src/production/ask-choice.js', 'src/production/media-modal.js', 'src/production/action-error.js'];
+
+async function openBlank() {
+  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
+  await opened.page.waitForSelector('#login-email');
+  await loadModules(opened.page, MODULES);
+  await opened.page.evaluate(() => {
+    const opener = document.createElement('button');
+    opener.id = 'opener';
+    opener.textContent = 'Open';
+    document.body.appendChild(opener);
+    opener.focus();
+  });
+  return opened;
+}
+
+test('the choice dialog focuses its first choice, wraps Tab, and gives the focus back', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await page.evaluate(() => {
+      window.__answer = window.__kv.askChoice({
+        title: '<img src=x onerror=alert(1)>',
+        body: '<p>Pick one</p>',
+        choices: [{ value: 'a', label: 'First', primary: true }, { value: 'b', label: 'Second' }],
+      });
+    });
+    const dialog = page.locator('.sw-choice-overlay section[role="dialog"][aria-modal="true"]');
+    await dialog.waitFor();
+    assert.equal(await page.locator('.sw-choice-overlay img').count(), 0, 'the title is text');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'First');
+    assert.match(await page.locator('.sw-choice-overlay .btn-primary').textContent(), /First/);
+    const labelledBy = await dialog.getAttribute('aria-labelledby');
+    assert.equal(await page.locator(`#${labelledBy}`).textContent(), '<img src=x onerror=alert(1)>');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Second');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Close');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Second');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => window.__answer), null);
+    assert.equal(await page.locator('.sw-choice-overlay').count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'opener');
+
+    // A choice answers its value; the backdrop answers null; each dialog answers once.
+    await page.evaluate(() => {
+      window.__answer = window.__kv.askChoice({ title: 'T', choices: [{ value: 'keep', label: 'Keep' }] });
+    });
+    await page.click('.sw-choice-overlay [data-choice-index="0"]');
+    assert.equal(await page.evaluate(() => window.__answer), 'keep');
+    await page.evaluate(() => {
+      window.__answer = window.__kv.askChoice({ title: 'T', body: '<video></video>', choices: [{ value: 'x', label: 'X' }] });
+    });
+    await page.mouse.click(5, 5);
+    assert.equal(await page.evaluate(() => window.__answer), null);
+    assert.equal(await page.locator('.sw-choice-overlay').count(), 0);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the media dialog shell moves its primary button to the footer as Save and shows errors on top', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await page.evaluate(() => {
+      window.__dialog = window.__kv.openMediaModal('Upload <b>images</b>', '<p>Body</p><button type="button" class="btn btn-primary">Continue</button>');
+    });
+    const dialog = page.locator('.production-prep-overlay .production-prep-modal.kv-media-modal[role="dialog"]');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('h2').textContent(), 'Upload <b>images</b>');
+    assert.equal(await dialog.locator('.kv-modal-buttons .btn-primary').textContent(), 'Save');
+    assert.equal(await dialog.locator('.prep-body .btn-primary').count(), 0);
+
+    await page.evaluate(() => window.__kv.showModalError(window.__dialog, 'Error: KV credits <script>x</script>'));
+    const status = dialog.locator('.prep-body > .kv-modal-status:first-child');
+    assert.equal(await status.getAttribute('role'), 'alert');
+    assert.match(await status.locator('strong').textContent(), /^⚠ Credits need attention$/);
+    assert.equal(await status.locator('details pre').textContent(), 'KV credits <script>x</script>');
+    assert.equal(await status.locator('details').getAttribute('open'), null, 'details start collapsed');
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('kv-action-error')), true);
+
+    await dialog.locator('.prep-close[aria-label="Close"]').click();
+    assert.equal(await page.locator('.production-prep-overlay').count(), 0);
+
+    const notice = await page.evaluate(() => {
+      window.__kv.showMediaActivity('One');
+      const element = window.__kv.showMediaActivity('<i>Two</i>');
+      return { count: document.querySelectorAll('#kv-media-activity').length, text: element.querySelector('[data-kv-activity-text]').textContent, live: element.getAttribute('aria-live'), role: element.getAttribute('role') };
+    });
+    assert.deepEqual(notice, { count: 1, text: '<i>Two</i>', live: 'polite', role: 'status' });
+  } finally {
+    await context.close();
+  }
+});
