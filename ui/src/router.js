@@ -10,8 +10,10 @@ import { setRouteRenderer, scrollToTop } from './navigation.js';
 import { openTessary } from './tessary/open-tessary.js';
 import { renderTessaryView } from './tessary/tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
+import { renderImportView } from './library/import-view.js';
+import { renderLibraryView } from './library/library-view.js';
 import {
-  renderHome, renderImport, renderLibrary, renderBlueprints,
+  renderHome, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -35,8 +37,8 @@ export function navGroup(route) {
 const screens = {
   home: renderHome,
   products: renderProductsView,
-  import: renderImport,
-  library: renderLibrary,
+  import: renderImportView,
+  library: renderLibraryView,
   blueprints: renderBlueprints,
   blueprint_setup(page, state) {
     if (!state.blueprintSetup) return;
@@ -70,7 +72,7 @@ function renderTessaryRoute(page, state) {
   const video = state.videos.find((item) => item && item.video_id === state.tessaryVideoId);
   if (!video || !video.tessary) {
     state.route = 'library';
-    renderLibrary(page, state);
+    renderLibraryView(page, state);
     return;
   }
   renderTessaryView(page, state);

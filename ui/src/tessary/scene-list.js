@@ -4,7 +4,8 @@
 
 import { invoke } from '../native.js';
 import { asArray, finiteNumber, isPlainObject } from './value-readers.js';
-import { extractShotReviewFrame } from './shot-review-frame.js';
+import { extractShotReviewFrame } from '../library/prepare-video.js';
+import { evidencePath, shotReviewFileName } from '../library/evidence-files.js';
 
 export const MIN_SHOT_SECONDS = 0.15;
 const MATCH_TOLERANCE = 0.002;
@@ -183,11 +184,11 @@ export async function saveShotMap(video, cuts, removedIndex = null) {
       && Number(frame.time_seconds) > start && Number(frame.time_seconds) < end);
     let reference = inside ? Number(inside.time_seconds) : null;
     if (reference === null) {
-      const run = await extractShotReviewFrame(video.stored_path, folder, k, middle);
-      if (run.code !== 0) throw new Error(`Could not extract frame for Shot ${k}.`);
+      const path = evidencePath(folder, shotReviewFileName(k));
+      if (await extractShotReviewFrame(video, middle, path) !== 0) throw new Error(`Could not extract frame for Shot ${k}.`);
       // The file now shows this time; an older entry naming the same file would misstate it.
-      frames = frames.filter((frame) => !(isPlainObject(frame) && frame.path === run.path));
-      frames.push({ time_seconds: middle, path: run.path });
+      frames = frames.filter((frame) => !(isPlainObject(frame) && frame.path === path));
+      frames.push({ time_seconds: middle, path });
       reference = middle;
     }
     const matched = oldShots.find((shot) => sameInterval(shot, start, end));

@@ -15,6 +15,9 @@ import { renderSceneListEditor, wireSceneListEditor } from './scene-list-editor.
 import { productionSceneList } from './scene-list.js';
 import { loadSourceFrames } from './source-frames.js';
 import { exportTessaryJson, exportTessaryZip } from './tessary-export.js';
+import { startVideoAnalysis } from '../library/analysis-flow.js';
+import { tessaryRelatedWork } from '../library/work-panels.js';
+import { refreshRelatedWork, rerenderRelatedWork } from '../library/related-work-refresh.js';
 
 const objectOf = (value) => (isPlainObject(value) ? value : {});
 const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
@@ -78,7 +81,7 @@ export function tessaryMarkup(video) {
   ${structureSection(id, tessary)}
   ${analysisColumns(id, tessary)}
   ${closingSections(tessary)}
-  <div data-tessary-work="${escapeHtml(id)}" data-work-detail="true"></div>
+  <div data-tessary-work="${escapeHtml(id)}" data-work-detail="true">${tessaryRelatedWork(id, PageState.blueprints, PageState.productionGuides, true)}</div>
 </div>`;
 }
 
@@ -135,6 +138,7 @@ export function renderTessaryView(page, state = PageState) {
   });
   view.querySelector('[data-tessary-reanalyze]').addEventListener('click', () => {
     showRoute('library');
+    startVideoAnalysis(video.video_id, true);
   });
   view.querySelector('[data-tessary-download]').addEventListener('click', (event) => runExport(
     page, event.currentTarget, exportTessaryZip, video, (path) => `Tessary ZIP saved to ${path}.`));
@@ -148,4 +152,7 @@ export function renderTessaryView(page, state = PageState) {
   page.ownerDocument.defaultView?.scrollTo({ top: 0, left: 0 });
   page.closest('.content')?.scrollTo({ top: 0, left: 0 });
   loadSourceFrames(view);
+  refreshRelatedWork(state).then(() => {
+    if (stillShowing(video.video_id)) rerenderRelatedWork(state);
+  });
 }

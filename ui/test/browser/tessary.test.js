@@ -72,7 +72,22 @@ test('the screen shows every section, asks each frame time once and fills the fr
     assert.equal(await page.$eval('#tessary-cta', (card) => card.querySelector('figure') === null), true, 'CTA inside a beat: no frame');
     assert.equal(await page.$eval('#tessary-visual', (card) => card.textContent.includes('Notes')), false);
     assert.equal(await page.$eval('.tessary-page > [data-tessary-work]', (el) => [el.dataset.tessaryWork, el.dataset.workDetail].join()), 'vid-1,true');
+    await page.waitForFunction(() => document.querySelector('[data-tessary-work]').textContent.includes('Created from this Tessary'));
     assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Reanalyze goes to the library and starts the analysis of the video again', async () => {
+  const video = tessaryVideo({ frames: 2 });
+  const { page, native, context } = await open(video, { verify_local_file: { exists: false, size: 0 }, save_local_video: { ok: true } });
+  try {
+    await page.click('[data-tessary-reanalyze]');
+    await waitFor(() => native.callsOf('verify_local_file').length > 0, 'the evidence check');
+    assert.deepEqual(native.callsOf('verify_local_file')[0], { path: video.frames[0].path });
+    await page.waitForSelector('.tessary-page', { state: 'detached' });
+    assert.deepEqual(native.callsOf('quote_video_analysis'), [], 'missing evidence stops before any quote');
   } finally {
     await context.close();
   }
