@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     kelvaro::App app{*paths, *opener, *secrets, events, "http://127.0.0.1:9", tasks, blocking};
     auto context = kelvaro::config::build_app_context(bench::bench_frontend(), kelvaro::config::window_icon_png());
     auto handler = [&app](kelvaro::shell::PageCall page) {
-        kelvaro::CommandCall call = kelvaro::command_call(page);
-        if (!bench_commands(app, call)) call.reply.reject(kelvaro::command_not_found_text(call.name));
+        // A call whose arguments cannot be read is answered by command_call already.
+        auto call = kelvaro::command_call(page);
+        if (call && !bench_commands(app, *call)) call->reply.reject(kelvaro::command_not_found_text(call->name));
     };
     kelvaro::shell::ShellSetup setup{&*context, paths.get(), opener.get(), handler, &events};
     auto window = kelvaro::shell::MainWindow::create(setup);

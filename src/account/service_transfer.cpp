@@ -12,6 +12,7 @@
 
 #include "account/curl_errors.h"
 #include "account/header_lines.h"
+#include "account/limited_body.h"
 #include "account/service_host.h"
 
 namespace kelvaro {
@@ -36,12 +37,10 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct Transfer {
     CURL* handle = nullptr;
-    std::optional<std::size_t> max_body_bytes;
-    std::string body;
+    LimitedBody body;
     std::optional<std::string> content_type;
-    bool over_limit = false;
-    // The transfer was ended on purpose (a refused status, a body past the limit): curl reports
-    // a write error that is no failure of the exchange.
+    // The transfer was ended on purpose at a refused status (or, in `body`, past the limit):
+    // curl reports a write error that is no failure of the exchange.
     bool stopped = false;
     // The headers of the reply that is answered (not a redirect being followed) have all
     // arrived: a failure after this point is a failed read of the body, not a missing reply.
@@ -68,25 +67,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
                         (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
         if (!informational && !followed) {
             transfer->reply_started = true;
-            if (transfer->max_body_bytes && (status < 200 || status > 299)) {
+            if (transfer->body.max_bytes && (status < 200 || status > 299)) {
                 transfer->stopped = true;
                 return 0;
             }
         }
     }
     return size * count;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    std::size_t length = size * count;
-    if (transfer->max_body_bytes && length > *transfer->max_body_bytes - transfer->body.size()) {
-        transfer->over_limit = true;
-        transfer->stopped = true;
-        return 0;
-    }
-    transfer->body.append(data, length);
-    return length;
 }
 
 bool is_loopback(const sockaddr* address) {
@@ -152,7 +139,7 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
 
     Transfer transfer;
     transfer.handle = curl;
-    transfer.max_body_bytes = call.max_body_bytes;
+    transfer.body.max_bytes = call.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -172,8 +159,8 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_limited_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer.body);
     if (loopback) {
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
@@ -202,16 +189,16 @@ Result<HttpReply> service_transfer(const App& app, const ServiceCall& call, std:
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK && !transfer.stopped) {
+    if (code != CURLE_OK && !transfer.stopped && !transfer.body.over_limit) {
         std::string description = curl_error_description(code, error_buffer);
         if (transfer.reply_started) return fail(description);
         return fail(std::string(network_prefix) + description);
     }
     HttpReply reply;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.body = std::move(transfer.body);
+    reply.body = std::move(transfer.body.bytes);
     reply.content_type = std::move(transfer.content_type);
-    reply.over_limit = transfer.over_limit;
+    reply.over_limit = transfer.body.over_limit;
     return reply;
 }
 

@@ -7,6 +7,7 @@
 #include "util/fs/containment.h"
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro {
 
@@ -18,9 +19,7 @@ std::string_view mime_type_for_extension(const std::filesystem::path& path) {
     std::string name = path.filename().string();
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return "image/jpeg";
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = text::ascii_lower(std::string_view(name).substr(dot + 1));
     if (extension == "png") return "image/png";
     if (extension == "webp") return "image/webp";
     return "image/jpeg";

@@ -9,7 +9,7 @@ namespace kelvaro {
 
 namespace {
 
-Result<std::string> list_local_blueprints(const App& app, const Args&) {
+Result<std::string> list_local_blueprints_command(const App& app, const Args&) {
     return blueprints_to_json(load_local_blueprints(app));
 }
 
@@ -66,7 +66,7 @@ Result<std::string> save_production_guide_preferences_command(const App& app, co
 constexpr CommandSpec kCommands[] = {
     {"delete_local_blueprint", Mode::sync, delete_local_blueprint_command},
     {"delete_local_production_guide", Mode::sync, delete_local_production_guide_command},
-    {"list_local_blueprints", Mode::sync, list_local_blueprints},
+    {"list_local_blueprints", Mode::sync, list_local_blueprints_command},
     {"list_local_production_guides", Mode::async, list_local_production_guides_command},
     {"load_production_guide_preferences", Mode::sync, load_production_guide_preferences_command},
     {"rename_local_production_guide", Mode::sync, rename_local_production_guide_command},

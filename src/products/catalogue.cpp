@@ -1,8 +1,8 @@
-// The account's product catalogue lives on the service only; these commands relay it.
+#include "products/catalogue.h"
+
 #include <string_view>
 
 #include "account/relay.h"
-#include "products/handlers.h"
 
 namespace kelvaro::products {
 
@@ -24,11 +24,10 @@ constexpr ProductAction kProductActions[] = {
 
 }  // namespace
 
-Result<std::string> desktop_products(const App& app, const Args&) { return relay_get(app, "/desktop/products.php"); }
+Result<std::string> desktop_products(const App& app) { return relay_get(app, "/desktop/products.php"); }
 
-Result<std::string> desktop_product_mutation(const App& app, const Args& args) {
-    std::string action = TRY(args.text("action"));
-    nlohmann::json payload = TRY(args.json("payload"));
+Result<std::string> desktop_product_mutation(const App& app, const std::string& action,
+                                             const nlohmann::json& payload) {
     for (const auto& row : kProductActions)
         if (row.action == action) return relay_post(app, std::string(row.path), payload);
     // Checked before the session, so an unknown action is refused even when signed out.

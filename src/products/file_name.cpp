@@ -1,5 +1,6 @@
 #include "products/file_name.h"
 
+#include "util/text/ascii.h"
 #include "util/text/utf8_text.h"
 
 namespace kelvaro::products {
@@ -38,11 +39,9 @@ std::optional<std::string> lower_case_extension(std::string_view path) {
     if (!component) return std::nullopt;
     auto dot = extension_dot(*component);
     if (dot == std::string_view::npos) return std::nullopt;
-    std::string extension(component->substr(dot + 1));
+    std::string_view extension = component->substr(dot + 1);
     if (!is_valid_utf8(extension)) return std::nullopt;
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return text::ascii_lower(extension);
 }
 
 std::string file_stem_text(std::string_view path, std::string_view fallback) {

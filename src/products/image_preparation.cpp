@@ -1,6 +1,5 @@
-// A picked product photo made ready for preview and upload. JPEG, PNG and WebP go as they are;
-// AVIF and SVG are converted to PNG by the service and the PNG is kept in the account's
-// conversion cache, keyed by the source's content and name, so one file is converted once.
+#include "products/image_preparation.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,9 +8,7 @@
 
 #include "account/api_request.h"
 #include "account/storage_root.h"
-#include "command/answer.h"
 #include "products/file_name.h"
-#include "products/handlers.h"
 #include "products/upload_name.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
@@ -31,10 +28,6 @@ constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 constexpr const char* kDefaultName = "product-image";
 
-std::string answer(std::string_view path, std::string_view name, std::string_view data_url, bool converted) {
-    return answer_json({{"converted", converted}, {"data_url", data_url}, {"name", name}, {"path", path}});
-}
-
 // The service's PNG for `source`: its data URL decoded.
 Result<std::string> convert_by_service(const App& app, std::string_view source) {
     std::string token = TRY(require_session_token(app));
@@ -51,15 +44,14 @@ Result<std::string> convert_by_service(const App& app, std::string_view source) 
 
 }  // namespace
 
-Result<std::string> prepare_product_upload_image(const App& app, const Args& args) {
-    std::string source_path = TRY(args.text("sourcePath"));
+Result<PreparedImage> prepare_product_upload_image(const App& app, const std::string& source_path) {
     std::string name = final_component_text(source_path, kDefaultName);
 
     // The extension alone decides: the content is looked at by the preview or by the service.
     auto extension = lower_case_extension(source_path);
     if (extension != "avif" && extension != "svg") {
         std::string data_url = TRY(preview_upload_image(source_path));
-        return answer(source_path, name, data_url, false);
+        return PreparedImage{source_path, name, std::move(data_url), false};
     }
 
     struct stat status;
@@ -91,7 +83,7 @@ Result<std::string> prepare_product_upload_image(const App& app, const Args& arg
     // crash or two preparations of one file could leave a truncated PNG that still passes the
     // signature check and would be answered as converted for ever.
     TRY(fs::write_file_atomically(cache_file, png));
-    return answer(cache_file.string(), name, image::data_url("image/png", png), true);
+    return PreparedImage{cache_file.string(), std::move(name), image::data_url("image/png", png), true};
 }
 
 }  // namespace kelvaro::products

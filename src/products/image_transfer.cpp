@@ -1,15 +1,13 @@
-// Product images between this computer and the service: one picked file uploaded to a product,
-// and one stored image fetched back as a data URL for the page.
+#include "products/image_transfer.h"
+
 #include <string_view>
 
 #include "account/http_reason.h"
 #include "account/relay.h"
 #include "account/service_transfer.h"
 #include "account/session_token.h"
-#include "command/answer.h"
 #include "products/capture/header_text.h"
 #include "products/file_name.h"
-#include "products/handlers.h"
 #include "util/base64.h"
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
@@ -18,11 +16,8 @@
 
 namespace kelvaro::products {
 
-Result<std::string> desktop_product_asset_upload(const App& app, const Args& args) {
-    std::uint64_t product_service_id = TRY(args.u64("productServiceId"));
-    std::string asset_type = TRY(args.text("assetType"));
-    std::string source_path = TRY(args.text("sourcePath"));
-
+Result<std::string> desktop_product_asset_upload(const App& app, std::uint64_t product_service_id,
+                                                 const std::string& asset_type, const std::string& source_path) {
     // A file over the limit is refused by its size, without being read into memory.
     auto bytes = fs::read_file_within(source_path, kUploadImageMaxBytes);
     if (!bytes) return fail("Could not read selected file: " + bytes.error());
@@ -37,8 +32,7 @@ Result<std::string> desktop_product_asset_upload(const App& app, const Args& arg
     return relay_post(app, "/desktop/product-asset-upload.php", body);
 }
 
-Result<std::string> product_asset_data_url(const App& app, const Args& args) {
-    std::string asset_uuid = TRY(args.text("assetUuid"));
+Result<std::string> product_asset_data_url(const App& app, const std::string& asset_uuid) {
     if (trim_white_space(asset_uuid).empty()) return fail("Product image ID is required.");
     std::string token = TRY(require_session_token(app));
 
@@ -58,7 +52,7 @@ Result<std::string> product_asset_data_url(const App& app, const Args& args) {
     if (content_type != "image/png" && content_type != "image/jpeg" && content_type != "image/webp")
         return fail("Unsupported product image type.");
     if (reply.over_limit) return fail("Product image exceeds 5 MB.");
-    return answer_text(image::data_url(content_type, reply.body));
+    return image::data_url(content_type, reply.body);
 }
 
 }  // namespace kelvaro::products

@@ -4,8 +4,8 @@
 #include "account/session_token.h"
 #include "command/answer.h"
 #include "products/capture/capture.h"
-#include "products/handlers.h"
 #include "util/base64.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::products {
 
@@ -23,9 +23,8 @@ std::optional<std::string> text_member(const nlohmann::json& payload, const char
     return it->get<std::string>();
 }
 
-bool is_page_type(std::string content_type) {
-    for (char& c : content_type)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool is_page_type(std::string_view type) {
+    std::string content_type = text::ascii_lower(type);
     return content_type.find("text/html") != std::string::npos ||
            content_type.find("application/xhtml") != std::string::npos;
 }
@@ -57,11 +56,6 @@ Result<std::string> import_product_url(const App& app, const nlohmann::json& pay
         return fail("Unsupported product import action.");
     }
     return answer_json(TRY(api_request(app, "POST", kImportPath, token, body)));
-}
-
-Result<std::string> product_url_import(const App& app, const Args& args) {
-    nlohmann::json payload = TRY(args.json("payload"));
-    return import_product_url(app, payload, shipped_capture_hooks());
 }
 
 }  // namespace kelvaro::products

@@ -38,6 +38,17 @@ std::vector<std::string> field_of_each(const std::string& command, const json::j
     return ids;
 }
 
+// The text at `label` in the listed record whose `id_field` is `id`.
+std::string label_in(const std::string& command, const char* id_field, const std::string& id,
+                     const json::json_pointer& label) {
+    auto list = listed(command);
+    if (list)
+        for (const auto& record : *list)
+            if (record.at(id_field) == id && record.contains(label) && record.at(label).is_string())
+                return record.at(label).get<std::string>();
+    return kUnreadable;
+}
+
 // A file the program reads directly: missing reads as no entries, text that does not parse
 // fails the test.
 std::optional<json> file_value(const std::filesystem::path& file) {
@@ -84,13 +95,7 @@ std::vector<StoreCase> make_cases() {
         },
         [] { return field_of_each("list_local_videos", "/video_id"_json_pointer); },
         [](const std::string& id) { return id; },
-        [](const std::string& id) {
-            auto list = listed("list_local_videos");
-            if (list)
-                for (const auto& record : *list)
-                    if (record.at("video_id") == id) return record.at("display_name").get<std::string>();
-            return std::string(kUnreadable);
-        },
+        [](const std::string& id) { return label_in("list_local_videos", "video_id", id, "/display_name"_json_pointer); },
     });
     cases.push_back({
         "blueprints",
@@ -103,11 +108,7 @@ std::vector<StoreCase> make_cases() {
         [] { return field_of_each("list_local_blueprints", "/blueprint_id"_json_pointer); },
         [](const std::string& id) { return id; },
         [](const std::string& id) {
-            auto list = listed("list_local_blueprints");
-            if (list)
-                for (const auto& record : *list)
-                    if (record.at("blueprint_id") == id) return record.at("/blueprint/title"_json_pointer).get<std::string>();
-            return std::string(kUnreadable);
+            return label_in("list_local_blueprints", "blueprint_id", id, "/blueprint/title"_json_pointer);
         },
     });
     cases.push_back({
@@ -121,12 +122,7 @@ std::vector<StoreCase> make_cases() {
         [] { return field_of_each("list_local_production_guides", "/production_guide_id"_json_pointer); },
         [](const std::string& id) { return id; },
         [](const std::string& id) {
-            auto list = listed("list_local_production_guides");
-            if (list)
-                for (const auto& record : *list)
-                    if (record.at("production_guide_id") == id && record.at("name").is_string())
-                        return record.at("name").get<std::string>();
-            return std::string(kUnreadable);
+            return label_in("list_local_production_guides", "production_guide_id", id, "/name"_json_pointer);
         },
     });
     cases.push_back({

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "capcut/prep/local_store.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/media_store.h"
 #include "command/blocking.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
+#include "util/text/ascii.h"
 #include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
@@ -20,13 +20,11 @@ constexpr std::array<std::string_view, 15> kAcceptedExtensions = {
 
 }  // namespace
 
-Result<std::string> capcut_upload_recording(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_upload_recording(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return import_local_asset(app, source, true); });
 }
 
-Result<std::string> capcut_import_visual(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_import_visual(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return import_local_asset(app, source, false); });
 }
 
@@ -36,9 +34,7 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path) {
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
     std::string extension = name.substr(dot + 1);
     if (text::utf8_repair(extension) != extension) return std::nullopt;
-    for (auto& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return text::ascii_lower(extension);
 }
 
 Result<std::string> import_local_asset(const App& app, const std::string& source, bool require_speech) {

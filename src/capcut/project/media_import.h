@@ -21,5 +21,10 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path);
 // The import answer {"asset", "ok", "reused"} as compact JSON, or an error text.
 Result<std::string> import_local_asset(const App& app, const std::string& source, bool require_speech);
 
+// Imports into the local media store on the blocking pool: a recording (which must carry
+// speech) and a visual. Each answers the new asset as compact JSON text.
+Result<std::string> capcut_upload_recording(const App& app, const std::string& source);
+Result<std::string> capcut_import_visual(const App& app, const std::string& source);
+
 
 }  // namespace kelvaro::capcut

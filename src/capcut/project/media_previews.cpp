@@ -8,7 +8,6 @@
 #include "capcut/prep/local_asset.h"
 #include "capcut/prep/local_store.h"
 #include "capcut/prep/tools.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/media_import.h"
 #include "capcut/project/path_text.h"
 #include "command/blocking.h"
@@ -118,19 +117,15 @@ Result<std::string> scene_thumbnail(const App& app, const std::string& asset_id,
 
 }  // namespace
 
-Result<std::string> capcut_audio_preview(const App& app, const Args& args) {
-    auto asset_id = TRY(args.text("assetUuid"));
+Result<std::string> capcut_audio_preview(const App& app, const std::string& asset_id) {
     return run_blocking(app, [&app, asset_id] { return audio_preview(app, asset_id); });
 }
 
-Result<std::string> capcut_media_preview(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_media_preview(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return media_preview(app, source); });
 }
 
-Result<std::string> capcut_scene_thumbnail(const App& app, const Args& args) {
-    auto asset_id = TRY(args.text("assetUuid"));
-    auto seconds = TRY(args.f64("sourceTime"));
+Result<std::string> capcut_scene_thumbnail(const App& app, const std::string& asset_id, double seconds) {
     return run_blocking(app, [&app, asset_id, seconds] { return scene_thumbnail(app, asset_id, seconds); });
 }
 

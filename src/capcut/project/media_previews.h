@@ -9,8 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "command/app.h"
+#include "util/result.h"
 
 namespace kelvaro::capcut {
+
+// Each answers a data URL as a JSON string.
+Result<std::string> capcut_audio_preview(const App& app, const std::string& asset_id);
+Result<std::string> capcut_media_preview(const App& app, const std::string& source);
+Result<std::string> capcut_scene_thumbnail(const App& app, const std::string& asset_id, double seconds);
 
 std::vector<std::string> audio_preview_arguments(const std::filesystem::path& source,
                                                  const std::filesystem::path& output);

@@ -13,7 +13,6 @@
 #include "capcut/prep/local_store.h"
 #include "capcut/project/final_move.h"
 #include "capcut/project/guide_media.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/path_text.h"
 #include "capcut/project/project_json.h"
 #include "capcut/project/project_tree.h"
@@ -82,9 +81,8 @@ Result<std::string> send_project(const App& app, const std::string& job_id, cons
 
 }  // namespace
 
-Result<std::string> capcut_send_project(const App& app, const Args& args) {
-    auto job_id = TRY(args.text("jobUuid"));
-    auto production_guide_id = TRY(args.text("productionGuideId"));
+Result<std::string> capcut_send_project(const App& app, const std::string& job_id,
+                                        const std::string& production_guide_id) {
     return send_project(app, job_id, production_guide_id);
 }
 

@@ -38,5 +38,10 @@ Result<std::string> build_capcut_project(const App& app, const ProjectInstallCon
 Result<std::string> install_capcut_project(const App& app, const std::filesystem::path& prepared,
                                            const std::string& production_guide_id);
 
+// Installs prepared job `job_id` as a new CapCut project for the guide, on the blocking pool;
+// answers the installed project as compact JSON text.
+Result<std::string> capcut_send_project(const App& app, const std::string& job_id,
+                                        const std::string& production_guide_id);
+
 
 }  // namespace kelvaro::capcut

@@ -4,7 +4,6 @@
 
 #include "capcut/prep/local_store.h"
 #include "capcut/prep/tools.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/media_import.h"
 #include "capcut/project/path_text.h"
 #include "command/blocking.h"
@@ -20,13 +19,6 @@ namespace {
 constexpr const char* kShorterTakeText = "Record a shorter take (up to 50 MB).";
 constexpr std::size_t kMaxBase64Bytes = 73'400'320;
 constexpr std::size_t kMaxTakeBytes = 52'428'800;
-
-struct Take {
-    std::string data_base64;
-    bool video = false;
-    std::string mime_type;
-    std::optional<std::string> aspect_ratio;
-};
 
 Result<std::string> normalise_and_import(const App& app, const std::filesystem::path& scratch,
                                          const std::string& extension, const std::string& bytes, const Take& take) {
@@ -64,12 +56,7 @@ Result<std::string> save_recorded_media(const App& app, const Take& take) {
 
 }  // namespace
 
-Result<std::string> capcut_save_recorded_media(const App& app, const Args& args) {
-    Take take;
-    take.data_base64 = TRY(args.text("dataBase64"));
-    take.video = TRY(args.boolean("video"));
-    take.mime_type = TRY(args.text("mimeType"));
-    take.aspect_ratio = TRY(args.optional_text("aspectRatio"));
+Result<std::string> capcut_save_recorded_media(const App& app, Take take) {
     return run_blocking(app, [&app, take = std::move(take)] { return save_recorded_media(app, take); });
 }
 

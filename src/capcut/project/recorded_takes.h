@@ -9,9 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro::capcut {
+
+// A take recorded in the window, as the page sends it.
+struct Take {
+    std::string data_base64;
+    bool video = false;
+    std::string mime_type;
+    std::optional<std::string> aspect_ratio;  // "9:16" or "16:9" for video; none keeps its shape
+};
+
+// Normalises the take with ffmpeg and imports it into the local media store, on the blocking
+// pool; answers the new asset as compact JSON text.
+Result<std::string> capcut_save_recorded_media(const App& app, Take take);
 
 // The ffmpeg arguments normalising `take` into `output`; fails with
 // "Unsupported recording aspect ratio" for a camera take with another ratio than 9:16 or 16:9.

@@ -8,7 +8,6 @@
 #include "account/storage_root.h"
 #include "capcut/prep/local_store.h"
 #include "capcut/prep/tools.h"
-#include "capcut/project/handlers.h"
 #include "capcut/project/media_import.h"
 #include "capcut/project/media_probe.h"
 #include "capcut/project/path_text.h"
@@ -23,11 +22,6 @@
 namespace kelvaro::capcut {
 
 namespace {
-
-struct Shot {
-    double start = 0;
-    double end = 0;
-};
 
 Result<std::string> cut_reference_clip(const App& app, const Shot& shot, const std::filesystem::path& source,
                                        double length, const std::filesystem::path& output, double duration) {
@@ -94,16 +88,11 @@ Result<std::string> reference_clip_status(const App& app, const std::string& sou
 
 }  // namespace
 
-Result<std::string> capcut_create_reference_clip(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
-    Shot shot;
-    shot.start = TRY(args.f64("startSeconds"));
-    shot.end = TRY(args.f64("endSeconds"));
+Result<std::string> capcut_create_reference_clip(const App& app, const std::string& source, Shot shot) {
     return run_blocking(app, [&app, source, shot] { return create_reference_clip(app, source, shot); });
 }
 
-Result<std::string> capcut_reference_clip_status(const App& app, const Args& args) {
-    auto source = TRY(args.text("sourcePath"));
+Result<std::string> capcut_reference_clip_status(const App& app, const std::string& source) {
     return run_blocking(app, [&app, source] { return reference_clip_status(app, source); });
 }
 

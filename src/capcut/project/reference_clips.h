@@ -8,8 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "command/app.h"
+#include "util/result.h"
 
 namespace kelvaro::capcut {
+
+// The part of a source video a reference clip is cut from, in seconds.
+struct Shot {
+    double start = 0;
+    double end = 0;
+};
+
+// Each runs on the blocking pool and answers compact JSON text.
+Result<std::string> capcut_create_reference_clip(const App& app, const std::string& source, Shot shot);
+Result<std::string> capcut_reference_clip_status(const App& app, const std::string& source);
 
 std::vector<std::string> clip_arguments(double start, const std::filesystem::path& source, double length,
                                         const std::filesystem::path& output);

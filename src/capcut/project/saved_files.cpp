@@ -1,4 +1,4 @@
-#include "capcut/project/handlers.h"
+#include "capcut/project/saved_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,12 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "capcut/prep/local_store.h"
 #include "capcut/project/media_import.h"
 #include "capcut/project/path_text.h"
-#include "command/answer.h"
 #include "util/fs/containment.h"
 #include "util/fs/copy_bytes.h"
 #include "util/fs/fd.h"
@@ -22,8 +19,6 @@
 namespace kelvaro::capcut {
 
 namespace {
-
-std::string path_answer(const std::string& path) { return json::to_compact(nlohmann::json{{"path", path}}); }
 
 // The text's bytes, replacing the whole file (created when missing); no folder is made.
 Result<void> write_text(const std::string& target, const std::string& text) {
@@ -36,15 +31,9 @@ Result<void> write_text(const std::string& target, const std::string& text) {
 
 }  // namespace
 
-Result<std::string> capcut_save_text(const App&, const Args& args) {
-    auto target = TRY(args.text("targetPath"));
-    auto text = TRY(args.text("text"));
-    TRY(write_text(target, text));
-    return path_answer(target);
-}
+Result<void> capcut_save_text(const std::string& target, const std::string& text) { return write_text(target, text); }
 
-Result<std::string> capcut_open_video(const App& app, const Args& args) {
-    auto source_path = TRY(args.text("sourcePath"));
+Result<void> capcut_open_video(const App& app, const std::string& source_path) {
     auto capcut_local = TRY(fs::make_canonical(TRY(capcut_local_dir(app))));
     std::error_code error;
     auto source = std::filesystem::canonical(source_path, error);
@@ -58,12 +47,11 @@ Result<std::string> capcut_open_video(const App& app, const Args& args) {
     if (!opened)
         return fail("Windows could not open this video. Check that a default video player is installed. " +
                     opened.error());
-    return answer_null();
+    return {};
 }
 
-Result<std::string> capcut_save_original_reference(const App& app, const Args& args) {
-    auto source_path = TRY(args.text("sourcePath"));
-    auto target_path = TRY(args.text("targetPath"));
+Result<std::string> capcut_save_original_reference(const App& app, const std::string& source_path,
+                                                   const std::string& target_path) {
     auto capcut_local = TRY(fs::make_canonical(TRY(capcut_local_dir(app))));
     std::error_code error;
     auto source = std::filesystem::canonical(source_path, error);
@@ -78,11 +66,11 @@ Result<std::string> capcut_save_original_reference(const App& app, const Args& a
     if (std::filesystem::exists(target, error)) {
         auto canonical_target = TRY(fs::make_canonical(target));
         // Saving a clip onto itself: the file is already where the user wants it.
-        if (canonical_target == source) return path_answer(path_text(target));
+        if (canonical_target == source) return path_text(target);
     }
     auto copied = fs::copy_file_bytes(source, target, fs::CopyMode::replace);
     if (!copied) return fail("Could not save original scene clip: " + copied.error());
-    return path_answer(path_text(target));
+    return path_text(target);
 }
 
 }  // namespace kelvaro::capcut

@@ -15,12 +15,12 @@ Result<std::string> save_comparison_history_command(const App& app, const Args& 
 }
 
 // Never fails: without an account or a readable history the answer is [].
-Result<std::string> list_comparison_history(const App& app, const Args&) {
+Result<std::string> list_comparison_history_command(const App& app, const Args&) {
     return comparisons_to_json(load_comparison_history(app));
 }
 
 constexpr CommandSpec kCommands[] = {
-    {"list_comparison_history", Mode::sync, list_comparison_history},
+    {"list_comparison_history", Mode::sync, list_comparison_history_command},
     {"save_comparison_history", Mode::sync, save_comparison_history_command},
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "util/os_error.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::platform {
 
@@ -26,10 +27,7 @@ bool all_digits(const char* name) {
 }
 
 bool contains_folded(std::string_view name, std::string_view needle) {
-    std::string lower(name);
-    for (auto& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower.find(needle) != std::string::npos;
+    return text::ascii_lower(name).find(needle) != std::string::npos;
 }
 
 // The process's short name, or empty when it cannot be read.

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "util/text/ascii.h"
+
 namespace kelvaro::shell {
 
 namespace {
@@ -18,7 +20,7 @@ const config::EmbeddedFile* find_key(const config::FileTable& table, std::string
 bool ends_with_ci(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+                      [](char a, char b) { return a == text::ascii_lower(b); });
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
-// Reference images of a Blueprint, in <root>/blueprints/<blueprint id>/references: an image the
-// page holds as Base64 (stored as it is), and a scene image the user picked (checked to be a
-// vertical 9:16 PNG, JPEG or WebP and copied unchanged under a new name).
-#include <cstdint>
+#include "production/work/blueprint_references.h"
+
 #include <filesystem>
-#include <string>
 
 #include <fmt/format.h>
 
-#include "production/work/handlers.h"
 #include "production/work/reference_folder.h"
 #include "production/work/reference_steps.h"
 #include "util/crypto/uuid.h"
@@ -32,22 +28,16 @@ bool is_scene_blueprint_id(std::string_view id) {
 
 }  // namespace
 
-Result<std::string> save_blueprint_reference_image(const App& app, const Args& args) {
-    std::string blueprint_id = TRY(args.text("blueprintId"));
-    std::string filename = TRY(args.text("filename"));
-    std::string b64 = TRY(args.text("b64"));
-
+Result<std::string> save_blueprint_reference_image(const App& app, const std::string& blueprint_id,
+                                                   const std::string& filename, const std::string& b64) {
     if (!is_reference_filename(filename)) return fail("Invalid reference filename.");
     std::string bytes = TRY(decode_reference_data(b64));
     // Any bytes under any allowed name: the page saves what a job or a product gave it.
     return store_reference_file(app, "blueprints", blueprint_id, kInvalidBlueprintId, filename, bytes);
 }
 
-Result<std::string> import_blueprint_scene_reference(const App& app, const Args& args) {
-    std::string blueprint_id = TRY(args.text("blueprintId"));
-    std::uint64_t scene_number = TRY(args.u64("sceneNumber"));
-    std::string source_path = TRY(args.text("sourcePath"));
-
+Result<std::string> import_blueprint_scene_reference(const App& app, const std::string& blueprint_id,
+                                                     std::uint64_t scene_number, const std::string& source_path) {
     if (!is_scene_blueprint_id(blueprint_id) || scene_number < 1 || scene_number > 1000)
         return fail("Invalid Blueprint scene.");
     std::error_code error;

@@ -1,15 +1,8 @@
-// A guide's star rating and the comment that may follow it (two steps of one feedback entry on
-// the service), and the guide's media state, an opaque document the service keeps per guide with
-// a revision the page sends back on its next write.
-#include <cstdint>
-#include <optional>
+#include "production/work/guide_feedback.h"
 
-#include <nlohmann/json.hpp>
-
+#include "account/relay.h"
 #include "config/build_constants.h"
 #include "util/text/unicode_text.h"
-#include "production/work/handlers.h"
-#include "account/relay.h"
 
 namespace kelvaro::production_work {
 
@@ -19,10 +12,8 @@ constexpr std::size_t kCommentLimit = 5000;
 
 }  // namespace
 
-Result<std::string> submit_production_guide_rating(const App& app, const Args& args) {
-    std::string production_guide_id = TRY(args.text("productionGuideId"));
-    std::string production_guide_name = TRY(args.text("productionGuideName"));
-    std::uint8_t rating = TRY(args.u8("rating"));
+Result<std::string> submit_production_guide_rating(const App& app, const std::string& production_guide_id,
+                                                   const std::string& production_guide_name, std::uint8_t rating) {
     if (rating < 1 || rating > 5) return fail("Choose a rating from 1 to 5 stars.");
 
     nlohmann::json body = {
@@ -35,10 +26,8 @@ Result<std::string> submit_production_guide_rating(const App& app, const Args& a
     return relay_post(app, "/production-guides/feedback.php", body);
 }
 
-Result<std::string> submit_production_guide_comment(const App& app, const Args& args) {
-    std::string feedback_uuid = TRY(args.text("feedbackUuid"));
-    std::string comment = TRY(args.text("comment"));
-
+Result<std::string> submit_production_guide_comment(const App& app, const std::string& feedback_uuid,
+                                                    const std::string& comment) {
     // Both checks come before the token, so they are reported without a sign-in too.
     std::string_view trimmed = trim_white_space(comment);
     if (trimmed.empty()) return fail("Enter a comment or choose Skip.");
@@ -52,11 +41,9 @@ Result<std::string> submit_production_guide_comment(const App& app, const Args& 
     return relay_post(app, "/production-guides/feedback.php", body);
 }
 
-Result<std::string> production_guide_media_state(const App& app, const Args& args) {
-    std::string production_guide_id = TRY(args.text("productionGuideId"));
-    std::optional<nlohmann::json> state = TRY(args.optional_json("state"));
-    std::optional<std::uint64_t> revision = TRY(args.optional_u64("revision"));
-
+Result<std::string> production_guide_media_state(const App& app, const std::string& production_guide_id,
+                                                 std::optional<nlohmann::json> state,
+                                                 std::optional<std::uint64_t> revision) {
     // A state of null reads; any other value (false, 0, "" included) is written.
     if (!state)
         return relay_get(app, with_encoded("/production-media/state.php?production_guide_id=", production_guide_id));

@@ -1,13 +1,7 @@
-// Reference images of a Production Guide, in <root>/production-guides/<guide id>/references: an
-// image the page holds as Base64 (avatar, master and scene images cut to a vertical 9:16 JPEG),
-// and an image the user picked as master visual, avatar or scene reference (checked, then copied
-// unchanged under a new name).
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
+#include "production/work/guide_references.h"
 
-#include "production/work/handlers.h"
+#include <filesystem>
+
 #include "production/work/image_limits.h"
 #include "production/work/reference_folder.h"
 #include "production/work/reference_steps.h"
@@ -46,11 +40,8 @@ Result<std::string> vertical_reference(std::string bytes) {
 
 }  // namespace
 
-Result<std::string> save_production_guide_reference_image(const App& app, const Args& args) {
-    std::string production_guide_id = TRY(args.text("productionGuideId"));
-    std::string filename = TRY(args.text("filename"));
-    std::string b64 = TRY(args.text("b64"));
-
+Result<std::string> save_production_guide_reference_image(const App& app, const std::string& production_guide_id,
+                                                          const std::string& filename, const std::string& b64) {
     if (!is_reference_filename(filename)) return fail("Invalid reference filename.");
     std::string bytes = TRY(decode_reference_data(b64));
     if (is_cut_to_vertical(filename)) bytes = TRY(vertical_reference(std::move(bytes)));
@@ -60,12 +51,10 @@ Result<std::string> save_production_guide_reference_image(const App& app, const 
     return store_reference_file(app, "production-guides", production_guide_id, kInvalidGuideId, stored_name, bytes);
 }
 
-Result<std::string> import_production_guide_reference(const App& app, const Args& args) {
-    std::string production_guide_id = TRY(args.text("productionGuideId"));
-    std::string kind = TRY(args.text("kind"));
-    std::optional<std::uint64_t> scene_number = TRY(args.optional_u64("sceneNumber"));
-    std::string source_path = TRY(args.text("sourcePath"));
-
+Result<std::string> import_production_guide_reference(const App& app, const std::string& production_guide_id,
+                                                      const std::string& kind,
+                                                      std::optional<std::uint64_t> scene_number,
+                                                      const std::string& source_path) {
     if (!is_uuid_text(production_guide_id) || (kind != "scene" && kind != "master" && kind != "avatar"))
         return fail("Invalid guide reference.");
     PickedImage picked = TRY(read_picked_image(source_path, kImportLimit,

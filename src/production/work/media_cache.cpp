@@ -1,7 +1,5 @@
-// The local copies of production media: production_media_cache keeps an asset's image in the
-// account's production-media folder (reused while its SHA-256 matches the service's record,
-// downloaded otherwise), and production_media_archive archives or restores an asset on the
-// service and then keeps a copy of a local file in production-media/archive.
+#include "production/work/media_cache.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +11,6 @@
 #include "account/relay.h"
 #include "account/storage_root.h"
 #include "command/answer.h"
-#include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
 #include "production/work/uuid_text.h"
 #include "util/base64.h"
@@ -70,8 +67,7 @@ bool is_current(const stdfs::path& file, const nlohmann::json& asset) {
 
 }  // namespace
 
-Result<std::string> production_media_cache(const App& app, const Args& args) {
-    std::string asset_uuid = TRY(args.text("assetUuid"));
+Result<std::string> production_media_cache(const App& app, const std::string& asset_uuid) {
     // The identifier becomes a file name as sent; the check keeps separators and dots out.
     if (!is_uuid_text(asset_uuid)) return fail("Invalid image ID.");
 
@@ -112,13 +108,10 @@ Result<std::string> production_media_cache(const App& app, const Args& args) {
     return answer_cached(answered, written);
 }
 
-Result<std::string> production_media_archive(const App& app, const Args& args) {
-    std::string asset_uuid = TRY(args.text("assetUuid"));
-    std::optional<std::string> local_path = TRY(args.optional_text("localPath"));
-    std::optional<bool> restore = TRY(args.optional_boolean("restore"));
-
-    std::string reply = TRY(relay_post(app, "/production-media/archive.php",
-                                       {{"asset_uuid", asset_uuid}, {"restore", restore.value_or(false)}}));
+Result<std::string> production_media_archive(const App& app, const std::string& asset_uuid,
+                                             const std::optional<std::string>& local_path, bool restore) {
+    std::string reply =
+        TRY(relay_post(app, "/production-media/archive.php", {{"asset_uuid", asset_uuid}, {"restore", restore}}));
     if (!local_path) return reply;
 
     // The service's change stands from here on; local errors are reported after it.

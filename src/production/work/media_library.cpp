@@ -1,13 +1,5 @@
-// The account's production media library (scene, avatar and master images) lives on the
-// service; these commands relay uploads, pages, single images and the hand-over of a
-// reference-image job's output. Nothing is stored on this computer.
-#include <cstdint>
-#include <optional>
+#include "production/work/media_library.h"
 
-#include <nlohmann/json.hpp>
-
-#include "command/answer.h"
-#include "production/work/handlers.h"
 #include "production/work/media_fetch.h"
 #include "account/relay.h"
 #include "util/base64.h"
@@ -37,21 +29,15 @@ std::string upload_filename(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::string> production_media_upload_data(const App& app, const Args& args) {
-    std::string kind = TRY(args.text("kind"));
-    std::string data_url = TRY(args.text("dataUrl"));
-    std::string filename = TRY(args.text("filename"));
-
+Result<std::string> production_media_upload_data(const App& app, const std::string& kind,
+                                                 const std::string& data_url, const std::string& filename) {
     // Only the first comma splits; the Base64 text goes on unexamined for the service to judge.
     auto comma = data_url.find(',');
     if (comma == std::string::npos) return fail("Invalid image data.");
     return post_upload(app, kind, filename, data_url.substr(comma + 1));
 }
 
-Result<std::string> production_media_upload(const App& app, const Args& args) {
-    std::string kind = TRY(args.text("kind"));
-    std::string source_path = TRY(args.text("sourcePath"));
-
+Result<std::string> production_media_upload(const App& app, const std::string& kind, const std::string& source_path) {
     // The file is read and checked before the token, so its problems show without a sign-in.
     std::filesystem::path path(source_path);
     auto read = fs::read_file_within(path, kUploadLimit);
@@ -60,26 +46,19 @@ Result<std::string> production_media_upload(const App& app, const Args& args) {
     return post_upload(app, kind, upload_filename(path), base64::encode(**read));
 }
 
-Result<std::string> production_media_list(const App& app, const Args& args) {
-    std::string kind = TRY(args.text("kind"));
-    std::optional<std::uint32_t> offset = TRY(args.optional_u32("offset"));
-    std::optional<bool> archived = TRY(args.optional_boolean("archived"));
-
+Result<std::string> production_media_list(const App& app, const std::string& kind, std::uint32_t offset,
+                                          bool archived) {
     // Only these three words reach the query, which is why the kind needs no encoding.
     if (kind != "scene" && kind != "avatar" && kind != "master") return fail("Invalid image category.");
-    return relay_get(app, "/production-media/index.php?kind=" + kind + "&offset=" + std::to_string(offset.value_or(0)) +
-                              "&archived=" + (archived.value_or(false) ? "1" : "0"));
+    return relay_get(app, "/production-media/index.php?kind=" + kind + "&offset=" + std::to_string(offset) +
+                              "&archived=" + (archived ? "1" : "0"));
 }
 
-Result<std::string> production_media_file(const App& app, const Args& args) {
-    std::string asset_uuid = TRY(args.text("assetUuid"));
-    std::optional<bool> thumbnail = TRY(args.optional_boolean("thumbnail"));
-    return answer_json(TRY(fetch_production_media_file(app, asset_uuid, thumbnail.value_or(false))));
+Result<nlohmann::json> production_media_file(const App& app, const std::string& asset_uuid, bool thumbnail) {
+    return fetch_production_media_file(app, asset_uuid, thumbnail);
 }
 
-Result<std::string> production_media_resolve(const App& app, const Args& args) {
-    std::string job_uuid = TRY(args.text("jobUuid"));
-    std::uint64_t index = TRY(args.u64("index"));
+Result<std::string> production_media_resolve(const App& app, const std::string& job_uuid, std::uint64_t index) {
     return relay_post(app, "/production-media/resolve.php", {{"job_uuid", job_uuid}, {"index", index}});
 }
 

@@ -17,6 +17,7 @@
 
 #include "account/curl_errors.h"
 #include "account/header_lines.h"
+#include "account/limited_body.h"
 #include "products/capture/header_text.h"
 #include "products/capture/web_url_check.h"
 
@@ -86,17 +87,16 @@ struct HopGuard {
 
 struct Response {
     HopGuard guard;
-    std::size_t max_bytes = 0;
     CURL* handle = nullptr;
     // Of the response block being read; a new status line starts a new block (1xx before it).
     long status = 0;
     std::optional<std::string> location;
     std::optional<std::string> content_type;
     bool head_done = false;
-    // The transfer was ended on purpose at the end of the head or at a body chunk.
+    // The transfer was ended on purpose at the end of the head (or, in `body`, at a body chunk).
     bool stopped = false;
-    bool too_large = false;
-    std::string body;
+    bool too_large = false;  // by the declared length
+    LimitedBody body;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -118,25 +118,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         curl_off_t length = -1;
         curl_easy_getinfo(response->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         bool success = response->status >= 200 && response->status <= 299;
-        if (success && length >= 0 && static_cast<std::uint64_t>(length) > response->max_bytes) response->too_large = true;
+        if (success && length >= 0 && static_cast<std::uint64_t>(length) > *response->body.max_bytes)
+            response->too_large = true;
         if (!success || response->too_large) {
             response->stopped = true;
             return 0;
         }
     }
     return size * count;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* response = static_cast<Response*>(user);
-    std::size_t length = size * count;
-    if (length > response->max_bytes - response->body.size()) {
-        response->too_large = true;
-        response->stopped = true;
-        return 0;
-    }
-    response->body.append(data, length);
-    return length;
 }
 
 // libcurl asks before it looks a host up itself. The pin answers every name host, so a lookup
@@ -215,7 +204,7 @@ Result<HopResult> request_once(const url::Url& address, const std::string& host,
 
     Response response;
     response.handle = curl;
-    response.max_bytes = max_bytes;
+    response.body.max_bytes = max_bytes;
     response.guard.host_is_literal = parse_ip_literal(host).has_value();
     response.guard.allowed = addresses;
 
@@ -253,18 +242,18 @@ Result<HopResult> request_once(const url::Url& address, const std::string& host,
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_limited_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
 
     CURLcode code = curl_easy_perform(curl);
-    if (response.too_large) return fail(kTooLarge);
+    if (response.too_large || response.body.over_limit) return fail(kTooLarge);
     if (code != CURLE_OK && !response.stopped) {
         std::string description = curl_error_description(code, error_buffer);
         if (!response.head_done) return fail("Could not retrieve this website from your computer: " + description);
         return fail(std::move(description));
     }
     return HopResult{response.status, std::move(response.location), std::move(response.content_type),
-                     std::move(response.body)};
+                     std::move(response.body.bytes)};
 }
 
 Error status_refusal(long status) {

@@ -18,10 +18,9 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
 // Reads until end of file or until more than `limit` bytes are held (then `over` is set and the
 // bytes are dropped).
-FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadCall read, bool& over) {
+FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, const FileCalls& calls, bool& over) {
     over = false;
-    if (!read) read = ::read;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
     if (fd.get() < 0) return {errno, {}};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return {errno, {}};
@@ -41,7 +40,7 @@ FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadC
             std::size_t grown = bytes.size() > most / 2 ? most : bytes.size() * 2;
             bytes.resize(grown);
         }
-        ssize_t got = read(fd.get(), bytes.data() + used, bytes.size() - used);
+        ssize_t got = calls.read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             return {errno, {}};
@@ -59,20 +58,21 @@ FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, ReadC
 
 }  // namespace
 
-FileBytes read_file_bytes(const std::filesystem::path& path, ReadCall read) {
+FileBytes read_file_bytes(const std::filesystem::path& path, const FileCalls& calls) {
     bool over = false;
-    return read_up_to(path, kNoLimit, read, over);
+    return read_up_to(path, kNoLimit, calls, over);
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path, ReadCall read) {
-    auto file = read_file_bytes(path, read);
+Result<std::string> read_whole_file(const std::filesystem::path& path, const FileCalls& calls) {
+    auto file = read_file_bytes(path, calls);
     if (file.error != 0) return fail(os_error_text(file.error));
     return std::move(file.bytes);
 }
 
-Result<std::optional<std::string>> read_file_within(const std::filesystem::path& path, std::size_t max_bytes) {
+Result<std::optional<std::string>> read_file_within(const std::filesystem::path& path, std::size_t max_bytes,
+                                                    const FileCalls& calls) {
     bool over = false;
-    auto file = read_up_to(path, max_bytes, nullptr, over);
+    auto file = read_up_to(path, max_bytes, calls, over);
     if (file.error != 0) return fail(os_error_text(file.error));
     if (over) return std::optional<std::string>();
     return std::optional<std::string>(std::move(file.bytes));

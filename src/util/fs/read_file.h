@@ -3,19 +3,15 @@
 // (store files can be tens of megabytes). Thread-safe, no state.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "util/fs/file_calls.h"
 #include "util/result.h"
 
 namespace kelvaro::fs {
-
-// The read system call, replaceable by tests to inject a failure; null means the system's.
-using ReadCall = ssize_t (*)(int fd, void* data, size_t size);
 
 // The outcome with the system's error number, for callers that tell a missing file from one that
 // is there but cannot be read. `error` is the errno of the open, fstat or read that failed (EISDIR
@@ -24,12 +20,13 @@ struct FileBytes {
     int error = 0;
     std::string bytes;
 };
-FileBytes read_file_bytes(const std::filesystem::path& path, ReadCall read = nullptr);
+FileBytes read_file_bytes(const std::filesystem::path& path, const FileCalls& calls = FileCalls::system());
 
-Result<std::string> read_whole_file(const std::filesystem::path& path, ReadCall read = nullptr);
+Result<std::string> read_whole_file(const std::filesystem::path& path, const FileCalls& calls = FileCalls::system());
 
 // The file's bytes, or none when it holds more than max_bytes. A file whose size is already
 // over the limit is not read at all, and one that grows while being read stops at the limit.
-Result<std::optional<std::string>> read_file_within(const std::filesystem::path& path, std::size_t max_bytes);
+Result<std::optional<std::string>> read_file_within(const std::filesystem::path& path, std::size_t max_bytes,
+                                                    const FileCalls& calls = FileCalls::system());
 
 }  // namespace kelvaro::fs

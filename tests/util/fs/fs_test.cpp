@@ -145,9 +145,14 @@ TEST(ReadFile, reads_whole_files_and_stops_at_the_limit) {
     EXPECT_EQ(read_file_within(base, 4).error(), "Is a directory (os error 21)");
 }
 
-ssize_t read_fails(int, void*, size_t) {
-    errno = EIO;
-    return -1;
+// The file layer's calls with every read failing.
+FileCalls reads_failing() {
+    FileCalls calls = FileCalls::system();
+    calls.read = [](int, void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    return calls;
 }
 
 TEST(ReadFile, reads_whole_files_and_reports_the_system_error) {
@@ -160,6 +165,7 @@ TEST(ReadFile, reads_whole_files_and_reports_the_system_error) {
     EXPECT_EQ(*read_whole_file(dir / "empty.json"), "");
     EXPECT_EQ(read_whole_file(dir / "missing.json").error(), "No such file or directory (os error 2)");
     EXPECT_EQ(read_whole_file(dir).error(), "Is a directory (os error 21)");
+    const FileCalls read_fails = reads_failing();
     EXPECT_EQ(read_whole_file(dir / "big.json", read_fails).error(), "Input/output error (os error 5)");
 
     // The errno form tells a missing file from one that is there but cannot be read.
