@@ -5,10 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "account/api_request.h"
-#include "account/handlers.h"
 #include "account/service_host.h"
 #include "account/session_token.h"
-#include "command/answer.h"
 #include "util/url/unsafe_characters.h"
 #include "util/url/url.h"
 
@@ -35,10 +33,7 @@ Result<std::string> check_console_address(std::string_view address, std::string_
     return parsed->href();
 }
 
-namespace account_handlers {
-
-Result<std::string> open_authenticated_console(const App& app, const Args& args) {
-    std::string path = TRY(args.text("path"));
+Result<void> open_authenticated_console(const App& app, const std::string& path) {
     if (!is_console_path(path)) return fail("Only Kelvaro Console paths may be opened with desktop sign-in.");
     std::string token = TRY(require_session_token(app));
     nlohmann::json body = {{"return_path", path}};
@@ -52,10 +47,7 @@ Result<std::string> open_authenticated_console(const App& app, const Args& args)
     // The checked form opens, not the text as sent: it differs from that only in form (a "/"
     // after a bare host, lower-case scheme and host) and means the same to every browser.
     std::string checked = TRY(check_console_address(text, service_web_host(app)));
-    TRY(app.opener.open_address(checked, kNotApproved));
-    return answer_null();
+    return app.opener.open_address(checked, kNotApproved);
 }
-
-}  // namespace account_handlers
 
 }  // namespace kelvaro

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/app.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -19,5 +20,9 @@ bool is_console_path(std::string_view path);
 // with web_host or "www." + web_host as its host. Answers the address to open, the parser's
 // serialisation of it, or fails with the user-facing text.
 Result<std::string> check_console_address(std::string_view address, std::string_view web_host);
+
+// Asks the service for a one-time signed-in address of the console page at `path` and opens
+// it in the user's browser once checked. Blocks on the service: never on the GTK main thread.
+Result<void> open_authenticated_console(const App& app, const std::string& path);
 
 }  // namespace kelvaro

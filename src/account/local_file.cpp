@@ -1,30 +1,16 @@
-// verify_local_file: whether a stored file the page holds the path of is still there, inside the
-// signed-in account's folder, and its size; it never reads the file.
+#include "account/local_file.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdint>
 
-#include <nlohmann/json.hpp>
-
-#include "account/handlers.h"
 #include "account/storage_root.h"
-#include "command/answer.h"
 #include "util/fs/containment.h"
 #include "util/os_error.h"
 
-namespace kelvaro::account_handlers {
+namespace kelvaro {
 
-namespace {
-
-std::string file_answer(bool exists, std::uint64_t size) {
-    return answer_json({{"exists", exists}, {"size", size}});
-}
-
-}  // namespace
-
-Result<std::string> verify_local_file(const App& app, const Args& args) {
-    std::string path = TRY(args.text("path"));
+Result<LocalFileCheck> verify_local_file(const App& app, const std::string& path) {
     auto root = TRY(account_storage_root(app));
     auto canonical_root = TRY(fs::make_canonical(root));
 
@@ -32,12 +18,12 @@ Result<std::string> verify_local_file(const App& app, const Args& args) {
     struct stat info {};
     // A NUL cannot be part of a file name; the text must not be cut short at it.
     if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
-        return file_answer(false, 0);
+        return LocalFileCheck{false, 0};
 
     auto canonical = TRY(fs::make_canonical(path));
     if (!fs::is_within(canonical, canonical_root)) return fail("Invalid local file path.");
     if (::stat(canonical.c_str(), &info) != 0) return fail(os_error_text(errno));
-    return file_answer(S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size));
+    return LocalFileCheck{S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size)};
 }
 
-}  // namespace kelvaro::account_handlers
+}  // namespace kelvaro

@@ -1,18 +1,13 @@
-// desktop_update_policy: the service's word on which versions of the desktop program are current
-// and still supported, with this installation's version and platform set in it for the page's
-// update notice.
-#include <nlohmann/json.hpp>
+#include "account/update_policy.h"
 
 #include "account/api_request.h"
-#include "account/handlers.h"
 #include "account/service_platform.h"
 #include "account/session_token.h"
-#include "command/answer.h"
 #include "config/build_constants.h"
 
-namespace kelvaro::account_handlers {
+namespace kelvaro {
 
-Result<std::string> desktop_update_policy(const App& app, const Args&) {
+Result<nlohmann::json> desktop_update_policy(const App& app) {
     std::string token = TRY(require_session_token(app));
     std::string path = std::string("/desktop/app-version.php?platform=") + kServicePlatform;
     nlohmann::json policy = TRY(api_request(app, "GET", path, token, std::nullopt));
@@ -21,7 +16,7 @@ Result<std::string> desktop_update_policy(const App& app, const Args&) {
     if (!policy.is_object()) return fail("The service's update policy is not a JSON object.");
     policy["installed_version"] = config::kVersion;
     policy["platform"] = kServicePlatform;
-    return answer_json(policy);
+    return policy;
 }
 
-}  // namespace kelvaro::account_handlers
+}  // namespace kelvaro

@@ -10,29 +10,23 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/glib/owned.h"
 #include "util/os_error.h"
 
 namespace kelvaro::platform {
 
 namespace {
 
-struct GFree {
-    void operator()(gchar* text) const { g_free(text); }
-};
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
 Result<void> launch_default_for_uri(const char* uri) {
-    g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error))
-        return fail(error && error->message ? error->message : "The system could not open it.");
+    glib::Error error;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, glib::out(error)))
+        return fail(glib::message(error, "The system could not open it."));
     return {};
 }
 
 Result<void> launch_path(const std::filesystem::path& path) {
-    std::unique_ptr<GFile, GObjectUnref> file(g_file_new_for_path(path.c_str()));
-    std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
+    glib::Object<GFile> file(g_file_new_for_path(path.c_str()));
+    glib::Text uri(g_file_get_uri(file.get()));
     return launch_default_for_uri(uri.get());
 }
 
@@ -59,7 +53,7 @@ public:
         // and controls around it are dropped, as URL parsers drop them; GIO would not see the
         // scheme behind them.
         std::string uri = trim_c0_and_space(target);
-        if (std::unique_ptr<char, GFree> scheme(g_uri_parse_scheme(uri.c_str())); scheme)
+        if (glib::Text scheme(g_uri_parse_scheme(uri.c_str())); scheme)
             return launch_default_for_uri(uri.c_str());
         // Anything else is a file to open with its default application; a missing one gives
         // the system's file-not-found message.

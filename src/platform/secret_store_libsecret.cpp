@@ -13,6 +13,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/glib/owned.h"
+
 namespace kelvaro::platform {
 
 namespace {
@@ -20,21 +22,7 @@ namespace {
 // Long enough for an unlock prompt the user answers, short enough that a dead service ends.
 constexpr std::chrono::seconds kDeadline{30};
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-struct PasswordFree {
-    void operator()(gchar* secret) const { secret_password_free(secret); }
-};
-using PasswordPtr = std::unique_ptr<gchar, PasswordFree>;
+using PasswordPtr = glib::Owned<gchar, secret_password_free>;
 
 const SecretSchema* schema() {
     static const SecretSchema value = [] {
@@ -71,33 +59,31 @@ private:
 };
 
 // The GError's message; a call cut off at the deadline says so instead of "Operation was cancelled".
-std::string error_message(const ErrorPtr& error) {
+std::string error_message(const glib::Error& error) {
     if (!error) return "unknown error";
     if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return "the secret service did not answer within " + std::to_string(kDeadline.count()) + " seconds";
     return error->message ? error->message : "unknown error";
 }
 
-std::string access_error(const ErrorPtr& error) {
+std::string access_error(const glib::Error& error) {
     return "Couldn't access platform secure storage: " + error_message(error);
 }
 
-std::string failure_error(const ErrorPtr& error) { return "Platform secure storage failure: " + error_message(error); }
+std::string failure_error(const glib::Error& error) { return "Platform secure storage failure: " + error_message(error); }
 
 // Opens the Secret Service: the session bus, the service's proxy and an encrypted session.
 // libsecret keeps the opened service for the process, so later calls reuse it. Opening a session
 // makes the service answer now, so "no service" shows here and not as a missing secret later.
 Result<void> open_service() {
-    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-    GError* raw = nullptr;
-    SecretService* service = nullptr;
+    glib::Object<GCancellable> cancellable(g_cancellable_new());
+    glib::Error error;
+    glib::Object<SecretService> service;
     {
         Deadline deadline(cancellable.get());
-        service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), &raw);
+        service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), glib::out(error)));
     }
-    ErrorPtr error(raw);
     if (!service) return fail(access_error(error));
-    g_object_unref(service);
     return {};
 }
 
@@ -117,16 +103,14 @@ public:
 
     Result<std::optional<std::string>> read(const std::string& service, const std::string& user) override {
         wait_for_warm_up();
-        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-        GError* raw = nullptr;
-        gchar* secret = nullptr;
+        glib::Object<GCancellable> cancellable(g_cancellable_new());
+        glib::Error error;
+        PasswordPtr owned;
         {
             Deadline deadline(cancellable.get());
-            secret = secret_password_lookup_sync(schema(), cancellable.get(), &raw, "service", service.c_str(), "user",
-                                                 user.c_str(), nullptr);
+            owned.reset(secret_password_lookup_sync(schema(), cancellable.get(), glib::out(error), "service",
+                                                    service.c_str(), "user", user.c_str(), nullptr));
         }
-        ErrorPtr error(raw);
-        PasswordPtr owned(secret);
         if (error) return fail(failure_error(error));
         if (!owned) return std::optional<std::string>();
         return std::optional<std::string>(std::string(owned.get()));
@@ -137,31 +121,29 @@ public:
         if (secret.find('\0') != std::string::npos)
             return fail("Platform secure storage failure: the secret holds a NUL character");
         wait_for_warm_up();
-        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-        GError* raw = nullptr;
+        glib::Object<GCancellable> cancellable(g_cancellable_new());
+        glib::Error error;
         std::string label = user + "." + service;
         gboolean stored = FALSE;
         {
             Deadline deadline(cancellable.get());
             stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                                cancellable.get(), &raw, "service", service.c_str(), "user",
-                                                user.c_str(), nullptr);
+                                                cancellable.get(), glib::out(error), "service", service.c_str(),
+                                                "user", user.c_str(), nullptr);
         }
-        ErrorPtr error(raw);
         if (!stored) return fail(failure_error(error));
         return {};
     }
 
     Result<void> remove(const std::string& service, const std::string& user) override {
         wait_for_warm_up();
-        GObjectPtr<GCancellable> cancellable(g_cancellable_new());
-        GError* raw = nullptr;
+        glib::Object<GCancellable> cancellable(g_cancellable_new());
+        glib::Error error;
         {
             Deadline deadline(cancellable.get());
-            secret_password_clear_sync(schema(), cancellable.get(), &raw, "service", service.c_str(), "user",
-                                       user.c_str(), nullptr);
+            secret_password_clear_sync(schema(), cancellable.get(), glib::out(error), "service", service.c_str(),
+                                       "user", user.c_str(), nullptr);
         }
-        ErrorPtr error(raw);
         // Clearing reports FALSE both for "nothing matched" and for failures; only a GError is one.
         if (error) return fail(failure_error(error));
         return {};

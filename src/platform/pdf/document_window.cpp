@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/glib/owned.h"
+
 namespace kelvaro::platform {
 
 class DocumentView {
@@ -144,31 +146,30 @@ Result<void> evaluate_script(DocumentView& view, const std::string& script) {
 Result<void> print_to_pdf(DocumentView& view, const std::filesystem::path& pdf, const PageMargins& margins,
                           std::function<void(PrintOutcome)> done) {
     if (!view.web_view) return fail("the document view is gone");
-    g_autoptr(GError) error = nullptr;
-    g_autofree gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, &error);
-    if (!uri) return fail(error ? error->message : "the PDF path gives no file URI");
+    glib::Error error;
+    glib::Text uri(g_filename_to_uri(pdf.c_str(), nullptr, glib::out(error)));
+    if (!uri) return fail(glib::message(error, "the PDF path gives no file URI"));
 
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_print_settings_set_paper_size(settings, a4);
-    gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_print_settings_set_scale(settings, 100.0);
+    glib::Object<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), g_dgettext("gtk30", "Print to File"));
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    glib::Owned<GtkPaperSize, gtk_paper_size_free> a4(gtk_paper_size_new(GTK_PAPER_NAME_A4));
+    gtk_print_settings_set_paper_size(settings.get(), a4.get());
+    gtk_print_settings_set_orientation(settings.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_print_settings_set_scale(settings.get(), 100.0);
 
-    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
-    gtk_page_setup_set_paper_size(setup, a4);
-    gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_page_setup_set_top_margin(setup, margins.top, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, margins.right, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, margins.bottom, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, margins.left, GTK_UNIT_MM);
-    gtk_paper_size_free(a4);
+    glib::Object<GtkPageSetup> setup(gtk_page_setup_new());
+    gtk_page_setup_set_paper_size(setup.get(), a4.get());
+    gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(setup.get(), margins.top, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup.get(), margins.right, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup.get(), margins.bottom, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup.get(), margins.left, GTK_UNIT_MM);
 
     WebKitPrintOperation* operation = webkit_print_operation_new(view.web_view);
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_set_page_setup(operation, setup);
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation, setup.get());
     auto* job = new PrintJob{std::move(done)};
     g_signal_connect_data(operation, "failed", G_CALLBACK(print_failed), job, nullptr, GConnectFlags(0));
     g_signal_connect_data(
@@ -222,14 +223,13 @@ bool is_ui_thread() { return g_main_context_is_owner(g_main_context_default()); 
 
 void run_ui_loop_until(const std::function<void()>& wait) {
     gtk_init_check(nullptr, nullptr);
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    std::thread waiter([&] {
+    glib::Owned<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
+    std::thread waiter([&, quit = loop.get()] {
         wait();
-        on_ui_thread([loop] { g_main_loop_quit(loop); });
+        on_ui_thread([quit] { g_main_loop_quit(quit); });
     });
-    g_main_loop_run(loop);
+    g_main_loop_run(loop.get());
     waiter.join();
-    g_main_loop_unref(loop);
 }
 
 }  // namespace kelvaro::platform
@@ -237,10 +237,10 @@ void run_ui_loop_until(const std::function<void()>& wait) {
 namespace kelvaro::platform {
 
 Result<std::string> file_uri(const std::filesystem::path& path) {
-    g_autoptr(GError) error = nullptr;
-    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-    if (!uri) return fail(error ? error->message : "no file URI");
-    return std::string(uri);
+    glib::Error error;
+    glib::Text uri(g_filename_to_uri(path.c_str(), nullptr, glib::out(error)));
+    if (!uri) return fail(glib::message(error, "no file URI"));
+    return std::string(uri.get());
 }
 
 }  // namespace kelvaro::platform

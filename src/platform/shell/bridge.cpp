@@ -3,9 +3,12 @@
 #include <webkit2/webkit2.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
+
+#include "platform/glib/owned.h"
 
 #include "util/crypto/random.h"
 #include "util/crypto/sha256.h"
@@ -40,8 +43,12 @@ bool same_key(std::string_view a, std::string_view b) {
 
 std::string not_allowed_text(std::string_view name) { return "Command " + std::string(name) + " not allowed"; }
 
+using Value = glib::Object<JSCValue>;
+using ReplyRef = glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
 // The WebKit reply and the JavaScript context its answer is made in. Touched on the main
-// thread only: answered (and released) by complete_on_main.
+// thread only: answered (and released) by complete_on_main, never by whichever thread drops
+// the last copy of the answer callback.
 struct ReplyTarget {
     WebKitScriptMessageReply* reply = nullptr;
     JSCContext* context = nullptr;
@@ -52,49 +59,44 @@ struct Completion {
     Envelope envelope;
 };
 
-void set(JSCValue* object, const char* name, JSCValue* value) {
-    jsc_value_object_set_property(object, name, value);
-    g_object_unref(value);
+void set(JSCValue* object, const char* name, Value value) {
+    jsc_value_object_set_property(object, name, value.get());
 }
 
 // The envelope object {ok, value} | {ok, parts, id} | {ok: false, error}. The answer's JSON
 // text is parsed straight into the value, so no enveloped copy of a long answer is made.
-JSCValue* envelope_value(JSCContext* context, const Envelope& envelope) {
-    JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+Value envelope_value(JSCContext* context, const Envelope& envelope) {
+    Value object(jsc_value_new_object(context, nullptr, nullptr));
     bool ok = envelope.kind != Envelope::Kind::error;
-    JSCValue* value = nullptr;
+    Value value;
     if (envelope.kind == Envelope::Kind::value) {
-        value = jsc_value_new_from_json(context, envelope.text.c_str());
+        value.reset(jsc_value_new_from_json(context, envelope.text.c_str()));
         if (!value || jsc_context_get_exception(context)) {
             jsc_context_clear_exception(context);
-            if (value) g_object_unref(value);
-            value = nullptr;
+            value.reset();
             ok = false;
         }
     }
-    set(object, "ok", jsc_value_new_boolean(context, ok));
+    set(object.get(), "ok", Value(jsc_value_new_boolean(context, ok)));
     if (value) {
-        set(object, "value", value);
+        set(object.get(), "value", std::move(value));
     } else if (!ok) {
         const char* text = envelope.kind == Envelope::Kind::error ? envelope.text.c_str()
                                                                   : "The command answered with text that is not JSON.";
-        set(object, "error", jsc_value_new_string(context, text));
+        set(object.get(), "error", Value(jsc_value_new_string(context, text)));
     } else {
-        set(object, "parts", jsc_value_new_number(context, static_cast<double>(envelope.parts)));
-        set(object, "id", jsc_value_new_string(context, envelope.id.c_str()));
+        set(object.get(), "parts", Value(jsc_value_new_number(context, static_cast<double>(envelope.parts))));
+        set(object.get(), "id", Value(jsc_value_new_string(context, envelope.id.c_str())));
     }
     return object;
 }
 
 void finish(ReplyTarget& target, const Envelope& envelope) {
     if (!target.reply) return;
-    JSCValue* value = envelope_value(target.context, envelope);
-    webkit_script_message_reply_return_value(target.reply, value);
-    g_object_unref(value);
-    webkit_script_message_reply_unref(target.reply);
-    g_object_unref(target.context);
-    target.reply = nullptr;
-    target.context = nullptr;
+    ReplyRef reply(std::exchange(target.reply, nullptr));
+    glib::Object<JSCContext> context(std::exchange(target.context, nullptr));
+    Value value = envelope_value(context.get(), envelope);
+    webkit_script_message_reply_return_value(reply.get(), value.get());
 }
 
 gboolean complete_on_main(gpointer data) {
@@ -112,14 +114,12 @@ void post_completion(std::shared_ptr<ReplyTarget> target, Envelope envelope) {
 }
 
 std::string property_text(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
+    Value value(jsc_value_object_get_property(object, name));
     std::string out;
-    if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        out = text ? text : "";
-        g_free(text);
+    if (value && jsc_value_is_string(value.get())) {
+        glib::Text text(jsc_value_to_string(value.get()));
+        out = text ? text.get() : "";
     }
-    if (value) g_object_unref(value);
     return out;
 }
 
@@ -192,10 +192,10 @@ void Bridge::attach(GtkWindow* window, WebKitWebView* view, WebKitUserContentMan
     const char* allow[] = {origin_pattern.c_str(), nullptr};
     std::string source = page_script();
     // The top frame of the app's own pages only; frames never see the key.
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    glib::Owned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow,
+        nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 void Bridge::page_changed() {
@@ -265,17 +265,15 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
 
     if (call.name == kPartCommand) {
-        JSCValue* args = jsc_value_object_get_property(message, "args");
-        std::string id = args ? property_text(args, "id") : "";
+        Value args(jsc_value_object_get_property(message, "args"));
+        std::string id = args ? property_text(args.get(), "id") : "";
         std::size_t index = 0;
         if (args) {
-            JSCValue* index_value = jsc_value_object_get_property(args, "index");
-            if (index_value && jsc_value_is_number(index_value)) {
-                double number = jsc_value_to_double(index_value);
+            Value index_value(jsc_value_object_get_property(args.get(), "index"));
+            if (index_value && jsc_value_is_number(index_value.get())) {
+                double number = jsc_value_to_double(index_value.get());
                 index = number >= 0 ? static_cast<std::size_t>(number) : SIZE_MAX;
             }
-            if (index_value) g_object_unref(index_value);
-            g_object_unref(args);
         }
         std::string part = take_slice(*slices_, id, index);
         if (part.empty())
@@ -285,14 +283,12 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
         return;
     }
 
-    JSCValue* args = jsc_value_object_get_property(message, "args");
-    if (args && !jsc_value_is_undefined(args)) {
-        g_autofree char* text = jsc_value_to_json(args, 0);
+    if (Value args(jsc_value_object_get_property(message, "args")); args && !jsc_value_is_undefined(args.get())) {
+        glib::Text text(jsc_value_to_json(args.get(), 0));
         // Kept as text: the handler reads it strictly, before any value is built.
-        call.args_json = text ? text : "";
+        call.args_json = text ? text.get() : "";
         call.has_args = true;
     }
-    if (args) g_object_unref(args);
 
     // The handler answers every call it takes, also one it cannot run.
     if (setup_.handler)

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/glib/owned.h"
 #include "platform/shell/bridge.h"
 #include "util/text/ascii.h"
 
@@ -51,14 +52,14 @@ void add_filters(GtkFileChooser* chooser, const std::vector<platform::FileFilter
 
 // A chosen path; paths that are not UTF-8 cannot travel to the page.
 Result<std::string> chosen_path(GFile* file) {
-    g_autofree char* path = g_file_get_path(file);
+    glib::Text path(g_file_get_path(file));
     if (!path) return fail("The chosen file is not on this computer's file system.");
-    if (!g_utf8_validate(path, -1, nullptr)) return fail("The chosen path is not valid UTF-8 text.");
-    return std::string(path);
+    if (!g_utf8_validate(path.get(), -1, nullptr)) return fail("The chosen path is not valid UTF-8 text.");
+    return std::string(path.get());
 }
 
 struct Pending {
-    GtkFileChooserNative* dialog = nullptr;
+    glib::Object<GtkFileChooserNative> dialog;
     std::function<void(platform::PageWindow::ChosenPaths)> done;
     bool multiple = false;
 };
@@ -81,10 +82,9 @@ platform::PageWindow::ChosenPaths chosen_paths(GtkFileChooser* chooser, gint res
         if (!outcome) return std::move(outcome).take_error();
         return paths;
     }
-    GFile* file = gtk_file_chooser_get_file(chooser);
+    glib::Object<GFile> file(gtk_file_chooser_get_file(chooser));
     if (!file) return std::nullopt;
-    auto path = chosen_path(file);
-    g_object_unref(file);
+    auto path = chosen_path(file.get());
     if (!path) return std::move(path).take_error();
     paths.push_back(std::move(*path));
     return paths;
@@ -94,7 +94,7 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
     pending->done(chosen_paths(GTK_FILE_CHOOSER(native), response, pending->multiple));
     gtk_native_dialog_destroy(native);
-    g_object_unref(pending->dialog);
+    // Leaving drops the dialog's last reference, taken when it was made.
 }
 
 // A test seam's answer (JSON text: a path, a list of paths or null) as chosen paths.
@@ -132,16 +132,17 @@ void Bridge::choose_file(platform::FileDialogRequest request, std::function<void
         const std::string& proposed = options->default_path;
         if (!proposed.empty()) {
             if (g_path_is_absolute(proposed.c_str())) {
-                g_autofree char* folder = g_path_get_dirname(proposed.c_str());
-                g_autofree char* name = g_path_get_basename(proposed.c_str());
-                gtk_file_chooser_set_current_folder(chooser, folder);
-                gtk_file_chooser_set_current_name(chooser, name);
+                glib::Text folder(g_path_get_dirname(proposed.c_str()));
+                glib::Text name(g_path_get_basename(proposed.c_str()));
+                gtk_file_chooser_set_current_folder(chooser, folder.get());
+                gtk_file_chooser_set_current_name(chooser, name.get());
             } else {
                 gtk_file_chooser_set_current_name(chooser, proposed.c_str());
             }
         }
     }
-    auto* pending = new Pending{dialog, std::move(done), !save && options->multiple};
+    auto* pending =
+        new Pending{glib::Object<GtkFileChooserNative>(dialog), std::move(done), !save && options->multiple};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/glib/owned.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/file_server.h"
 #include "platform/shell/shell.h"
@@ -19,7 +20,7 @@ struct MainWindow::State {
     ShellSetup setup;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    WebKitWebContext* context = nullptr;
+    glib::Object<WebKitWebContext> context;
     std::unique_ptr<Bridge> bridge;
     std::function<void()> closed;
 
@@ -27,7 +28,7 @@ struct MainWindow::State {
         if (setup.events) setup.events->attach(nullptr);
         closed = nullptr;
         if (window) gtk_widget_destroy(window);
-        if (context) g_object_unref(context);
+        context.reset();
     }
 };
 
@@ -49,21 +50,18 @@ std::optional<std::string> web_address(const char* uri) {
 void finish_with(WebKitURISchemeRequest* request, int status, std::string body, std::string_view type) {
     gsize size = body.size();
     auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    glib::Owned<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
+    glib::Object<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    glib::Object<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
     std::string content_type(type);
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // Also as a header, so the page's fetch() sees it.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // The app's own origin: only host "app", only the table's files, decoded per request.
@@ -84,9 +82,8 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
     }
     auto bytes = decode_page_file(*file);
     if (!bytes) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        glib::Error error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
     finish_with(request, 200, std::move(bytes).value(), page_file_mime_type(file->key));
@@ -141,13 +138,12 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 void set_default_icon(std::span<const unsigned char> png) {
     if (png.empty()) return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    glib::Object<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader) return;
-    bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
-    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
-        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+    bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
+    if (gdk_pixbuf_loader_close(loader.get(), nullptr) && written) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_default_icon(icon);
     }
-    g_object_unref(loader);
 }
 
 }  // namespace
@@ -187,40 +183,41 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
     if (!data_dir) return std::move(data_dir).take_error();
     std::string storage = (*data_dir / "webview" / "data").string();
     std::string cache = (*data_dir / "webview" / "cache").string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    state->context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
+    glib::Object<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    state->context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    manager.reset();
     if (!state->context) return fail("the web view's context could not be created");
 
     std::string scheme(config::kAppScheme);
-    webkit_web_context_register_uri_scheme(state->context, scheme.c_str(), serve_page_file, state.get(), nullptr);
+    webkit_web_context_register_uri_scheme(state->context.get(), scheme.c_str(), serve_page_file, state.get(),
+                                           nullptr);
     // Not registered as secure or CORS-enabled: WebKit already treats the scheme's pages as a
     // secure context (crypto.subtle, crypto.randomUUID) and same-origin module scripts load;
     // the window tests check both, so a WebKit that changes this is noticed.
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    glib::Object<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    glib::Object<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_javascript(settings.get(), TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     // Zoom shortcuts stay off: WebKitGTK binds no zoom keys of its own and the shell adds none,
     // so Ctrl with plus or minus reaches the page like any other key.
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    glib::Object<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     GtkWidget* view_widget =
         setup.seams.make_view
-            ? GTK_WIDGET(setup.seams.make_view(ViewParts{state->context, content, settings, policies}))
-            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state->context, "user-content-manager",
-                                      content, "settings", settings, "website-policies", policies, nullptr));
-    g_object_unref(policies);
-    g_object_unref(settings);
-    if (!view_widget) {
-        g_object_unref(content);
-        return fail("the web view could not be created");
-    }
+            ? GTK_WIDGET(setup.seams.make_view(
+                  ViewParts{state->context.get(), content.get(), settings.get(), policies.get()}))
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state->context.get(),
+                                      "user-content-manager", content.get(), "settings", settings.get(),
+                                      "website-policies", policies.get(), nullptr));
+    policies.reset();
+    settings.reset();
+    if (!view_widget) return fail("the web view could not be created");
     state->view = WEBKIT_WEB_VIEW(view_widget);
-    state->bridge->attach(nullptr, state->view, content);
-    g_object_unref(content);
+    state->bridge->attach(nullptr, state->view, content.get());
+    content.reset();
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), state.get());
     g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), state.get());

@@ -1,22 +1,17 @@
-// Sign-in by e-mailed code and the session's life: the token goes to the secret store, the
-// address and installation id to desktop-state.json. None of these sets the account scope;
-// the desktop bootstrap does.
-#include <nlohmann/json.hpp>
+#include "account/session.h"
 
 #include "account/api_request.h"
 #include "account/desktop_state.h"
-#include "account/handlers.h"
 #include "account/service_platform.h"
 #include "account/session_token.h"
-#include "command/answer.h"
 #include "config/build_constants.h"
 #include "util/crypto/uuid.h"
 
-namespace kelvaro::account_handlers {
+namespace kelvaro {
 
 namespace {
 
-std::string signed_out_answer() { return answer_json({{"authenticated", false}}); }
+nlohmann::json signed_out() { return {{"authenticated", false}}; }
 
 // Local sign-out: the token goes, the scope goes; the address and installation id stay so the
 // next sign-in is recognised as the same device. Failures here are not the user's to act on.
@@ -27,17 +22,12 @@ void sign_out_locally(const App& app) {
 
 }  // namespace
 
-Result<std::string> send_login_code(const App& app, const Args& args) {
-    std::string email = TRY(args.text("email"));
+Result<nlohmann::json> send_login_code(const App& app, const std::string& email) {
     nlohmann::json body = {{"email", email}};
-    auto reply = TRY(api_request(app, "POST", "/auth/send-code.php", std::nullopt, body));
-    return answer_json(reply);
+    return api_request(app, "POST", "/auth/send-code.php", std::nullopt, body);
 }
 
-Result<std::string> verify_login_code(const App& app, const Args& args) {
-    std::string email = TRY(args.text("email"));
-    std::string code = TRY(args.text("code"));
-
+Result<nlohmann::json> verify_login_code(const App& app, const std::string& email, const std::string& code) {
     DesktopState state = read_desktop_state(app);
     // A new id is kept only when the verification succeeds; until then each attempt makes its own.
     std::string device_uuid = state.device_uuid ? *state.device_uuid : crypto::new_uuid_v4();
@@ -65,33 +55,31 @@ Result<std::string> verify_login_code(const App& app, const Args& args) {
         stored.device_uuid = device_uuid;
         stored.local_account_scope.reset();
     }));
-    return answer_json(reply);
+    return reply;
 }
 
-Result<std::string> restore_session(const App& app, const Args&) {
+nlohmann::json restore_session(const App& app) {
     DesktopState state = read_desktop_state(app);
     auto token = require_session_token(app);
-    if (!token) return signed_out_answer();
+    if (!token) return signed_out();
 
     auto session = api_request(app, "GET", "/auth/me.php", *token, std::nullopt);
     if (!session) {
         // Offline counts too: a session the service cannot confirm is not kept.
         sign_out_locally(app);
-        return signed_out_answer();
+        return signed_out();
     }
-    nlohmann::json answer = {
+    return {
         {"authenticated", true},
         {"email", state.email ? nlohmann::json(*state.email) : nlohmann::json(nullptr)},
         {"session", std::move(*session)},
     };
-    return answer_json(answer);
 }
 
-Result<std::string> logout(const App& app, const Args&) {
+void logout(const App& app) {
     if (auto token = require_session_token(app))
         (void)api_request(app, "POST", "/auth/logout.php", *token, nlohmann::json::object());
     sign_out_locally(app);
-    return answer_ok();
 }
 
-}  // namespace kelvaro::account_handlers
+}  // namespace kelvaro
