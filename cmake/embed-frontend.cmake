@@ -11,10 +11,12 @@ set(KELVARO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 function(kelvaro_embed_frontend table_cpp icon_cpp dist_dir)
   set(ui ${PROJECT_SOURCE_DIR}/ui)
   # Globbed with CONFIGURE_DEPENDS so that a new or removed page file (build.mjs included)
-  # re-runs the configuration and the embed step.
+  # re-runs the configuration and the embed step. The page bundles the engine modules it
+  # shares with the preparation engine from their one place, so a change to them rebuilds
+  # the page too.
   file(GLOB_RECURSE page_inputs CONFIGURE_DEPENDS
        ${ui}/build.mjs ${ui}/index.html ${ui}/src/*.js ${ui}/styles/* ${ui}/assets/*
-       ${ui}/package-lock.json)
+       ${ui}/package-lock.json ${PROJECT_SOURCE_DIR}/src/capcut/engine/*.mjs)
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   add_custom_command(
     OUTPUT ${table_cpp} ${icon_cpp}

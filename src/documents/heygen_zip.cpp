@@ -12,6 +12,7 @@
 #include "documents/stored_file.h"
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
+#include "util/text/utf8.h"
 #include "util/text/white_space.h"
 
 #include "documents/element_fields.h"
@@ -172,6 +173,9 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
         std::error_code error;
         if (!std::filesystem::is_directory(chosen.parent_path(), error))
             return fail("The selected ZIP destination folder is unavailable.");
+        // The name becomes the package's root folder inside the ZIP, so it must be text; only a
+        // caller other than the page (whose arguments are JSON text) can hand other bytes here.
+        if (!text::is_valid_utf8(chosen.filename().string())) return fail("The selected ZIP filename is invalid.");
         filename = chosen.filename().string();
         target = std::move(chosen);
     } else {

@@ -45,6 +45,7 @@ struct RenderState {
     std::string error_marker;
     std::filesystem::path pdf_path;
     PageMargins margins;
+    std::function<void()> on_print_started;
 };
 
 std::string render_id() {
@@ -69,7 +70,11 @@ void on_title(const std::shared_ptr<RenderState>& state, platform::DocumentView&
         else
             state->slot.send("WebView2 could not finish the PDF: " + outcome.error);
     });
-    if (!started) state->slot.send("Could not start in-app PDF generation: " + started.error());
+    if (!started) {
+        state->slot.send("Could not start in-app PDF generation: " + started.error());
+        return;
+    }
+    if (state->on_print_started) state->on_print_started();
 }
 
 // The failure is kept for the user to inspect: diagnostic.txt alone, in a private folder.
@@ -138,6 +143,7 @@ Result<std::string> render_html_to_pdf(const App& app, std::string html, std::st
                                 "__KV_PDF_ERROR__", state->error_marker);
     state->pdf_path = work->path() / "document.pdf";
     state->margins = margins;
+    state->on_print_started = options.on_print_started;
 
     platform::DocumentWindowSpec spec;
     spec.uri = state->document_uri;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ using platform::PageMargins;
 
 struct RenderOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(90);
+    // Tests: called on the UI thread each time a print operation is started.
+    std::function<void()> on_print_started;
 };
 
 // label: "Tessary", "Production Guide" or "Blueprint". Answers the PDF bytes or one text.

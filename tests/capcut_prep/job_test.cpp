@@ -322,6 +322,123 @@ TEST(CapcutPrepJob, records_each_outcome_and_settles_it) {
     }
 }
 
+// A recording without a cached transcript, through real ffmpeg extraction to the double's upload.
+struct UncachedRun {
+    PrepWorld world;
+    std::string id;
+    UncachedRun() {
+        fake_engine(world, "ready");
+        auto clip = make_temp_dir("clip") / "take.mp4";
+        make_clip(clip, 2);
+        id = world.seed_asset(clip, 2);
+        world.save_guide(kSpokenBlueprint);
+    }
+    json prepare() {
+        auto outcome = request(world, request_args({id}, false, "6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"));
+        EXPECT_TRUE(outcome.ok) << outcome;
+        return outcome.ok ? json::parse(outcome.text)["job"] : json();
+    }
+    json poll(const json& job) {
+        auto answer = run_command(capcut_prep_commands(), world.app(), "capcut_prep_status", {{"jobUuid", job["job_uuid"]}});
+        EXPECT_TRUE(answer.ok) << answer;
+        return answer.ok ? json::parse(answer.text)["job"] : json();
+    }
+    std::vector<json> settlements() const {
+        std::vector<json> bodies;
+        for (const auto& sent : world.requests_to("/usage/settle-local.php")) bodies.push_back(sent.json_body());
+        return bodies;
+    }
+};
+
+const json kRefund = {{"error_code", "local_video_prep_incomplete"}, {"request_uuid", "6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"}, {"success", false}};
+const json kCharge = {{"error_code", nullptr}, {"request_uuid", "6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"}, {"success", true}};
+
+TEST(CapcutPrepJob, a_failed_transcription_is_refunded_and_leaves_no_audio_or_transcript) {
+    struct {
+        const char* name;
+        ScriptedReply reply;
+        std::string error;  // a trailing '*' matches any rest
+    } cases[] = {
+        {"a message", ScriptedReply::json(500, {{"error", "busy"}, {"message", "Transcription is busy."}}), "Transcription is busy."},
+        {"an error code only", ScriptedReply::json(402, {{"error", "Quota"}}), "Quota"},
+        {"a message that is not text", ScriptedReply::json(400, {{"message", 42}, {"error", "Quota"}}), "Audio transcription failed"},
+        {"an empty error object", ScriptedReply::json(503, json::object()), "Audio transcription failed"},
+        {"an HTML error page", ScriptedReply::text(502, "<html>down</html>"), "HTTP 502 Bad Gateway: <html>down</html>"},
+        {"a reply without a transcription", ScriptedReply::json(200, {{"ok", true}}), "Transcription word timestamps missing"},
+        {"a word beyond the recording",
+         ScriptedReply::json(200, {{"transcription", {{"words", {{{"word", "late"}, {"start", 1.0}, {"end", 2.6}}}}}}}),
+         "Invalid narration timestamps. Retry transcription."},
+        {"the connection dropped", ScriptedReply::dropped(), "Network error: *"},
+    };
+    for (const auto& c : cases) {
+        UncachedRun run;
+        run.world.service->script("POST", "/video-prep/audio.php", c.reply);
+        auto job = run.prepare();
+        EXPECT_EQ(job["status"], "failed") << c.name;
+        std::string message = job["error_message"].is_string() ? job["error_message"].get<std::string>() : "";
+        if (c.error.ends_with('*'))
+            EXPECT_TRUE(message.starts_with(c.error.substr(0, c.error.size() - 1))) << c.name << ": " << message;
+        else
+            EXPECT_EQ(message, c.error) << c.name;
+        EXPECT_EQ(run.world.requests_to("/video-prep/audio.php").size(), 1u) << c.name;
+        EXPECT_EQ(run.settlements(), std::vector<json>{kRefund}) << c.name;
+        // No MP3 is left and nothing was cached, so the next preparation transcribes again.
+        EXPECT_TRUE(names_beginning(run.world.asset_dir(run.id), "transcription-").empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(run.world.asset_dir(run.id) / "words-whisper-1.json")) << c.name;
+    }
+}
+
+TEST(CapcutPrepJob, settlements_missed_while_the_service_is_down_are_made_by_the_next_poll) {
+    const std::string saved = "Local processing is saved. Waiting for billing confirmation: Network error: ";
+    {
+        // Down at the settlement only: the prepared project waits, then is charged once.
+        UncachedRun run;
+        run.world.service->script("POST", "/usage/settle-local.php", ScriptedReply::dropped());
+        auto job = run.prepare();
+        EXPECT_EQ(job["status"], "settlement_pending");
+        EXPECT_TRUE(job["error_message"].get<std::string>().starts_with(saved)) << job.dump();
+        auto back = run.poll(job);
+        EXPECT_EQ(back["status"], "completed");
+        EXPECT_EQ(back["error_message"], nullptr);
+        EXPECT_EQ(run.poll(job), back);
+        EXPECT_EQ(run.settlements(), (std::vector<json>{kCharge, kCharge}));
+    }
+    {
+        // Down from the upload on: the failed run's refund waits, then is made once.
+        UncachedRun run;
+        run.world.service->script("POST", "/video-prep/audio.php", ScriptedReply::dropped());
+        run.world.service->script("POST", "/usage/settle-local.php", ScriptedReply::dropped());
+        run.world.service->script("POST", "/usage/settle-local.php", ScriptedReply::dropped());
+        auto job = run.prepare();
+        EXPECT_EQ(job["status"], "refund_pending");
+        EXPECT_EQ(job["failure_status"], "failed");
+        EXPECT_TRUE(job["error_message"].get<std::string>().starts_with(saved)) << job.dump();
+        EXPECT_EQ(run.poll(job)["status"], "refund_pending") << "still down";
+        auto back = run.poll(job);
+        EXPECT_EQ(back["status"], "failed");
+        EXPECT_EQ(back["error_message"], job["error_message"]);
+        EXPECT_EQ(run.poll(job), back);
+        EXPECT_EQ(run.settlements(), (std::vector<json>{kRefund, kRefund, kRefund}));
+        // The upload is tried again by the next preparation: nothing was cached.
+        EXPECT_FALSE(std::filesystem::exists(run.world.asset_dir(run.id) / "words-whisper-1.json"));
+    }
+}
+
+TEST(CapcutPrepJob, a_missing_ffmpeg_fails_the_job_with_the_tool_text_and_refunds_it) {
+    for (bool cached : {false, true}) {
+        UncachedRun run;
+        std::filesystem::remove(run.world.bin() / "ffmpeg");
+        if (cached) run.world.cache_transcript(run.id, two_words());
+        auto job = run.prepare();
+        EXPECT_EQ(job["status"], "failed") << cached;
+        EXPECT_EQ(job["error_message"], "Bundled ffmpeg was not found. Reinstall Kelvaro.") << cached;
+        EXPECT_TRUE(run.world.requests_to("/video-prep/audio.php").empty()) << cached;
+        EXPECT_EQ(run.settlements(), std::vector<json>{kRefund}) << cached;
+        // The engine never ran.
+        EXPECT_FALSE(std::filesystem::exists(run.world.local() / "jobs" / job["job_uuid"].get<std::string>() / "result.json"));
+    }
+}
+
 TEST(CapcutPrepJob, reconciles_each_state_once) {
     struct {
         json record;

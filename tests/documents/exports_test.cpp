@@ -11,6 +11,7 @@
 
 #include "documents/blueprint_zip.h"
 #include "documents/commands.h"
+#include "documents/heygen_zip.h"
 #include "documents/replace_existing_zip.h"
 #include "documents/scene_exports.h"
 #include "documents/tessary_export.h"
@@ -323,6 +324,33 @@ TEST_F(ExportsTest, scene_images_package_and_its_refusals) {
         auto outcome = run("export_scene_images_zip", {{"targetPath", (out_dir() / c.target).string()}, {"selectedImages", c.selected}});
         EXPECT_EQ(outcome.text, c.error) << c.selected.dump();
     }
+    EXPECT_EQ(read_file(out_dir() / "keep.zip"), "previous");
+}
+
+TEST_F(ExportsTest, heygen_package_refuses_a_chosen_target_before_printing) {
+    // Refused before the guide is printed, so no display is needed; the existing file stays.
+    fsys::create_directories(out_dir());
+    write_file(out_dir() / "keep.zip", "previous");
+    struct {
+        std::string target;
+        std::string error;
+    } cases[] = {
+        {(out_dir() / "keep.zip.bak").string(), "Production Guide export must use a .zip filename."},
+        {(out_dir() / "keep.zipx").string(), "Production Guide export must use a .zip filename."},
+        {"keep.zip", "The selected ZIP destination is invalid."},
+        {(out_dir() / "missing" / "keep.zip").string(), "The selected ZIP destination folder is unavailable."},
+        {(out_dir() / "keep.zip" / "inner.zip").string(), "The selected ZIP destination folder is unavailable."},
+        // A name that is not UTF-8 text cannot become the package's root folder.
+        {(out_dir() / "bad\xff.zip").string(), "The selected ZIP filename is invalid."},
+        {(out_dir() / "\xc3(.zip").string(), "The selected ZIP filename is invalid."},
+    };
+    for (const auto& c : cases) {
+        documents::HeygenExport request{"Guide", c.target, json::object(), {}};
+        auto outcome = documents::export_production_guide_assets_worker(app(), request);
+        ASSERT_FALSE(outcome) << c.target;
+        EXPECT_EQ(outcome.error(), c.error) << c.target;
+    }
+    EXPECT_EQ(folder_names(out_dir()), std::vector<std::string>{"keep.zip"});
     EXPECT_EQ(read_file(out_dir() / "keep.zip"), "previous");
 }
 

@@ -183,7 +183,8 @@ TEST_F(TessaryFixture, package_paginates_with_true_footers_and_contents) {
     auto pdf = out() / "t.pdf";
     std::ofstream(pdf, std::ios::binary) << entries[0].content;
     int pages = page_count(pdf);
-    ASSERT_GT(pages, 3);
+    // The fixture's 300 transcript lines fill twelve pages: the footers run "01 / 12" to "12 / 12".
+    ASSERT_EQ(pages, 12);
     EXPECT_EQ(page_size(pdf), "595 x 842");
     auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
     std::map<std::string, int> chapter_pages;

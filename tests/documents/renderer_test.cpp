@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -65,7 +66,12 @@ TEST_F(RendererTest, page_failures_become_the_renderer_text_and_keep_a_diagnosti
     } cases[] = {
         {"empty error marker", "document.title = 'x'; throw {message: ''};", ""},
         {"thrown error", "throw new Error('Layout broke');", "Layout broke"},
-        {"broken image", "document.body.innerHTML = '<img src=\"data:image/png;base64,AAAA\">';", ""},
+        // The engine's own text for a picture it cannot decode.
+        {"broken image", "document.body.innerHTML = '<img src=\"data:image/png;base64,AAAA\">';", "Loading error."},
+        // A 1 x 1 PNG that decodes, drawn at three pixels per CSS pixel: natural width 0.
+        {"decoded image of width 0",
+         "document.body.innerHTML = '<img srcset=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg== 3x\">';",
+         "A document image could not load."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +83,7 @@ TEST_F(RendererTest, page_failures_become_the_renderer_text_and_keep_a_diagnosti
         EXPECT_TRUE(text.starts_with("Could not create Blueprint PDF: ")) << text;
         auto at = text.find(" Diagnostic folder: ");
         ASSERT_NE(at, std::string::npos) << text;
-        if (std::string_view(c.name) != "broken image") {
-            EXPECT_EQ(text.substr(0, at), "Could not create Blueprint PDF: " + c.failure);
-        }
+        EXPECT_EQ(text.substr(0, at), "Could not create Blueprint PDF: " + c.failure);
         std::filesystem::path folder = text.substr(at + std::string(" Diagnostic folder: ").size());
         EXPECT_EQ(folder.parent_path(), cache());
         struct stat info {};
@@ -93,21 +97,23 @@ TEST_F(RendererTest, page_failures_become_the_renderer_text_and_keep_a_diagnosti
 }
 
 TEST_F(RendererTest, a_doubled_ready_marker_prints_once) {
-    // The page sets the title again after readiness; a second print would fail nothing but is
-    // counted through a print-time event the page records.
+    // The page sets the ready marker again in later tasks, so the window sees it a second time
+    // while the first print runs (titles set within one task reach it as one change); the
+    // renderer's print hook counts the print operations it starts.
     std::string html = "<!doctype html><html><body><p>Once</p><script>"
-                       "var prints = 0; window.addEventListener('beforeprint', () => { prints += 1; document.body.insertAdjacentHTML('beforeend', '<p>print ' + prints + '</p>'); });"
-                       "var repeated = false; new MutationObserver(() => { if (!repeated && document.title.startsWith('kv-pdf-ready-')) { repeated = true; const t = document.title; document.title = 'other'; setTimeout(() => { document.title = t; }, 0); } })"
+                       "var repeated = false; new MutationObserver(() => { if (!repeated && document.title.startsWith('kv-pdf-ready-')) { repeated = true; const t = document.title; setTimeout(() => { document.title = 'other'; setTimeout(() => { document.title = t; }, 0); }, 0); } })"
                        ".observe(document.querySelector('head') || document.documentElement, {subtree: true, childList: true, characterData: true});"
                        "</script></body></html>";
-    auto pdf = render(html);
+    std::atomic<int> prints{0};
+    auto pdf = render(html, {.on_print_started = [&] { prints += 1; }});
     ASSERT_TRUE(pdf) << pdf.error();
-    EXPECT_EQ(text_of(*pdf).find("print 2"), std::string::npos);
+    EXPECT_EQ(prints.load(), 1);
+    EXPECT_NE(text_of(*pdf).find("Once"), std::string::npos);
 }
 
 TEST_F(RendererTest, a_page_that_never_signals_times_out) {
     std::string html = "<!doctype html><html><body><script>window.prepareTessaryPdf = () => new Promise(() => {});</script></body></html>";
-    auto pdf = render(html, {.timeout = 3s});
+    auto pdf = render(html, {.timeout = 3s, .on_print_started = {}});
     ASSERT_FALSE(pdf);
     EXPECT_TRUE(pdf.error().starts_with("Could not create Blueprint PDF: In-app PDF generation did not finish within 90 "
                                         "seconds: timed out waiting on channel Diagnostic folder: "))

@@ -176,6 +176,33 @@ TEST(Bridge, round_trips_a_value_and_an_error_text) {
     }
 }
 
+TEST(Bridge, arguments_nested_too_deep_are_refused_without_a_crash) {
+    WindowHarness harness;
+    // The page's arguments arrive as {"destination":"x","preferences":[[...]]}: the value opens
+    // level 2, so 126 levels are the most the reader takes and the 128th level's bracket is
+    // refused. Nothing is built from a refused call, so the signed-out store is never reached.
+    const std::string prefix = R"({"destination":"x","preferences":)";
+    auto deep = [&](int levels) {
+        return harness.run("let v = 0; for (let i = 0; i < " + std::to_string(levels) +
+                           "; i += 1) v = [v];"
+                           "return await window.__kelvaro.invoke('save_production_guide_preferences', "
+                           "{destination: 'x', preferences: v});");
+    };
+    EXPECT_EQ(deep(126)["error"], "Local account storage is not initialized. Sign in again.");
+    EXPECT_EQ(deep(127)["error"],
+              "invalid args `preferences` for command `save_production_guide_preferences`: recursion limit exceeded "
+              "at line 1 column " + std::to_string(prefix.size() + 127));
+    // A million levels: refused (by the reader, or as text the page could not even write out),
+    // and the window goes on answering.
+    auto million = deep(1000000);
+    EXPECT_EQ(million["ok"], false);
+    EXPECT_TRUE(million["error"].is_string());
+    EXPECT_EQ(harness.value("return await window.__kelvaro.invoke('echo', {after: 1});"), json({{"after", 1}}));
+    // Arguments that are not an object are refused as a whole.
+    EXPECT_EQ(harness.run("return await window.__kelvaro.invoke('echo', [1, 2]);")["error"],
+              "The call's arguments are not a JSON object.");
+}
+
 TEST(Bridge, answers_every_call_exactly_once) {
     WindowHarness harness;
     auto thrown = harness.run("return await window.__kelvaro.invoke('throws', {});");

@@ -61,7 +61,7 @@ IpcRun finish_ipc(IpcProcess process) {
     while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!out.empty() && out.back() == '\n') out.pop_back();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 IpcRun run_ipc(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {

@@ -14,6 +14,7 @@ namespace kelvaro::test {
 struct IpcRun {
     int exit_code;    // -1 when it could not run or did not exit normally
     std::string out;  // standard output without its final newline
+    int signal = 0;   // the signal that ended it, if one did
 };
 
 // A started process and the read end of its standard output.

@@ -39,7 +39,8 @@ export function num(value) {
   return NaN;
 }
 
-function rawTokens(text) {
+/** The lower-case word tokens of a text, before contractions are expanded. */
+export function rawTokens(text) {
   const normal = String(text ?? '').normalize('NFKC').toLowerCase().replace(/\u2019/g, "'");
   return normal.match(RAW_TOKEN) ?? [];
 }

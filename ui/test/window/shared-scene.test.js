@@ -1,0 +1,52 @@
+// The shared scene fixture table in the real window's JavaScriptCore: the page's import of the
+// engine's modules, bundled as the page build bundles it, answers exactly as node does and as
+// the table says.
+
+import test, { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { build } from 'esbuild';
+import { openWindow, startDouble } from './harness.js';
+import * as shared from '../../src/production/shared-scene.js';
+import { answerAll, expectedAll } from '../../../tests/engine/shared-cases.mjs';
+
+const table = JSON.parse(readFileSync(new URL('../../../tests/engine/shared-cases.json', import.meta.url), 'utf8'));
+
+// The shared functions and the table runner as one classic script that leaves a function on
+// the window; nothing of the page is touched.
+async function probeScript() {
+  const entry = `
+    import * as shared from './src/production/shared-scene.js';
+    import { answerAll } from '../tests/engine/shared-cases.mjs';
+    window.__kvSharedSceneAnswers = (table) => JSON.stringify(answerAll(shared, table));`;
+  const result = await build({
+    stdin: { contents: entry, resolveDir: new URL('../..', import.meta.url).pathname, loader: 'js' },
+    bundle: true, write: false, format: 'iife', target: 'es2022', minify: true, logLevel: 'silent',
+  });
+  return result.outputFiles[0].text;
+}
+
+let double;
+let window;
+before(async () => {
+  double = await startDouble();
+  window = await openWindow({ double });
+  await window.session.waitForRendered('#login-email');
+});
+after(async () => {
+  await window?.close();
+  await double?.stop();
+});
+
+test('the window answers the shared scene table as node does', async () => {
+  const { session } = window;
+  await session.execute(`${await probeScript()}; return true;`);
+  const answers = JSON.parse(await session.execute('return window.__kvSharedSceneAnswers(arguments[0]);', [table]));
+  const expected = expectedAll(table);
+  assert.equal(answers.length, expected.length);
+  answers.forEach((answer, index) => assert.deepEqual(answer, expected[index], answer.name));
+  // Every field, not only the ones the table names.
+  const whole = { cases: table.cases.map(({ pick, ...entry }) => entry) };
+  const inWindow = JSON.parse(await session.execute('return window.__kvSharedSceneAnswers(arguments[0]);', [whole]));
+  assert.deepEqual(inWindow, answerAll(shared, whole));
+});
