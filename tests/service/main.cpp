@@ -6,6 +6,8 @@
 //     "requests"  the requests recorded so far, as one JSON list of
 //                 {method, path, query, headers: [[name, value], ...], body}
 //     "clear"     forgets them; answers "ok"
+//     "script METHOD PATH STATUS JSON"  the next request for METHOD PATH (the API path without
+//                 "/api") gets that status and JSON body; answers "ok"
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,20 @@ nlohmann::json recorded(const kelvaro::test::ServiceDouble& service) {
     return list;
 }
 
+// "METHOD PATH STATUS JSON": one scripted reply; false when the line does not read so.
+bool script_reply(kelvaro::test::ServiceDouble& service, const std::string& rest) {
+    const auto first = rest.find(' ');
+    const auto second = first == std::string::npos ? first : rest.find(' ', first + 1);
+    const auto third = second == std::string::npos ? second : rest.find(' ', second + 1);
+    if (third == std::string::npos) return false;
+    auto body = nlohmann::json::parse(rest.substr(third + 1), nullptr, false);
+    if (body.is_discarded()) return false;
+    const int status = std::atoi(rest.substr(second + 1, third - second - 1).c_str());
+    service.script(rest.substr(0, first), rest.substr(first + 1, second - first - 1),
+                   kelvaro::test::ScriptedReply::json(status, body));
+    return true;
+}
+
 // Answers the commands on standard input until it ends (the test that started us is gone).
 void serve_control(kelvaro::test::ServiceDouble& service) {
     std::string line;
@@ -38,6 +54,8 @@ void serve_control(kelvaro::test::ServiceDouble& service) {
         } else if (line == "clear") {
             service.clear_requests();
             std::printf("ok\n");
+        } else if (line.rfind("script ", 0) == 0) {
+            std::printf("%s\n", script_reply(service, line.substr(7)) ? "ok" : "bad script");
         } else {
             std::printf("unknown command\n");
         }

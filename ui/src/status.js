@@ -4,7 +4,8 @@
 import { escapeHtml } from './escape.js';
 
 const CREDIT_MARKER = /(?:Error:\s*)?KV_INSUFFICIENT_CREDITS::([\s\S]*)/;
-const PLAN_SHORTAGE = /This plan needs about\s*\d+ credits/;
+// The plan form's own shortfall text is a plan shortage too.
+const PLAN_SHORTAGE = /(?:This plan|The selected work) needs about\s*\d+ credits/;
 
 export const BUY_CREDITS_BUTTON =
   '<button type="button" class="inline-commerce-link" data-commerce-link="credits">Buy Credits</button>';

@@ -14,6 +14,19 @@ export function guideFileBaseName(text) {
   return cleaned.slice(0, 90);
 }
 
+// The Blueprint a guide was made from: the listed record, else the copy the guide keeps.
+export function blueprintOfGuide(guide, blueprints = PageState.blueprints) {
+  if (!guide) return undefined;
+  const listed = (Array.isArray(blueprints) ? blueprints : []).find((item) => item && item.blueprint_id === guide.blueprint_id);
+  return listed || guide._blueprint_record || undefined;
+}
+
+// A guide made through the create-guide flow.
+export function isCreateGuideFlow(guide) {
+  const flow = guide && guide.references && guide.references.create_guide_flow;
+  return Boolean(guide) && (guide.creation_entry_point === 'create_production_guide' || (flow && flow.entry_point === 'create_production_guide'));
+}
+
 export function storedGuideCopy(guide) {
   const copy = { ...guide };
   for (const flag of WORKING_FLAGS) delete copy[flag];

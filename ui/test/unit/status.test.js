@@ -29,6 +29,7 @@ test('a plan shortage gets the link only as an error status', () => {
     { text: shortage, kind: '', expected: null },
     { text: shortage, kind: 'success', expected: null },
     { text: 'This plan needs about many credits', kind: 'error', expected: null },
+    { text: 'The selected work needs about 300 credits. Your balance is 20.', kind: 'error', expected: `The selected work needs about 300 credits. Your balance is 20. ${BUY_CREDITS_BUTTON}` },
     { text: 'KV_INSUFFICIENT_CREDITS::Insufficient AI credits.', kind: '', expected: `Insufficient AI credits. ${BUY_CREDITS_BUTTON}` },
     { text: 'Refreshing…', kind: '', expected: null },
   ];

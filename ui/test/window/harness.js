@@ -37,6 +37,8 @@ export async function startDouble() {
     // [{method, path, query, headers: [[name, value]], body}], in arrival order.
     requests: async () => JSON.parse(await ask('requests')),
     clear: () => ask('clear'),
+    // The next request for method and API path (without "/api") gets this status and body.
+    script: (method, path, status, body) => ask(`script ${method} ${path} ${status} ${JSON.stringify(body)}`),
     stop: () => new Promise((resolveStop) => {
       if (child.exitCode !== null) return resolveStop();
       child.once('exit', resolveStop);
