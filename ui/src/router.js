@@ -6,9 +6,12 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
+import { setRouteRenderer, scrollToTop } from './navigation.js';
 import { renderProductsView } from './products/products-view.js';
+import { renderImportView } from './library/import-view.js';
+import { renderLibraryView } from './library/library-view.js';
 import {
-  renderHome, renderImport, renderLibrary, renderTessary, renderBlueprints,
+  renderHome, renderTessary, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -32,8 +35,8 @@ export function navGroup(route) {
 const screens = {
   home: renderHome,
   products: renderProductsView,
-  import: renderImport,
-  library: renderLibrary,
+  import: renderImportView,
+  library: renderLibraryView,
   blueprints: renderBlueprints,
   blueprint_setup(page, state) {
     if (!state.blueprintSetup) return;
@@ -67,14 +70,10 @@ function renderTessaryRoute(page, state) {
   const video = state.videos.find((item) => item && item.video_id === state.tessaryVideoId);
   if (!video || !video.tessary) {
     state.route = 'library';
-    renderLibrary(page, state);
+    renderLibraryView(page, state);
     return;
   }
   renderTessary(page, state);
-}
-
-function scrollToTop() {
-  requestAnimationFrame(() => window.scrollTo({ top: 0, left: 0, behavior: 'instant' }));
 }
 
 // Buttons of the related-work panels anywhere in the page container open their item.
@@ -124,5 +123,7 @@ export function renderRoute() {
     refreshBootstrap().catch((error) => console.error('Credit refresh failed', error));
   }
 }
+
+setRouteRenderer(renderRoute);
 
 export { scrollToTop };

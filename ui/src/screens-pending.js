@@ -8,15 +8,9 @@ function titleOnly(page, title) {
 }
 
 export const renderHome = (page) => titleOnly(page, 'Reverse Engineer a Video');
-export const renderImport = (page) => titleOnly(page, 'Import Videos');
-export const renderLibrary = (page) => titleOnly(page, 'Video Library');
 export const renderTessary = (page) => titleOnly(page, 'Tessary');
 export const renderBlueprints = (page) => titleOnly(page, 'Blueprints');
 export const renderBlueprintSetup = (page) => titleOnly(page, 'Create Blueprint');
 export const renderBlueprintView = (page) => titleOnly(page, 'Blueprint');
 export const renderProductionGuides = (page) => titleOnly(page, 'Production Guides');
 export const renderProductionGuideView = (page) => titleOnly(page, 'Production Guide');
-
-// Picks up the analysis poll of one library video after start-up; the library's
-// polling runs here once the library view is built.
-export function resumeAnalysisPoll(_video) {}

@@ -9,19 +9,9 @@ import { syncVideoInbox } from './video-inbox.js';
 import { syncCloudBlueprints } from './cloud-blueprints.js';
 import { renderAppShell } from './shell.js';
 import { renderSignIn } from './sign-in.js';
-import { resumeAnalysisPoll } from './screens-pending.js';
+import { resumeAnalysisPolls } from './library/analysis-flow.js';
 
-const RESUMABLE_STATUSES = new Set(['analyzing', 'authorizing', 'transcribing', 'creating_job']);
-
-// Videos whose analysis was running when the page last stopped.
-export function videosToResume(videos) {
-  return (Array.isArray(videos) ? videos : []).filter(
-    (video) =>
-      video &&
-      RESUMABLE_STATUSES.has(video.status) &&
-      Boolean(video.analysis_job_uuid || video.analysis_request_uuid),
-  );
-}
+export { videosToResume } from './library/video-status.js';
 
 export async function runSignedInStartup() {
   await refreshBootstrap();
@@ -37,7 +27,7 @@ export async function runSignedInStartup() {
   }
   PageState.route = 'home';
   renderAppShell(showSignIn);
-  for (const video of videosToResume(PageState.videos)) resumeAnalysisPoll(video);
+  resumeAnalysisPolls(PageState.videos);
 }
 
 export async function startApp() {

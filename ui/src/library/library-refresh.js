@@ -1,0 +1,9 @@
+// Re-renders the library only while it is the screen shown: work that ends after the user
+// moved on leaves the other screen alone.
+
+import { PageState } from '../state.js';
+import { renderCurrentRoute } from '../navigation.js';
+
+export function rerenderLibraryIfShown() {
+  if (PageState.route === 'library') renderCurrentRoute();
+}

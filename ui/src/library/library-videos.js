@@ -1,0 +1,25 @@
+// The library list in the page state: replacing one record and reloading the whole list.
+
+import { PageState } from '../state.js';
+import { invoke } from '../native.js';
+
+export function replaceVideo(record, state = PageState) {
+  if (!record || typeof record !== 'object' || !record.video_id) return;
+  const index = state.videos.findIndex((video) => video && video.video_id === record.video_id);
+  if (index >= 0) state.videos[index] = record;
+  else state.videos.push(record);
+}
+
+export function findVideo(videoId, state = PageState) {
+  return state.videos.find((video) => video && video.video_id === videoId) || null;
+}
+
+// Reloads the list; on failure the old list stays.
+export async function reloadVideos(state = PageState) {
+  try {
+    const list = await invoke('list_local_videos', {});
+    if (Array.isArray(list)) state.videos = list;
+  } catch (error) {
+    console.error('Could not reload the video library', error);
+  }
+}

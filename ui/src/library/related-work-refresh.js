@@ -1,0 +1,40 @@
+// Keeps the related-work panels of the library and Tessary screens current: reload the
+// Blueprint and guide lists once at a time, then rebuild every panel in place.
+
+import { PageState } from '../state.js';
+import { invoke } from '../native.js';
+import { tessaryRelatedWork } from './work-panels.js';
+import { tessaryWorkIndex } from './work-model.js';
+
+let running = null;
+
+// Single-flight: callers during a refresh share its promise.
+export function refreshRelatedWork(state = PageState) {
+  if (running) return running;
+  running = (async () => {
+    const [blueprints, guides] = await Promise.allSettled([
+      invoke('list_local_blueprints', {}),
+      invoke('list_local_production_guides', {}),
+    ]);
+    for (const [result, key] of [[blueprints, 'blueprints'], [guides, 'productionGuides']]) {
+      if (result.status === 'rejected') console.error('Could not refresh related work', result.reason);
+      else if (Array.isArray(result.value)) state[key] = result.value;
+    }
+  })().finally(() => {
+    running = null;
+  });
+  return running;
+}
+
+// Rebuilds each data-tessary-work panel inside #page, keeping an opened panel open.
+export function rerenderRelatedWork(state = PageState, root = globalThis.document) {
+  const page = root && root.getElementById('page');
+  if (!page) return;
+  const index = tessaryWorkIndex(state.blueprints, state.productionGuides);
+  for (const element of page.querySelectorAll('[data-tessary-work]')) {
+    const open = Boolean(element.querySelector('details[open]'));
+    const detailed = element.getAttribute('data-work-detail') === 'true';
+    element.innerHTML = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
+    if (open) element.querySelector('details')?.setAttribute('open', '');
+  }
+}
