@@ -7,11 +7,13 @@ import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
 import { setRouteRenderer, scrollToTop } from './navigation.js';
+import { openTessary } from './tessary/open-tessary.js';
+import { renderTessaryView } from './tessary/tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';
 import {
-  renderHome, renderTessary, renderBlueprints,
+  renderHome, renderBlueprints,
   renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
 } from './screens-pending.js';
 
@@ -73,7 +75,7 @@ function renderTessaryRoute(page, state) {
     renderLibraryView(page, state);
     return;
   }
-  renderTessary(page, state);
+  renderTessaryView(page, state);
 }
 
 // Buttons of the related-work panels anywhere in the page container open their item.
@@ -87,10 +89,7 @@ function bindWorkLinks(page) {
       const id = hook.getAttribute('data-work-tessary');
       const video = PageState.videos.find((item) => item && item.video_id === id);
       if (!video || !video.tessary) return;
-      PageState.tessaryVideoId = id;
-      PageState.route = 'tessary';
-      renderRoute();
-      scrollToTop();
+      openTessary(id);
     } else if (hook.hasAttribute('data-work-blueprint')) {
       PageState.blueprintId = hook.getAttribute('data-work-blueprint');
       PageState.route = 'blueprint_view';

@@ -8,7 +8,6 @@ function titleOnly(page, title) {
 }
 
 export const renderHome = (page) => titleOnly(page, 'Reverse Engineer a Video');
-export const renderTessary = (page) => titleOnly(page, 'Tessary');
 export const renderBlueprints = (page) => titleOnly(page, 'Blueprints');
 export const renderBlueprintSetup = (page) => titleOnly(page, 'Create Blueprint');
 export const renderBlueprintView = (page) => titleOnly(page, 'Blueprint');

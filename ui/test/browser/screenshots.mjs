@@ -4,6 +4,7 @@
 // KV_SCREENSHOT_DIR or a folder in the temp folder, which it prints.
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount, screenshotDir } from './harness.js';
+import { nearestFrame, tessaryVideo } from './tessary-fixture.js';
 
 const shots = screenshotDir();
 const harness = await startHarness();
@@ -41,6 +42,31 @@ try {
   ]) {
     const { page, context } = await shell(viewport, route);
     await shot(page, `${route ?? 'home'}-${viewport.width}x${viewport.height}`);
+    await context.close();
+  }
+  // The Tessary screen just inside its layout's breakpoints: the top, then the scene list and the
+  // evidence sections opened.
+  const video = tessaryVideo();
+  for (const width of [1280, 1250, 1200, 1100, 1050, 780, 760, 620, 600]) {
+    const native = new NativeDouble(signedInAccount({
+      list_local_videos: [video],
+      nearest_frame_data_url: ({ timeSeconds }) => nearestFrame(video, timeSeconds),
+    }));
+    const { page, context } = await harness.open({ native, viewport: { width, height: 820 } });
+    await page.waitForSelector('.app-shell');
+    await page.evaluate(() => {
+      const button = document.createElement('button');
+      button.setAttribute('data-work-tessary', 'vid-1');
+      document.getElementById('page').appendChild(button);
+      button.click();
+    });
+    await page.waitForFunction(() => [...document.querySelectorAll('img[data-frame-time]')].every((img) => img.src));
+    await shot(page, `tessary-${width}x820`);
+    await page.click('[data-expand-all]');
+    for (const section of ['shots', 'hook', 'structure', 'visual', 'works']) {
+      await page.$eval(`#tessary-${section}`, (element) => element.scrollIntoView({ block: 'start' }));
+      await shot(page, `tessary-${section}-${width}x820`);
+    }
     await context.close();
   }
   const update = await harness.open({

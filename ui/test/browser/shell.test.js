@@ -63,7 +63,7 @@ test('a restored session runs the start-up in order and shows the shell on the h
 
 test('routes, history entries and Back/Forward inside the page', async () => {
   const { page } = await openSignedIn({
-    list_local_videos: [{ video_id: 'v1', status: 'tessary_ready', tessary: { title: 'T' } }],
+    list_local_videos: [{ video_id: 'v1', display_name: 'Clip T', status: 'tessary_ready', tessary: { title: 'T' } }],
   });
   const start = await historyLength(page);
   await page.click('.sidebar [data-route="library"]');
@@ -76,13 +76,13 @@ test('routes, history entries and Back/Forward inside the page', async () => {
     document.querySelector('#page').insertAdjacentHTML('beforeend', '<button id="wt" data-work-tessary="v1"><span>Open</span></button>');
   });
   await page.click('#wt span');
-  assert.equal(await pageTitle(page), 'Tessary');
+  assert.equal(await pageTitle(page), 'Clip T');
   assert.deepEqual(await activeRoutes(page), ['library']);
   assert.equal(await historyLength(page), start + 2);
   await page.goBack();
   await page.waitForFunction(() => document.querySelector('#page .page-title').textContent === 'Video Library');
   await page.goForward();
-  await page.waitForFunction(() => document.querySelector('#page .page-title').textContent === 'Tessary');
+  await page.waitForFunction(() => document.querySelector('#page .page-title').textContent === 'Clip T');
   await page.goBack();
   await page.goBack();
   await page.waitForFunction(() => document.querySelector('#page .page-title').textContent === 'Reverse Engineer a Video');

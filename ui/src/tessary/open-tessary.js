@@ -1,0 +1,12 @@
+// Opens the Tessary of one library video: the selection, the route, a render, and the
+// window at the top once the new screen has been laid out.
+
+import { PageState } from '../state.js';
+import { renderCurrentRoute, scrollToTop } from '../navigation.js';
+
+export function openTessary(videoId) {
+  PageState.tessaryVideoId = videoId;
+  PageState.route = 'tessary';
+  renderCurrentRoute();
+  scrollToTop();
+}

@@ -1,0 +1,62 @@
+// A full-window viewer for one stored reference image, with its download. At most one is open.
+// Its sizes sit on the elements themselves, so they hold whatever the style sheet says.
+
+import { invoke } from '../native.js';
+import { escapeHtml, imageDataUrl } from '../escape.js';
+import { downloadReferenceImage, referenceImageFileName } from './reference-image-download.js';
+
+const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
+
+export async function openReferenceImageViewer(path, title, doc = globalThis.document) {
+  for (const open of doc.querySelectorAll('.reference-modal')) open.remove();
+  const win = doc.defaultView;
+  let source;
+  try {
+    const answer = await invoke('local_image_data_url', { path });
+    source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+  } catch (error) {
+    win.alert(`Could not open image: ${errorText(error)}`);
+    return;
+  }
+  const overlay = doc.createElement('div');
+  overlay.className = 'reference-modal';
+  overlay.style.cssText = 'position:fixed;inset:0;z-index:2147483000;background:rgba(18,21,31,.82);'
+    + 'display:flex;align-items:center;justify-content:center;padding:24px;';
+  overlay.innerHTML = `<div class="reference-modal-card" style="background:#fff;width:min(920px,94vw);max-height:94vh;border-radius:16px;padding:14px;display:flex;flex-direction:column;">
+  <div class="reference-modal-head" style="display:flex;align-items:center;justify-content:space-between;gap:12px;">
+    <strong>${escapeHtml(title)}</strong>
+    <button type="button" class="btn btn-compact" data-modal-close>Close</button>
+  </div>
+  <img alt="${escapeHtml(title)}" style="max-height:72vh;max-width:100%;object-fit:contain;margin:12px 0;border-radius:10px;align-self:center;">
+  <div class="reference-modal-actions" style="display:flex;justify-content:flex-end;">
+    <button type="button" class="btn btn-primary" data-modal-download>Download Image</button>
+  </div>
+</div>`;
+  if (source) overlay.querySelector('img').src = source;
+  const closeButton = overlay.querySelector('[data-modal-close]');
+  const downloadButton = overlay.querySelector('[data-modal-download]');
+  const returnFocus = doc.activeElement;
+  const close = () => {
+    overlay.remove();
+    if (returnFocus && typeof returnFocus.focus === 'function') returnFocus.focus({ preventScroll: true });
+  };
+  overlay.addEventListener('click', (event) => {
+    if (event.target === overlay) close();
+  });
+  // The keyboard stays inside the viewer: Tab moves between its two buttons, Escape closes it.
+  overlay.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      close();
+    } else if (event.key === 'Tab') {
+      event.preventDefault();
+      (doc.activeElement === closeButton ? downloadButton : closeButton).focus();
+    }
+  });
+  closeButton.addEventListener('click', close);
+  downloadButton.addEventListener('click', () => {
+    downloadReferenceImage(path, referenceImageFileName(title), win);
+  });
+  doc.body.appendChild(overlay);
+  closeButton.focus();
+}
