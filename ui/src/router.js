@@ -6,16 +6,17 @@ import { recordHistory } from './history.js';
 import { renderSettings } from './settings.js';
 import { renderHelp } from './help.js';
 import { refreshBootstrap } from './bootstrap.js';
+import { renderBlueprintsRoute } from './blueprints/blueprints-list.js';
+import { renderBlueprintSetup as showBlueprintSetup } from './blueprints/blueprint-setup.js';
+import { renderBlueprintView as showBlueprintView } from './blueprints/blueprint-view.js';
+import { showGuidedPlanForm } from './guided/plan-form.js';
 import { setRouteRenderer, scrollToTop } from './navigation.js';
 import { openTessary } from './tessary/open-tessary.js';
 import { renderTessaryView } from './tessary/tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';
-import {
-  renderHome, renderBlueprints,
-  renderBlueprintSetup, renderBlueprintView, renderProductionGuides, renderProductionGuideView,
-} from './screens-pending.js';
+import { renderProductionGuides, renderProductionGuideView } from './screens-pending.js';
 
 // The sidebar entry shown as active for a route.
 export function navGroup(route) {
@@ -35,22 +36,22 @@ export function navGroup(route) {
 
 // A screen whose selection is missing falls back to its list without a history entry.
 const screens = {
-  home: renderHome,
+  home: showGuidedPlanForm,
   products: renderProductsView,
   import: renderImportView,
   library: renderLibraryView,
-  blueprints: renderBlueprints,
+  blueprints: renderBlueprintsRoute,
   blueprint_setup(page, state) {
     if (!state.blueprintSetup) return;
-    renderBlueprintSetup(page, state);
+    showBlueprintSetup(page, state);
   },
   blueprint_view(page, state) {
     if (!state.blueprints.some((item) => item && item.blueprint_id === state.blueprintId)) {
       state.route = 'blueprints';
-      renderBlueprints(page, state);
+      renderBlueprintsRoute(page, state);
       return;
     }
-    renderBlueprintView(page, state);
+    showBlueprintView(page, state);
   },
   production_guides: renderProductionGuides,
   production_guide_view(page, state) {

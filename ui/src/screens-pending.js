@@ -7,9 +7,5 @@ function titleOnly(page, title) {
   page.innerHTML = `<h1 class="page-title">${escapeHtml(title)}</h1>`;
 }
 
-export const renderHome = (page) => titleOnly(page, 'Reverse Engineer a Video');
-export const renderBlueprints = (page) => titleOnly(page, 'Blueprints');
-export const renderBlueprintSetup = (page) => titleOnly(page, 'Create Blueprint');
-export const renderBlueprintView = (page) => titleOnly(page, 'Blueprint');
 export const renderProductionGuides = (page) => titleOnly(page, 'Production Guides');
 export const renderProductionGuideView = (page) => titleOnly(page, 'Production Guide');

@@ -1,6 +1,7 @@
 // The Tessary screen (route "tessary"): the analysis of one library video beside its source
 // frames, with its scene list editor, the two downloads and the way on to a Blueprint.
 
+import { startBlueprintSetup } from '../blueprints/blueprint-setup.js';
 import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
 import { formatDuration } from '../format.js';
@@ -140,6 +141,7 @@ export function renderTessaryView(page, state = PageState) {
     showRoute('library');
     startVideoAnalysis(video.video_id, true);
   });
+  view.querySelector('[data-tessary-blueprint]').addEventListener('click', () => startBlueprintSetup('single_tessary', [video]));
   view.querySelector('[data-tessary-download]').addEventListener('click', (event) => runExport(
     page, event.currentTarget, exportTessaryZip, video, (path) => `Tessary ZIP saved to ${path}.`));
   view.querySelector('[data-tessary-json]').addEventListener('click', (event) => runExport(

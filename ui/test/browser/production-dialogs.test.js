@@ -1,6 +1,6 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, NativeDouble } from './harness.js';
+import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
@@ -97,6 +97,48 @@ test('the media dialog shell moves its primary button to the footer as Save and 
       return { count: document.querySelectorAll('#kv-media-activity').length, text: element.querySelector('[data-kv-activity-text]').textContent, live: element.getAttribute('aria-live'), role: element.getAttribute('role') };
     });
     assert.deepEqual(notice, { count: 1, text: '<i>Two</i>', live: 'polite', role: 'status' });
+  } finally {
+    await context.close();
+  }
+});
+
+test('the account picker lists matching pages, stores the chosen options and selects one', async () => {
+  const saves = [];
+  const native = new NativeDouble({
+    restore_session: { authenticated: false },
+    account_reference_images: ({ offset }) => (offset === 0
+      ? { items: [{ reference_type: 'environment', created_at: 'T1', job_uuid: 'j<1>' }, { reference_type: 'scene', created_at: 'T2', job_uuid: 'j2' }], next_offset: 20 }
+      : { items: [{ reference_type: 'avatar_candidates', created_at: 'T3', job_uuid: 'j3' }], next_offset: null }),
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAA', index: 4 }, { b64_json: 'BBB' }] } },
+    save_production_guide_reference_image: ({ filename }) => `/store/${filename}`,
+    local_image_data_url: 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAAABJRU5ErkJggg==',
+    save_local_production_guide: ({ guide }) => { saves.push(guide); return { ok: true }; },
+    list_local_production_guides: [],
+  });
+  const opened = await harness.open({ native });
+  const { page, context } = opened;
+  try {
+    await page.waitForSelector('#login-email');
+    await loadModules(page, ['src/blueprints/account-reference-picker.js']);
+    await page.evaluate(() => {
+      window.__guide = { production_guide_id: 'g1', references: {} };
+      window.__reopened = 0;
+      window.__kv.openAccountReferencePicker(window.__guide, {}, 'master', null, { openImagePreparation: () => { window.__reopened += 1; } });
+    });
+    await page.waitForSelector('.guide-account-item');
+    assert.equal(await page.textContent('#account-ref-title'), 'Reuse Account Visual');
+    assert.deepEqual(await page.$$eval('.guide-account-item p', (items) => items.map((item) => item.textContent)), ['T1 · j<1>']);
+    await page.click('#account-ref-more');
+    await waitFor(() => page.isHidden('#account-ref-more'), 'last page');
+    assert.equal(await page.locator('.guide-account-item').count(), 1, 'avatar options are not visual options');
+    await page.click('[data-account-review]');
+    await page.waitForSelector('[data-account-use="1"]');
+    assert.deepEqual(native.callsOf('save_production_guide_reference_image').map((args) => args.filename), ['master_reuse_j<1>_0.jpg', 'master_reuse_j<1>_1.jpg']);
+    await waitFor(() => page.evaluate(() => document.querySelector('.guide-account-option img').src.startsWith('data:image/png')), 'pictures filled');
+    await page.click('[data-account-use="0"]');
+    await waitFor(() => page.evaluate(() => window.__reopened === 1), 'preparation reopened');
+    assert.deepEqual(saves.at(-1).references, { master_visual: { job_uuid: 'j<1>', index: 4, path: '/store/master_reuse_j<1>_0.jpg' }, master_choice: 'reuse' });
+    assert.equal(await page.locator('.production-prep-overlay').count(), 0);
   } finally {
     await context.close();
   }

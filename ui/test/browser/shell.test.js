@@ -29,7 +29,7 @@ test('a restored session runs the start-up in order and shows the shell on the h
   });
   assert.deepEqual(native.commands().filter((cmd) => cmd !== 'desktop_update_policy'), [
     'restore_session', 'desktop_bootstrap', 'list_local_videos', 'desktop_web_tessarys', 'desktop_video_inbox',
-    'list_local_blueprints', 'desktop_cloud_blueprints', 'list_local_blueprints', 'desktop_bootstrap',
+    'list_local_blueprints', 'desktop_cloud_blueprints', 'list_local_blueprints', 'desktop_products', 'desktop_bootstrap',
   ]);
   const sidebar = await page.evaluate(() => ({
     brand: document.querySelector('.sidebar .brand').textContent,

@@ -127,7 +127,7 @@ test('creating an account verifies the code, runs the start-up in order and show
   assert.deepEqual(order, [
     'restore_session', 'send_login_code', 'verify_login_code', 'desktop_bootstrap', 'list_local_videos',
     'desktop_web_tessarys', 'desktop_video_inbox', 'list_local_blueprints', 'desktop_cloud_blueprints',
-    'list_local_blueprints', 'desktop_bootstrap',
+    'list_local_blueprints', 'desktop_products', 'desktop_bootstrap',
   ]);
   await waitFor(() => consoleLines.includes('Kelvaro account verified/created and desktop session established.'), 'the account log line');
   assert.equal((await page.textContent('.account-email')).trim(), 'ana@example.com');

@@ -17,7 +17,10 @@ after(async () => { await double?.stop(); });
 const seen = (requests) => requests.map((r) => `${r.method} ${r.path}${r.query ? `?${r.query}` : ''}`);
 // The update check runs beside the start-up without being awaited, and the window's focus
 // refreshes the balance: both are checked on their own, the rest must come in exact order.
-const inOrder = (lines) => lines.filter((line) => !line.startsWith('GET /api/desktop/app-version.php'));
+// The home screen's product list is asked for beside the balance refresh, so it is checked on
+// its own too.
+const PRODUCTS = 'GET /api/desktop/products.php';
+const inOrder = (lines) => lines.filter((line) => !line.startsWith('GET /api/desktop/app-version.php') && line !== PRODUCTS);
 const START_UP = ['GET /api/desktop/bootstrap.php', 'GET /api/desktop/web-tessarys/', 'GET /api/video-inbox/desktop.php',
   'GET /api/desktop/blueprints/'];
 
@@ -103,6 +106,7 @@ test('signs in, restarts signed in and logs out', async () => {
   assert.deepEqual(ordered.slice(0, expected.length), expected, lines.join('\n'));
   for (const line of ordered.slice(expected.length)) assert.equal(line, 'GET /api/desktop/bootstrap.php', `focus refresh only, got ${line}`);
   assert.equal(lines.filter((line) => line === 'GET /api/desktop/app-version.php?platform=windows').length, 1, lines.join('\n'));
+  assert.ok(lines.includes(PRODUCTS), lines.join('\n'));
   assert.equal(JSON.parse(requests[0].body).email, email);
   assert.equal(JSON.parse(requests[1].body).email, email);
   assert.equal(JSON.parse(requests[1].body).code, '123456');

@@ -1,0 +1,130 @@
+// Blueprint screens in headless Chromium on the page tests' harness:
+// - the Blueprints list with 500 Blueprints and 1,000 guides: from the "Blueprints" click until
+//   it has settled, then a scroll to the bottom and back; the longest long task of each phase;
+// - the Blueprint view of a 40-scene Blueprint (about 150 KB): from the "View Blueprint" click to
+//   its first painted frame, beside the same final markup and style sheet put into a plain page,
+//   alternating, medians of RUNS opens. Usage: node blueprints-chromium.mjs [RUNS]
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { startHarness, NativeDouble, signedInAccount } from '../../ui/test/browser/harness.js';
+
+const runs = Number(process.argv[2] ?? 11);
+const text = (n, words) => Array.from({ length: words }, (_, i) => `word${(n * 7 + i) % 97}`).join(' ');
+function scene(n) {
+  return {
+    scene_number: n, scene_type: `Scene type ${n}`, start_seconds: n * 1.5, end_seconds: n * 1.5 + 1.5, purpose: text(n, 20),
+    visible_character_ids: ['host'], audio_segment_ids: [`seg-${n}`], asset_roles: ['product_image'], image_brief: text(n + 1, 40),
+    image_prompt: text(n + 2, 60), generation_prompt: text(n + 3, 80), spoken_text: text(n + 4, 25), on_screen_text: text(n + 5, 6),
+    visible_subjects: ['mug', 'hand'], environment: text(n + 6, 12), composition: text(n + 7, 12), framing: 'medium', lighting: text(n + 8, 10),
+    visual_direction: text(n + 9, 30), camera_direction: text(n + 10, 20), editing_direction: text(n + 11, 20), audio_direction: text(n + 12, 15),
+    persuasion_role: text(n + 13, 10), reference_note: text(n + 14, 10),
+  };
+}
+const body = (title, scenes) => ({
+  title, target_duration_seconds: 60, selected_format: { format_name: 'UGC', adaptation_reason: text(1, 30) },
+  creative_direction: { tone: text(2, 20), pacing: text(3, 20) }, opening_hook: { line: text(4, 20) }, full_script: text(5, 400),
+  cast: [{ character_id: 'host', role: 'Presenter', presence_type: 'on_camera' }],
+  audio_timeline: Array.from({ length: scenes }, (_, i) => ({ start_seconds: i * 1.5, end_seconds: i * 1.5 + 1.5, speaker_id: 'host', delivery_mode: 'on_camera', text: text(i, 25), scene_number: i + 1 })),
+  scenes: Array.from({ length: scenes }, (_, i) => scene(i + 1)), cta: { line: text(6, 10) },
+  persuasion_plan: [{ mechanism: 'Proof', application: text(7, 20) }], asset_requirements: [text(8, 10)], production_checklist: [text(9, 10)],
+  adaptation_notes: [text(10, 10)], uncertainties: [text(11, 10)],
+});
+const record = (i, scenes) => ({
+  blueprint_id: `bp-${i}`, created_at: new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString(), source_type: 'single_tessary',
+  source_video_ids: [`v-${i % 50}`], source_video_names: [`Video ${i % 50}`], product_service_name: 'Mug', format_name: 'UGC', job_uuid: `job-${i}`,
+  blueprint: body(`Blueprint ${i}`, scenes),
+});
+// Waits until the page has asked nothing of the native side for half a second, so the list's
+// reloads are not inside the measured frame.
+let quiet;
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+const harness = await startHarness();
+try {
+  const big = record(0, 40);
+  const many = [big, ...Array.from({ length: 499 }, (_, i) => record(i + 1, 3))];
+  const guides = Array.from({ length: 1000 }, (_, i) => ({ production_guide_id: `g-${i}`, blueprint_id: `bp-${i % 500}`, blueprint_title: 'B', guide_type: 'ai_platform', platform_key: 'capcut', platform_name: 'CapCut', created_at: '2026-02-01T00:00:00Z' }));
+  const native = new NativeDouble(signedInAccount({
+    list_local_blueprints: many, list_local_production_guides: guides,
+    script_review_request: { jobs: [] }, list_local_videos: Array.from({ length: 50 }, (_, i) => ({ video_id: `v-${i}`, display_name: `Video ${i}`, status: 'tessary_ready', tessary: {} })),
+  }));
+  const { page, context } = await harness.open({ native, viewport: { width: 1280, height: 820 } });
+  quiet = async () => {
+    let count = -1;
+    while (count !== native.calls.length) {
+      count = native.calls.length;
+      await new Promise((resolve) => setTimeout(resolve, 500));
+    }
+  };
+  await page.waitForSelector('.app-shell', { timeout: 300000 });
+  await page.evaluate(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => { for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration }); }).observe({ type: 'longtask' });
+  });
+  const started = await page.evaluate(() => performance.now());
+  await page.click('.sidebar [data-route="blueprints"]');
+  await page.waitForSelector('.bp-card', { timeout: 300000 });
+  const settled = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
+  const scrollStart = settled;
+  await page.evaluate(async () => {
+    const content = document.querySelector('.content');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    for (const target of [content.scrollHeight, 0]) {
+      const from = content.scrollTop;
+      for (let step = 1; step <= 120; step += 1) { content.scrollTop = from + ((target - from) * step) / 120; await frame(); }
+    }
+  });
+  const scrollEnd = await page.evaluate(() => performance.now());
+  const tasks = await page.evaluate(() => window.__longTasks);
+  const longest = (from, to) => Math.max(0, ...tasks.filter((t) => t.start >= from && t.start < to).map((t) => t.duration));
+
+  const css = readdirSync(join(harness.outdir, 'assets')).find((name) => name.endsWith('.css'));
+  const sheet = readFileSync(join(harness.outdir, 'assets', css), 'utf8');
+  const plain = await context.newPage();
+  await plain.goto(`${harness.origin}/assets/${css}`);
+  const views = [];
+  const plains = [];
+  for (let run = 0; run < runs; run += 1) {
+    await page.evaluate(() => { document.querySelector('.sidebar [data-route="blueprints"]').click(); });
+    await page.waitForSelector('[data-bp-view="bp-0"]', { timeout: 300000 });
+    await quiet();
+    views.push(await page.evaluate(() => new Promise((resolve) => {
+      const t0 = performance.now();
+      document.querySelector('[data-bp-view="bp-0"]').click();
+      requestAnimationFrame(() => resolve(performance.now() - t0));
+    })));
+    const markup = await page.evaluate(() => document.documentElement.outerHTML.replace(/<script[\s\S]*?<\/script>/g, ''));
+    plains.push(await plain.evaluate(({ markup: html, sheet: style }) => new Promise((resolve) => {
+      const t0 = performance.now();
+      document.documentElement.innerHTML = html.replace(/<link[^>]*stylesheet[^>]*>/g, `<style>${style}</style>`);
+      requestAnimationFrame(() => resolve(performance.now() - t0));
+    }), { markup, sheet }));
+  }
+  if (process.env.KELVARO_BENCH_PROFILE) {
+    await page.evaluate(() => { document.querySelector('.sidebar [data-route="blueprints"]').click(); });
+    await page.waitForSelector('[data-bp-view="bp-0"]', { timeout: 300000 });
+    await quiet();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    await cdp.send('Profiler.start');
+    await page.evaluate(() => new Promise((resolve) => { document.querySelector('[data-bp-view="bp-0"]').click(); requestAnimationFrame(resolve); }));
+    const { profile } = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const dt = profile.timeDeltas;
+    profile.samples.forEach((id, i) => {
+      const node = profile.nodes.find((n) => n.id === id);
+      const name = `${node.callFrame.functionName || '(anon)'} ${node.callFrame.url.split('/').pop()}:${node.callFrame.lineNumber}`;
+      self.set(name, (self.get(name) || 0) + (dt[i] || 0) / 1000);
+    });
+    console.error([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([n, ms]) => `${ms.toFixed(1)} ${n}`).join('\n'));
+  }
+  const viewSize = await page.evaluate(() => document.getElementById('page').innerHTML.length);
+  console.log(JSON.stringify({
+    list: { blueprints: many.length, guides: guides.length, settled_ms: Math.round(settled - started), longest_task_to_settle_ms: Math.round(longest(started, settled)), longest_task_scroll_ms: Math.round(longest(scrollStart, scrollEnd)), over_100ms: tasks.filter((t) => t.duration > 100).length },
+    view: { scenes: 40, record_bytes: JSON.stringify(big).length, markup_chars: viewSize, click_to_first_frame_ms: Math.round(median(views)), plain_page_ms: Math.round(median(plains)), ratio: Number((median(views) / median(plains)).toFixed(2)) },
+  }, null, 2));
+  await context.close();
+} finally {
+  await harness.close();
+}

@@ -1,0 +1,110 @@
+// "Reuse Account Avatar" / "Reuse Account Visual": reference images already generated for
+// the account, stored with the guide and chosen without a new paid generation. The host
+// page hands in markIdentityChange and openImagePreparation.
+
+import { escapeHtml } from '../escape.js';
+import { invoke } from '../native.js';
+import { applyGuideChangeInOrder } from '../production/guide-record.js';
+import { loadLocalImages } from '../tessary/local-images.js';
+
+const titleCase = (text) => String(text ?? '').replace(/_/g, ' ').replace(/\b\w/g, (ch) => ch.toUpperCase());
+const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
+
+export function openAccountReferencePicker(guide, record, kind, characterId, { markIdentityChange, openImagePreparation } = {}, doc = globalThis.document) {
+  const avatar = kind === 'avatar';
+  const wanted = avatar ? ['avatar_candidates'] : ['environment', 'style'];
+  const overlay = doc.createElement('div');
+  overlay.className = 'production-prep-overlay';
+  overlay.innerHTML = `<div class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="account-ref-title">
+  <div class="prep-head"><h2 id="account-ref-title">${avatar ? 'Reuse Account Avatar' : 'Reuse Account Visual'}</h2><button type="button" class="prep-close" aria-label="Close">×</button></div>
+  <div class="prep-body">
+    <p class="muted">Only your completed generated assets are listed. Reuse does not generate or charge for a new image.</p>
+    <div id="account-ref-list"></div>
+    <button type="button" class="btn" id="account-ref-more">Load More</button>
+  </div>
+</div>`;
+  doc.body.appendChild(overlay);
+  overlay.querySelector('.prep-close').addEventListener('click', () => overlay.remove());
+  const listElement = overlay.querySelector('#account-ref-list');
+  const more = overlay.querySelector('#account-ref-more');
+  let offset = 0;
+
+  async function useOption(option) {
+    await applyGuideChangeInOrder(guide, (item) => {
+      if (!item.references || typeof item.references !== 'object') item.references = {};
+      const references = item.references;
+      if (avatar) {
+        if (markIdentityChange) markIdentityChange(item, characterId);
+        if (!references.cast_avatars || typeof references.cast_avatars !== 'object') references.cast_avatars = {};
+        const entry = references.cast_avatars[characterId] || {};
+        const candidates = (Array.isArray(entry.candidates) ? entry.candidates : [])
+          .filter((candidate) => !(candidate && candidate.job_uuid === option.job_uuid && candidate.index === option.index));
+        references.cast_avatars[characterId] = { ...entry, mode: 'kelvaro_avatar', selected: option, candidates: [...candidates, option] };
+      } else {
+        references.master_visual = option;
+        references.master_choice = 'reuse';
+      }
+    });
+    overlay.remove();
+    if (openImagePreparation) openImagePreparation(guide, record);
+  }
+
+  async function reviewOptions(item, card) {
+    const button = card.querySelector('[data-account-review]');
+    const area = card.querySelector('.guide-account-options');
+    button.disabled = true;
+    area.textContent = 'Loading images…';
+    try {
+      const answer = await invoke('reference_image_job_result', { jobUuid: item.job_uuid });
+      const images = answer && answer.result && Array.isArray(answer.result.images) ? answer.result.images : [];
+      const options = [];
+      for (let position = 0; position < images.length; position += 1) {
+        const image = images[position];
+        const path = await invoke('save_production_guide_reference_image', {
+          productionGuideId: guide.production_guide_id,
+          filename: `${avatar ? 'avatar' : 'master'}_reuse_${item.job_uuid}_${position}.jpg`,
+          b64: image && image.b64_json,
+        });
+        options.push({ job_uuid: item.job_uuid, index: image && image.index !== undefined && image.index !== null ? image.index : position, path });
+      }
+      area.innerHTML = options.map((option, index) => `<div class="guide-account-option"><img alt="Account reference option" data-local-image="${escapeHtml(option.path)}"><button type="button" class="btn btn-compact" data-account-use="${index}">Use This Image</button></div>`).join('');
+      for (const use of area.querySelectorAll('[data-account-use]')) {
+        use.addEventListener('click', () => {
+          useOption(options[Number(use.getAttribute('data-account-use'))]).catch((error) => { area.prepend(doc.createTextNode(message(error))); });
+        });
+      }
+      await loadLocalImages(area);
+    } catch (error) {
+      area.textContent = message(error);
+      button.disabled = false;
+    }
+  }
+
+  async function loadPage() {
+    more.disabled = true;
+    try {
+      const answer = await invoke('account_reference_images', { offset });
+      const items = (answer && Array.isArray(answer.items) ? answer.items : []).filter((item) => item && wanted.includes(item.reference_type));
+      for (const item of items) {
+        const card = doc.createElement('div');
+        card.className = 'guide-account-item';
+        card.innerHTML = `<strong>${escapeHtml(titleCase(item.reference_type))}</strong><p class="muted">${escapeHtml(`${item.created_at} · ${item.job_uuid}`)}</p><button type="button" class="btn btn-compact" data-account-review>Review Options</button><div class="guide-account-options"></div>`;
+        card.querySelector('[data-account-review]').addEventListener('click', () => reviewOptions(item, card));
+        listElement.appendChild(card);
+      }
+      offset = answer ? answer.next_offset : null;
+      more.classList.toggle('hidden', offset === null || offset === undefined);
+      if (!listElement.querySelector('.guide-account-item')) {
+        listElement.innerHTML = '<p class="muted">No matching generated assets found on this page. Load more if available.</p>';
+      }
+    } catch (error) {
+      listElement.textContent = message(error);
+    } finally {
+      more.disabled = false;
+    }
+  }
+
+  more.addEventListener('click', loadPage);
+  loadPage();
+  return overlay;
+}
