@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, shotsDir, startDouble } from './harness.js';
+import { BIN, openWindow, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
@@ -16,18 +16,6 @@ after(async () => { await double?.stop(); });
 
 const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
 (async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
-
-async function signIn(session) {
-  await session.waitForRendered('#login-email');
-  await session.click('#login-email');
-  await session.sendKeys('#login-email', 'me@example.com');
-  await session.click('#send-code');
-  await session.waitForRendered('#login-code');
-  await session.click('#login-code');
-  await session.sendKeys('#login-code', '123456');
-  await session.click('#verify-code');
-  await session.waitForRendered('.app-shell aside.sidebar');
-}
 
 const REVIEW = {
   job_status: 'awaiting_script',
