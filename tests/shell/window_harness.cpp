@@ -92,7 +92,9 @@ WindowHarness::WindowHarness() : root_(make_temp_dir("window")) {
     window_ = std::move(window).value();
     app_->window = &window_->page_window();
     window_->on_closed([this] { closed_ = true; });
-    bool loaded = wait_until([&] { return !webkit_web_view_is_loading(view()) && uri().starts_with("kelvaro://app/"); });
+    // A hang guard only: a busy machine can take well over 20 s to start WebKit's processes.
+    bool loaded = wait_until([&] { return !webkit_web_view_is_loading(view()) && uri().starts_with("kelvaro://app/"); },
+                             std::chrono::seconds(90));
     if (!loaded) throw std::runtime_error("the page did not load: " + uri());
     guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
     policy_hook_ = g_signal_add_emission_hook(

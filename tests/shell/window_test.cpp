@@ -189,9 +189,15 @@ TEST(Bridge, arguments_nested_too_deep_are_refused_without_a_crash) {
                            "{destination: 'x', preferences: v});");
     };
     EXPECT_EQ(deep(126)["error"], "Local account storage is not initialized. Sign in again.");
-    EXPECT_EQ(deep(127)["error"],
-              "invalid args `preferences` for command `save_production_guide_preferences`: recursion limit exceeded "
-              "at line 1 column " + std::to_string(prefix.size() + 127));
+    // The column is the 128th bracket's: after the destination member, or before it when the
+    // arguments' text puts "preferences" first.
+    const std::string refusal =
+        "invalid args `preferences` for command `save_production_guide_preferences`: recursion limit exceeded at line 1 column ";
+    const std::string first = std::string(R"({"preferences":)");
+    auto refused = deep(127)["error"];
+    EXPECT_TRUE(refused == refusal + std::to_string(prefix.size() + 127) ||
+                refused == refusal + std::to_string(first.size() + 127))
+        << refused;
     // A million levels: refused (by the reader, or as text the page could not even write out),
     // and the window goes on answering.
     auto million = deep(1000000);
