@@ -511,7 +511,7 @@ TEST(VideoAnalysisSync, a_tessary_deeper_than_the_library_reads_is_refused_unwri
             EXPECT_EQ(read_file(served.account.root() / "library.json"), before);
         }
         // Read back through the store: both records there, the Tessary whole or not at all.
-        auto listed = served.run("list_local_videos", nlohmann::json::object());
+        auto listed = test::run_command(library_commands(), served.app(), "list_local_videos", nlohmann::json::object());
         ASSERT_TRUE(listed.ok) << listed.text;
         auto videos = nlohmann::json::parse(listed.text);
         ASSERT_EQ(videos.size(), 2u);
