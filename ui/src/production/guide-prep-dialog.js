@@ -3,7 +3,7 @@
 // check box ticked the choices are saved (and awaited) before the dialog closes.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { openPrepOverlay } from './prep-overlay.js';
 import { saveGuidePreferences } from './guide-preferences.js';
 
 const ROWS = [
@@ -19,11 +19,8 @@ function rowMarkup(row, value) {
 
 export function choosePreparation(destination, destinationLabel, preferences, regenerate, doc = globalThis.document) {
   return new Promise((resolve) => {
-    const previous = doc.activeElement;
     const values = { ...preferences };
-    const overlay = doc.createElement('div');
-    overlay.className = 'production-prep-overlay';
-    overlay.innerHTML = `<section class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="prep-guide-title">
+    const { dialog, close, cancel } = openPrepOverlay(`<section class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="prep-guide-title">
   <div class="prep-head"><div><div class="eyebrow">Record Myself</div><h2 id="prep-guide-title">Prepare Your Production Guide</h2>
     <p class="muted">Choose the optional visual references that would make filming easier.</p></div>
     <button type="button" class="prep-close" aria-label="Close">×</button></div>
@@ -32,32 +29,8 @@ export function choosePreparation(destination, destinationLabel, preferences, re
     <p class="muted prep-save-note">Use these choices as the defaults next time. You will still see this screen before a new guide is created.</p></div>
   <div class="kv-modal-footer"><div class="kv-modal-buttons"><button type="button" class="btn" data-prep-cancel>Cancel</button>
     <button type="button" class="btn btn-primary" data-prep-create>${regenerate ? 'Regenerate' : 'Create Production Guide'}</button></div></div>
-</section>`;
-    const dialog = overlay.querySelector('section');
-    let settled = false;
-
-    function close(answer) {
-      if (settled) return;
-      settled = true;
-      doc.removeEventListener('keydown', onKey, true);
-      overlay.remove();
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
-      resolve(answer);
-    }
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        close(null);
-        return;
-      }
-      wrapTab(event, dialog);
-    }
-
-    overlay.addEventListener('click', (event) => {
-      if (event.target === overlay) close(null);
-    });
-    dialog.querySelector('.prep-close').addEventListener('click', () => close(null));
-    dialog.querySelector('[data-prep-cancel]').addEventListener('click', () => close(null));
+</section>`, () => resolve(null), doc);
+    dialog.querySelector('[data-prep-cancel]').addEventListener('click', cancel);
     for (const button of dialog.querySelectorAll('[data-prep-choice]')) {
       button.addEventListener('click', () => {
         const key = button.getAttribute('data-prep-choice');
@@ -76,10 +49,9 @@ export function choosePreparation(destination, destinationLabel, preferences, re
         create.disabled = true;
         await saveGuidePreferences(destination, chosen);
       }
-      close({ destination, ...chosen });
+      close();
+      resolve({ destination, ...chosen });
     });
-    doc.addEventListener('keydown', onKey, true);
-    doc.body.appendChild(overlay);
     create.focus();
   });
 }

@@ -2,10 +2,10 @@
 
 import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
 import { parseStoredTime } from '../library/stored-time.js';
 import { destinationFields, destinationName, guideVersions, versionNumberOf } from './guide-destinations.js';
 import { openGuideCreation, openProductionGuide } from './guide-create.js';
+import { openPrepOverlay } from './prep-overlay.js';
 
 function createdText(text) {
   const ms = parseStoredTime(text);
@@ -29,37 +29,14 @@ export function showGuideVersions(record, key, doc = globalThis.document) {
   const versions = guideVersions(guides, record && record.blueprint_id, key);
   if (versions.length === 0) return;
   const name = destinationName(key);
-  const previous = doc.activeElement;
-  const overlay = doc.createElement('div');
-  overlay.className = 'production-prep-overlay';
-  overlay.innerHTML = `<section class="production-prep-modal production-version-modal" role="dialog" aria-modal="true" aria-labelledby="production-version-title">
+  const { dialog, close } = openPrepOverlay(`<section class="production-prep-modal production-version-modal" role="dialog" aria-modal="true" aria-labelledby="production-version-title">
   <div class="prep-head"><div><div class="eyebrow">${escapeHtml(name)}</div><h2 id="production-version-title">Production Guide Versions</h2>
     <p class="muted">Open any prior version. Newer does not automatically mean better.</p></div>
     <button type="button" class="prep-close" aria-label="Close">×</button></div>
   <div class="prep-body production-version-list">${versions.map((guide, index) => rowMarkup(guide, index, guides)).join('')}</div>
   <div class="kv-modal-footer"><div class="kv-modal-buttons"><button type="button" class="btn" data-version-close>Close</button>
     <button type="button" class="btn btn-primary" data-version-regenerate>Regenerate</button></div></div>
-</section>`;
-  const dialog = overlay.querySelector('section');
-
-  function close() {
-    doc.removeEventListener('keydown', onKey, true);
-    overlay.remove();
-    if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
-  }
-  function onKey(event) {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      close();
-      return;
-    }
-    wrapTab(event, dialog);
-  }
-
-  overlay.addEventListener('click', (event) => {
-    if (event.target === overlay) close();
-  });
-  dialog.querySelector('.prep-close').addEventListener('click', close);
+</section>`, () => {}, doc);
   dialog.querySelector('[data-version-close]').addEventListener('click', close);
   for (const row of dialog.querySelectorAll('[data-version-guide]')) {
     row.addEventListener('click', () => {
@@ -72,7 +49,5 @@ export function showGuideVersions(record, key, doc = globalThis.document) {
     const { guideType, platformKey } = destinationFields(key);
     openGuideCreation(record, guideType, platformKey, name, true);
   });
-  doc.addEventListener('keydown', onKey, true);
-  doc.body.appendChild(overlay);
   dialog.querySelector('[data-version-regenerate]').focus();
 }
