@@ -48,13 +48,13 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
     assert.ok(stored.ok, stored.error);
     const [guide] = stored.value;
     const requests = await double.requests();
-    const jobUuid = JSON.parse(requests.find((r) => r.path === '/api/production-guides/create.php').body).request_uuid;
+    const requestUuid = JSON.parse(requests.find((r) => r.path === '/api/production-guides/create.php').body).request_uuid;
     assert.deepEqual(requests.map((r) => `${r.method} ${r.path}${r.query ? `?${r.query}` : ''}`), [
       'POST /api/usage/plan-preflight.php',
       'POST /api/usage/authorize.php',
       'POST /api/production-guides/create.php',
-      ...Array(3).fill(`GET /api/production-guides/status.php?job_uuid=guide-job-${jobUuid}`),
-      `GET /api/production-guides/result.php?job_uuid=guide-job-${jobUuid}`,
+      ...Array(3).fill(`GET /api/production-guides/status.php?job_uuid=guide-job-${requestUuid}`),
+      `GET /api/production-guides/result.php?job_uuid=guide-job-${requestUuid}`,
     ]);
     const [preflight, authorize, create] = requests.slice(0, 3).map((r) => JSON.parse(r.body));
     assert.deepEqual(preflight, { duration_seconds: 0, platform_key: 'self_shoot', presenter: 'no_avatar', master_visual: false, scene_references: false,
@@ -66,9 +66,9 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
       platform_key: null, blueprint: { ...BODY, _production_guide_visual_preferences: preferences } });
 
     assert.deepEqual([guide.production_guide_id, guide.guide_type, guide.platform_key, guide.platform_name, guide.version_number, guide.job_uuid, guide.blueprint_title],
-      [`guide-guide-job-${jobUuid}`, 'self_shoot', null, 'Record Myself', 1, `guide-job-${jobUuid}`, 'Window Blueprint']);
+      [`guide-guide-job-${requestUuid}`, 'self_shoot', null, 'Record Myself', 1, `guide-job-${requestUuid}`, 'Window Blueprint']);
     assert.deepEqual(guide.visual_preferences, preferences);
-    assert.deepEqual(guide.guide, { title: 'A Production Guide from the double', scenes: [], ok: true });
+    assert.deepEqual(guide.guide, { title: 'A Production Guide from the double', scenes: [] });
   } finally {
     await window.close();
   }
