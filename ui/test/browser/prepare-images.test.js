@@ -92,3 +92,38 @@ test('the page shows service and user values as text and Finish lists what still
     await context.close();
   }
 });
+
+test('a Prepare Images failure after the waiting page opens the attention overlay with its text', async () => {
+  const native = new NativeDouble(signedInAccount({ list_local_production_guides: [] }));
+  const { page, context } = await harness.open({ native });
+  try {
+    await page.waitForSelector('.app-shell');
+    await loadModules(page, ['src/production/guide-image-preparation.js']);
+    const crowded = { ...record, blueprint: { ...record.blueprint, cast: ['a', 'b', 'c', 'd'].map((id) => ({ character_id: id, presence_type: 'visible_person', avatar_required: true })) } };
+    await page.evaluate(({ g, r }) => {
+      window.__kv.renderGuidePreparationPage(g);
+      return window.__kv.startGuideImagePreparation(g, r);
+    }, { g: guide, r: crowded });
+    const overlay = page.locator('.guide-asset-overlay');
+    assert.equal(await overlay.locator('h2').textContent(), 'Image preparation needs attention');
+    assert.equal(await overlay.locator('.guide-prep-error-text').textContent(),
+      'This guide has more than three avatar characters. Review the cast before using the three-character preparation workflow.');
+    assert.equal(await page.locator('#guide-main-prep-status').textContent(), 'Preparing images…', 'the waiting page stays beneath');
+    assert.match(await page.locator('.guide-prep-page').textContent(), /Arcads\.ai · <img src=x/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'guide-prep-retry');
+
+    // Retry runs again with the same record: still one overlay. Without a Blueprint record the overlay says so.
+    const first = await overlay.elementHandle();
+    await page.click('#guide-prep-retry');
+    await waitFor(() => first.evaluate((element) => !element.isConnected), 'the overlay to be replaced');
+    await page.waitForSelector('.guide-asset-overlay');
+    assert.equal(await page.locator('.guide-asset-overlay').count(), 1);
+    await page.evaluate((g) => window.__kv.startGuideImagePreparation(g, null), guide);
+    assert.equal(await page.locator('.guide-asset-overlay .guide-prep-error-text').textContent(),
+      'The saved Blueprint is unavailable. Open its matching Blueprint before preparing images.');
+    assert.equal(await page.locator('.guide-asset-overlay').count(), 1);
+    assert.equal(native.callsOf('save_local_production_guide').length, 0, 'nothing was saved');
+  } finally {
+    await context.close();
+  }
+});
