@@ -59,6 +59,9 @@ test('audio readiness follows the active workspace, a finished CapCut job, else 
     { name: 'platform audio confirmed', guide: { platform_key: 'arcads', workflow_ui: { platform_audio_ready: true } }, ready: true },
     { name: 'a completed CapCut job', guide: { platform_key: 'capcut', capcut: { job: { status: 'completed' } } }, ready: true },
     { name: 'an active workspace without recordings', guide: { platform_key: 'capcut', capcut: { job: { status: 'completed' } }, scene_workspace: { version: 1, active: true, speakers: {} } }, ready: false },
+    { name: 'an active workspace with the speaker recorded', guide: { scene_workspace: { version: 1, active: true, speakers: { host: { full_asset: 'rec' } } } }, ready: true },
+    { name: 'placeholders count only in the older layout', guide: { scene_workspace: { version: 1, active: true, speakers: { host: { placeholder: true } } } }, ready: false },
+    { name: 'placeholders are fine in layout 2', guide: { scene_workspace: { version: 1, active: true, speakers: { host: { placeholder: true } }, ui: { layout_version: 2 } } }, ready: true },
     { name: 'an inactive workspace falls through', guide: { platform_key: 'arcads', workflow_ui: { platform_audio_ready: true }, scene_workspace: { active: false } }, ready: true },
   ];
   for (const { name, guide, ready } of cases) assert.equal(isGuideAudioReady(guide, blueprint), ready, name);
