@@ -37,7 +37,7 @@ export function uploadedImageState(asset, uploadMessage) {
   if (status === 'completed') return { text: `✓ Saved as ${label}. Saved analysis reused. Changes save immediately.`, running };
   if (status === 'failed') return { text: `Image saved. Analysis failed: ${analysis.error_message || 'Please retry Suggest Images later.'}`, running };
   if (status === 'not_started') return { text: `Image saved; analysis has not started. ${uploadMessage || 'Check credits/API settings; Suggest Images can analyze it later.'}`, running };
-  return { text: 'Analyzing image… We will select and save its category automatically.', running: true };
+  return { text: 'Analyzing image… We will select and save its category automatically.', running };
 }
 
 const categoryOptions = (selected) => productImageCategories

@@ -7,7 +7,7 @@ let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAAABJRU5ErkJggg==';
+const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAAABJRU5ErkJggg=';
 const HOSTILE = '<img src=x onerror=window.__hacked=1>"\'>';
 
 // A call the test answers when it chooses to.
@@ -350,6 +350,44 @@ test('a dialog plays a recording preview from an object address and releases it 
       return player.hasAttribute('src');
     });
     assert.equal(released, false);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a required avatar choice saves on ticking, and cancelling returns to Production Guides', async () => {
+  const saves = [];
+  const native = new NativeDouble({
+    production_media_list: { items: [{ asset_uuid: 'av1', created_at: 'A1' }], next_offset: null },
+    production_media_file: { data_url: PIXEL },
+    production_media_cache: { asset: { asset_uuid: 'av1' }, path: '/cache/av1.png' },
+    save_local_production_guide: ({ guide }) => { saves.push(guide); return { ok: true }; },
+    list_local_production_guides: [],
+  });
+  const { page, context } = await openWith(native, ['src/production/production-media.js', 'src/state.js']);
+  try {
+    const open = () => page.evaluate(() => {
+      window.__done = null;
+      window.__guide = window.__guide || { production_guide_id: 'g1', references: { cast_avatars: { c1: { mode: 'self', selected: { path: '/old.jpg' } } } } };
+      window.__kv.openProductionMediaBrowser(window.__guide, {}, 'avatar', 'c1', null, null, true, true, null, { markIdentityChange: () => { window.__marked = true; } })
+        .then((answer) => { window.__done = answer; });
+    });
+    await open();
+    const dialog = page.locator('.kv-media-modal');
+    await dialog.locator('[data-media-choice]').waitFor();
+    assert.equal(await dialog.locator('.prep-close').textContent(), 'Cancel and return to Production Guides');
+    assert.equal(await dialog.locator('.kv-modal-status').textContent(), 'Choose an avatar to continue. Your choice saves immediately and starts its eligible scene images.');
+    assert.equal(await dialog.locator('[data-media-archive]').isVisible(), false);
+    await dialog.locator('[data-media-choice]').check();
+    await waitFor(() => page.evaluate(() => window.__done === true), 'the immediate save');
+    assert.deepEqual(saves.at(-1).references.cast_avatars.c1, { mode: 'kelvaro_avatar', selected: { asset_uuid: 'av1', created_at: 'A1', path: '/cache/av1.png' } });
+    assert.equal(await page.evaluate(() => window.__marked), true);
+
+    await open();
+    await dialog.locator('[data-media-choice]').waitFor();
+    await page.keyboard.press('Escape');
+    await waitFor(() => page.evaluate(() => window.__done === false), 'the cancelled choice');
+    assert.equal(await page.evaluate(() => window.__kv.PageState.route), 'production_guides');
   } finally {
     await context.close();
   }
