@@ -33,7 +33,11 @@ async function lookUpProductAddress(guide, state) {
   }
 }
 
-export async function renderProductionGuideView(page = globalThis.document.getElementById('page'), state = PageState) {
+export function renderProductionGuideView(page = globalThis.document.getElementById('page'), state = PageState) {
+  return drawGuide(page, state).catch((error) => console.error('Production Guide view failed', error));
+}
+
+async function drawGuide(page, state) {
   const guide = findProductionGuide(state.productionGuideId, state.productionGuides);
   if (!guide) {
     state.route = 'production_guides';
