@@ -5,7 +5,7 @@
 import { escapeHtml } from '../escape.js';
 import { isVoiceoverDelivery } from './delivery.js';
 import { asList, asObject, num, speechSelection } from './shared-scene.js';
-import { speechPassages } from './speech-passages.js';
+import { speechPassages, unitsNeedingRecording } from './speech-passages.js';
 
 const RUNNING_JOB = ['queued', 'processing', 'running', 'prepared', 'settlement_pending', 'refund_pending'];
 const ENDED_JOB = ['failed', 'needs_recording'];
@@ -61,10 +61,7 @@ function missingSpeechStep(model, scene, missing) {
 
 function recordingStep(model, inputs) {
   for (const scene of asList(model.scenes)) {
-    const missing = asList(scene.voices).flatMap((voice) => asList(voice.units)).filter((unit) => {
-      const choice = selectionOf(inputs, unit);
-      return !choice.asset_uuid || choice.revision_required;
-    });
+    const missing = unitsNeedingRecording(asList(scene.voices).flatMap((voice) => asList(voice.units)), inputs);
     if (missing.length > 0) return missingSpeechStep(model, scene, missing);
     if (scene.footage === 'record' && !hasVideo(scene.asset) && !scene.recordingUploaded
       && !scene.actual?.visual_filename && !hasVideo(scene.fullRecording)) {
