@@ -67,11 +67,16 @@ export function mountTeleprompter(container, {
   function highlight(t) {
     const index = currentWordIndex(timing, t);
     if (index === current) return;
+    // Only the words between the old and the new position change their classes.
+    const end = wordElements.length;
+    const at = (value) => (value === -1 ? end : value);
+    const from = current === null ? 0 : Math.min(at(current), at(index));
+    const to = current === null ? end : Math.min(end, Math.max(at(current), at(index)) + 1);
     current = index;
-    wordElements.forEach((element, i) => {
-      element.classList.toggle('is-current', i === index);
-      element.classList.toggle('is-read', index === -1 || i < index);
-    });
+    for (let i = from; i < to; i += 1) {
+      wordElements[i].classList.toggle('is-current', i === index);
+      wordElements[i].classList.toggle('is-read', index === -1 || i < index);
+    }
     scrollToCurrent();
   }
 
