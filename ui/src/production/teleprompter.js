@@ -52,16 +52,21 @@ export function mountTeleprompter(container, {
   let holdStart = null;
   let current = null;
   let docked = false;
+  let scrollTarget = null;
 
   const rate = () => Number(slider.value);
 
-  function scrollToCurrent() {
+  function scrollToCurrent(force = false) {
     const height = wordsArea.clientHeight;
     if (!height) return;
     const element = wordElements[current] ?? null;
     if (!element) return;
     const offset = element.getBoundingClientRect().top - wordsArea.getBoundingClientRect().top + wordsArea.scrollTop;
-    wordsArea.scrollTo({ top: Math.max(0, offset - height * 0.3), behavior: 'smooth' });
+    const top = Math.round(Math.max(0, offset - height * 0.3));
+    // Words on the same line ask for the same place: a running scroll is left to finish.
+    if (!force && top === scrollTarget) return;
+    scrollTarget = top;
+    wordsArea.scrollTo({ top, behavior: 'smooth' });
   }
 
   function highlight(t) {
@@ -160,7 +165,7 @@ export function mountTeleprompter(container, {
     if (dockFrame !== null) globalThis.cancelAnimationFrame(dockFrame);
     dockFrame = globalThis.requestAnimationFrame(() => {
       dockFrame = null;
-      scrollToCurrent();
+      scrollToCurrent(true);
     });
   }
 
@@ -205,6 +210,7 @@ export function mountTeleprompter(container, {
     reset() {
       stop();
       wordsArea.scrollTop = 0;
+      scrollTarget = null;
       showStart();
     },
     destroy() {
