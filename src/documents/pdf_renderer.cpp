@@ -124,18 +124,20 @@ Result<void> write_document(const std::filesystem::path& path, std::string_view 
     return {};
 }
 
-// How one print of a document ended: the printed bytes, or the failure text; window_failed when
-// the document window could not be opened.
+// How one print of a document ended: the printed bytes, or the failure text and how the render
+// reports it (a print failure names the diagnostic folder; a window failure keeps its reason
+// there; a plain one stands alone).
 struct PrintRun {
+    enum class Failure { print, window, plain };
     Result<std::string> pdf;
-    bool window_failed = false;
+    Failure failure = Failure::print;
 };
 
 PrintRun print_document(const std::string& id, const std::string& kind, const std::filesystem::path& document,
                         const std::filesystem::path& pdf_path, const PageMargins& margins,
                         const RenderOptions& options, std::chrono::steady_clock::time_point deadline) {
     auto uri = platform::file_uri(document);
-    if (!uri) return {fail("Could not create the local PDF document URL.")};
+    if (!uri) return {fail("Could not create the local PDF document URL."), PrintRun::Failure::plain};
 
     auto state = std::make_shared<RenderState>();
     state->document_uri = *uri;
@@ -162,7 +164,8 @@ PrintRun print_document(const std::string& id, const std::string& kind, const st
 
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto window = platform::DocumentWindow::open(std::move(spec), std::max(wait, std::chrono::milliseconds(0)));
-    if (!window) return {fail("Could not open the in-app " + kind + " PDF renderer: " + window.error()), true};
+    if (!window)
+        return {fail("Could not open the in-app " + kind + " PDF renderer: " + window.error()), PrintRun::Failure::window};
 
     std::optional<std::optional<std::string>> outcome;
     {
@@ -213,7 +216,8 @@ Result<std::string> render_html_to_pdf(const App& app, std::string html, std::st
         run = print_document(id, kind, original, pdf_path, margins, options, deadline);
     }
     if (run.pdf) return std::move(run.pdf).value();  // the work folder goes with `work`
-    if (run.window_failed) {
+    if (run.failure == PrintRun::Failure::plain) return std::move(run.pdf).take_error();
+    if (run.failure == PrintRun::Failure::window) {
         std::string reason = run.pdf.error();
         return fail(reason + " Diagnostic folder: " + keep_diagnostic(app, id, reason).string());
     }
