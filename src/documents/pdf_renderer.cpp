@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
+#include "documents/jpeg_stand_ins.h"
 #include "documents/readiness_script.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/read_file.h"
@@ -108,32 +110,34 @@ Result<std::string> load_printed_pdf(const std::filesystem::path& path) {
     return std::move(bytes).value();
 }
 
-Result<std::string> render_html_to_pdf(const App& app, std::string html, std::string_view label,
-                                       const PageMargins& margins, const RenderOptions& options) {
-    const std::string kind(label);
-    if (platform::is_ui_thread()) return fail("The " + kind + " PDF cannot be made on the user interface thread.");
-    const std::string id = render_id();
+namespace {
 
-    auto root = app.paths.scratch_root();
-    if (!root) return fail("Could not prepare " + kind + " PDF: " + root.error());
-    auto work = fs::ScratchDir::create(*root, "kelvaro-pdf-" + id + "-");
-    if (!work) return fail("Could not prepare " + kind + " PDF: " + work.error());
-    const std::filesystem::path document = work->path() / "document.html";
-    {
-        FILE* file = std::fopen(document.c_str(), "wb");
-        bool written = file && std::fwrite(html.data(), 1, html.size(), file) == html.size();
-        int error = errno;
-        if (file && std::fclose(file) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) return fail("Could not prepare " + kind + " PDF: " + os_error_text(error));
+Result<void> write_document(const std::filesystem::path& path, std::string_view html, const std::string& kind) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(html.data(), 1, html.size(), file) == html.size();
+    int error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    html.clear();
-    html.shrink_to_fit();
+    if (!written) return fail("Could not prepare " + kind + " PDF: " + os_error_text(error));
+    return {};
+}
 
+// How one print of a document ended: the printed bytes, or the failure text and how the render
+// reports it (a print failure names the diagnostic folder; a window failure keeps its reason
+// there; a plain one stands alone).
+struct PrintRun {
+    enum class Failure { print, window, plain };
+    Result<std::string> pdf;
+    Failure failure = Failure::print;
+};
+
+PrintRun print_document(const std::string& id, const std::string& kind, const std::filesystem::path& document,
+                        const std::filesystem::path& pdf_path, const PageMargins& margins,
+                        const RenderOptions& options, std::chrono::steady_clock::time_point deadline) {
     auto uri = platform::file_uri(document);
-    if (!uri) return fail("Could not create the local PDF document URL.");
+    if (!uri) return {fail("Could not create the local PDF document URL."), PrintRun::Failure::plain};
 
     auto state = std::make_shared<RenderState>();
     state->document_uri = *uri;
@@ -141,7 +145,7 @@ Result<std::string> render_html_to_pdf(const App& app, std::string html, std::st
     state->error_marker = "kv-pdf-error-" + id + ":";
     state->script = replace_all(replace_all(std::string(readiness_script()), "__KV_PDF_READY__", state->ready_marker),
                                 "__KV_PDF_ERROR__", state->error_marker);
-    state->pdf_path = work->path() / "document.pdf";
+    state->pdf_path = pdf_path;
     state->margins = margins;
     state->on_print_started = options.on_print_started;
 
@@ -158,12 +162,10 @@ Result<std::string> render_html_to_pdf(const App& app, std::string html, std::st
     };
     spec.on_title = [state](platform::DocumentView& view, const std::string& title) { on_title(state, view, title); };
 
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    auto window = platform::DocumentWindow::open(std::move(spec), options.timeout);
-    if (!window) {
-        std::string reason = "Could not open the in-app " + kind + " PDF renderer: " + window.error();
-        return fail(reason + " Diagnostic folder: " + keep_diagnostic(app, id, reason).string());
-    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto window = platform::DocumentWindow::open(std::move(spec), std::max(wait, std::chrono::milliseconds(0)));
+    if (!window)
+        return {fail("Could not open the in-app " + kind + " PDF renderer: " + window.error()), PrintRun::Failure::window};
 
     std::optional<std::optional<std::string>> outcome;
     {
@@ -175,16 +177,51 @@ Result<std::string> render_html_to_pdf(const App& app, std::string html, std::st
     state->stopped_waiting = true;
     window->close();
 
-    std::string failure;
-    if (!outcome) {
-        failure = "In-app PDF generation did not finish within 90 seconds: timed out waiting on channel";
-    } else if (outcome->has_value()) {
-        failure = **outcome;
-    } else {
-        auto pdf = load_printed_pdf(state->pdf_path);
-        if (pdf) return std::move(pdf).value();  // the work folder goes with `work`
-        failure = pdf.error();
+    if (!outcome) return {fail("In-app PDF generation did not finish within 90 seconds: timed out waiting on channel")};
+    if (outcome->has_value()) return {fail(**outcome)};
+    return {load_printed_pdf(state->pdf_path)};
+}
+
+}  // namespace
+
+Result<std::string> render_html_to_pdf(const App& app, std::string html, std::string_view label,
+                                       const PageMargins& margins, const RenderOptions& options) {
+    const std::string kind(label);
+    if (platform::is_ui_thread()) return fail("The " + kind + " PDF cannot be made on the user interface thread.");
+    const std::string id = render_id();
+
+    auto root = app.paths.scratch_root();
+    if (!root) return fail("Could not prepare " + kind + " PDF: " + root.error());
+    auto work = fs::ScratchDir::create(*root, "kelvaro-pdf-" + id + "-");
+    if (!work) return fail("Could not prepare " + kind + " PDF: " + work.error());
+    const std::filesystem::path document = work->path() / "document.html";
+    // The photos print as stand-ins; the document as given waits beside them in case the
+    // print cannot take its JPEGs back.
+    JpegStandIns stand_ins;
+    if (options.pass_jpegs_through) stand_ins = make_jpeg_stand_ins(html);
+    const bool standing_in = !stand_ins.photos.empty();
+    const std::filesystem::path original = work->path() / (standing_in ? "original.html" : "document.html");
+    TRY(write_document(original, html, kind));
+    if (standing_in) TRY(write_document(document, stand_ins.html, kind));
+    html.clear();
+    html.shrink_to_fit();
+    stand_ins.html.clear();
+    stand_ins.html.shrink_to_fit();
+
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    const std::filesystem::path pdf_path = work->path() / "document.pdf";
+    auto run = print_document(id, kind, document, pdf_path, margins, options, deadline);
+    if (run.pdf && standing_in) {
+        if (auto restored = put_back_jpegs(*run.pdf, stand_ins)) return std::move(restored).value();
+        run = print_document(id, kind, original, pdf_path, margins, options, deadline);
     }
+    if (run.pdf) return std::move(run.pdf).value();  // the work folder goes with `work`
+    if (run.failure == PrintRun::Failure::plain) return std::move(run.pdf).take_error();
+    if (run.failure == PrintRun::Failure::window) {
+        std::string reason = run.pdf.error();
+        return fail(reason + " Diagnostic folder: " + keep_diagnostic(app, id, reason).string());
+    }
+    const std::string failure = run.pdf.error();
     std::string diagnostic = "Document: " + kind + "\nRenderer: WebView2 PrintToPdf\nFailure: " + failure + "\n";
     return fail("Could not create " + kind + " PDF: " + failure +
                 " Diagnostic folder: " + keep_diagnostic(app, id, diagnostic).string());

@@ -27,6 +27,9 @@ struct RenderOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(90);
     // Tests: called on the UI thread each time a print operation is started.
     std::function<void()> on_print_started;
+    // Photos keep their own JPEG bytes in the PDF (jpeg_stand_ins.h); tests turn it off to
+    // compare with what the engine prints by itself.
+    bool pass_jpegs_through = true;
 };
 
 // label: "Tessary", "Production Guide" or "Blueprint". Answers the PDF bytes or one text.
