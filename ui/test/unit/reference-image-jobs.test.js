@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { referenceJobKey, referenceJobFingerprint, runReferenceImageJob } from '../../src/production/reference-image-jobs.js';
 import { getOrCreateSceneReference } from '../../src/production/scene-reference-generation.js';
-import { masterVisualPrompt, sharedBaseReferenceNote } from '../../src/production/reference-prompts.js';
+import { masterVisualPrompt, sceneImagePrompt, sharedBaseReferenceNote } from '../../src/production/reference-prompts.js';
 import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
 import { PageState, resetPageState } from '../../src/state.js';
 import { installFakeBridge } from './fake-bridge.js';
@@ -132,4 +132,51 @@ test('a Blueprint without a usable environment has no master prompt', () => {
   const noSetting = { blueprint: { scenes: [{ environment: 'none' }, { environment: ' N/A ' }, { environment: '' }, {}] } };
   assert.equal(masterVisualPrompt({}, noSetting), 'Master setting unavailable: the Blueprint needs an explicit scene environment before a master visual can be generated.');
   assert.match(masterVisualPrompt({}, record), /Room\/set description: Kitchen\. Lighting: Lighting consistent with the chosen scene setting\./);
+});
+
+test('the scene prompt names each character by its identity mode and carries the scene audio and construction', () => {
+  const body = {
+    cast: [{ character_id: 'guest', role: 'Friend' }],
+    audio_timeline: [{ segment_id: 'a1', start_seconds: 0, end_seconds: 1, text: 'One' }, { segment_id: 'a2', start_seconds: 1, end_seconds: 2, text: 'Two' }],
+    scenes: [],
+  };
+  const guide = { references: { cast_avatars: { host: { mode: 'kelvaro_avatar' }, guest: { mode: 'platform_avatar' } } } };
+  const scene = { scene_number: 4, generation_prompt: 'Desk', visual_direction: 'Warm', framing: 'Medium', visible_character_ids: ['host', 'guest', 'extra'],
+    start_seconds: 1.5, end_seconds: 3, environment: 'Office', lighting: null, ignored: 'x' };
+  const lines = sceneImagePrompt(guide, { blueprint: body }, scene).split('\n');
+  assert.deepEqual(lines.slice(0, 6), [
+    'Create one coherent vertical 9:16 reference frame. Scene 4. Desk',
+    'Image brief: Warm',
+    'Camera: Medium',
+    'Visible characters: host: use the attached chosen identity; guest: show this person using the character brief {"character_id":"guest","role":"Friend"}; their final HeyGen avatar will be selected later; extra: use the character description in the scene; no generated avatar identity supplied',
+    'Audio assignments for context only: [{"segment_id":"a2","start_seconds":1,"end_seconds":2,"text":"Two"}]',
+    'Scene construction: {"environment":"Office","lighting":null}',
+  ]);
+  assert.equal(lines.length, 7);
+  assert.match(sceneImagePrompt(guide, { blueprint: body }, { scene_number: 2, image_strategy: { method: 'use_uploaded_asset' }, image_brief: 'Jar on shelf' }),
+    /^Scene 2: use the selected authentic image directly; no AI image generation is needed\. .*Planned composition: Jar on shelf\. /);
+});
+
+test('the reference key follows identities, the master choice and the factual sources as the guide kind defines them', () => {
+  const scenes = [
+    { scene_number: 1, image_prompt: 'Bottle on table', visible_character_ids: ['host'] },
+    { scene_number: 2, reference_scene_number: 1, image_prompt: 'x', image_brief: 'A jar close-up', visible_character_ids: ['host'], image_strategy: { base_asset_role: 'hero' } },
+  ];
+  const rec = { blueprint_id: 'bp', blueprint: { scenes } };
+  const refs = (extra) => ({ cast_avatars: { host: { mode: 'kelvaro_avatar', selected: { job_uuid: 'j', index: 1, path: '/h.jpg' } } },
+    master_visual: { path: '/m.jpg', asset_uuid: 'm1' }, scene_asset_uuids: { 1: ['b', 'a'] }, ...extra });
+  const key = (guide, scene = scenes[1]) => JSON.parse(sceneReferenceKey(guide, rec, scene));
+  const flow = { creation_entry_point: 'create_production_guide', visual_preferences: null, references: refs() };
+  assert.deepEqual(key(flow), {
+    scene_contract: 'scene_field_ownership_v2', blueprint: 'bp', base: 1, brief: 'Bottle on table', prefs: null,
+    cast: [['host', { mode: 'kelvaro_avatar', selected: { job_uuid: 'j', index: 1 } }]], master: { asset_uuid: 'm1' },
+    media: ['a', 'b'], baseRole: 'hero', photo: true,
+  });
+  assert.equal(key({ ...flow, references: refs({ master_choice: 'skip' }) }).master, null);
+  assert.deepEqual(key({ ...flow, references: refs({ scene_asset_uuids: { 2: [] , 1: ['a'] } }) }, scenes[1]).media, []);
+  const other = { references: refs() };
+  assert.deepEqual(key(other).cast, [['host', other.references.cast_avatars.host]]);
+  assert.deepEqual(key(other).master, { path: '/m.jpg', asset_uuid: 'm1' });
+  assert.deepEqual([key(other, scenes[0]).photo, key(other, scenes[0]).media], [true, ['a', 'b']]);
+  assert.deepEqual(key({ references: refs({ scene_asset_uuids: {} }) }, { scene_number: 3, image_prompt: 'Desk' }).media, []);
 });
