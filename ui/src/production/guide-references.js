@@ -2,7 +2,7 @@
 // the defaults filled into its references object, what a changed identity makes stale and
 // what still stands between the guide and its finished state.
 
-import { guidePresenterMode, selectedPresenterReference } from './guide-presenter.js';
+import { guidePresenterMode, selectedPresenterReference } from './guide-lookups.js';
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);

@@ -138,7 +138,7 @@ export function prepareImagesMarkup(guide, record, images, promptOf) {
   const scenes = blueprintScenes(record);
   const status = text(guide.visual_preparation_error) || 'Choose the assets you need. Generation uses only missing selected assets.';
   return `<div class="guide-media-page">
-<header class="page-header">
+<header class="guide-media-head">
   <p class="eyebrow">Production Guide · Prepare Images</p>
   <h1 class="page-title">Prepare Cast and Scene References</h1>
   <p class="muted">${escapeHtml(`${text(guide.product_service_name)} · ${scenes.length} scenes. Choices are saved as you make them. Skip Image keeps the scene, script, timing and instructions.`)}</p>

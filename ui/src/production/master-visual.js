@@ -1,0 +1,32 @@
+// The guide's shared Master Visual: one paid environment image, stored with the guide; the
+// one it replaces goes to the reference history.
+
+import { invoke } from '../native.js';
+import { showStatus } from '../status.js';
+import { applyGuideChangeInOrder } from './guide-record.js';
+import { runReferenceImageJob } from './reference-image-jobs.js';
+import { masterVisualPrompt } from './reference-prompts.js';
+import { rememberPreviousReference } from './reference-entries.js';
+
+const UNAVAILABLE = 'Master setting unavailable:';
+
+export async function generateMasterVisual(guide, record, force = false) {
+  if (guide.references?.master_visual?.path && !force) return;
+  const prompt = masterVisualPrompt(guide, record);
+  if (prompt.startsWith(UNAVAILABLE)) throw new Error(prompt);
+  showStatus('#guide-action-status', 'Generating Master Visual Reference…');
+  const result = await runReferenceImageJob(guide, record, 'environment', null, prompt, [], null, null);
+  const image = Array.isArray(result?.images) ? result.images[0] : null;
+  if (!image) throw new Error('Master Visual returned no image.');
+  const path = await invoke('save_production_guide_reference_image', {
+    productionGuideId: guide.production_guide_id,
+    filename: `master_${Date.now()}.jpg`,
+    b64: image.b64_json,
+  });
+  await applyGuideChangeInOrder(guide, (item) => {
+    if (!item.references || typeof item.references !== 'object') item.references = {};
+    rememberPreviousReference(item, 'master', item.references.master_visual);
+    item.references.master_visual = { job_uuid: result.job_uuid, path };
+    if (item.references.pending_jobs && typeof item.references.pending_jobs === 'object') delete item.references.pending_jobs['master:environment'];
+  });
+}
