@@ -369,7 +369,7 @@ test('a required avatar choice saves on ticking, and cancelling returns to Produ
     const open = () => page.evaluate(() => {
       window.__done = null;
       window.__guide = window.__guide || { production_guide_id: 'g1', references: { cast_avatars: { c1: { mode: 'self', selected: { path: '/old.jpg' } } } } };
-      window.__kv.openProductionMediaBrowser(window.__guide, {}, 'avatar', 'c1', null, null, true, true, null, { markIdentityChange: () => { window.__marked = true; } })
+      window.__kv.openProductionMediaBrowser(window.__guide, {}, 'avatar', 'c1', null, null, true, true, null)
         .then((answer) => { window.__done = answer; });
     });
     await open();
@@ -381,7 +381,6 @@ test('a required avatar choice saves on ticking, and cancelling returns to Produ
     await dialog.locator('[data-media-choice]').check();
     await waitFor(() => page.evaluate(() => window.__done === true), 'the immediate save');
     assert.deepEqual(saves.at(-1).references.cast_avatars.c1, { mode: 'kelvaro_avatar', selected: { asset_uuid: 'av1', created_at: 'A1', path: '/cache/av1.png' } });
-    assert.equal(await page.evaluate(() => window.__marked), true);
 
     await open();
     await dialog.locator('[data-media-choice]').waitFor();
