@@ -1,12 +1,12 @@
 // Puts a chosen image in a guide's references (an avatar identity, the Master Visual or a
 // scene reference), keeping the replaced one in the history.
 //
-// hooks: `markIdentityChange` (guide, record, character id, identity) marks scenes made
-// with the old identity; `refreshAutoPreparation` (guide, record) for create-guide-flow
-// guides. The views that own them hand them in.
+// hooks: `refreshAutoPreparation` (guide, record) for create-guide-flow guides; the view
+// that owns the automatic preparation hands it in.
 
 import { applyGuideChangeInOrder } from './guide-record.js';
 import { isCreateGuideFlow } from './guide-flow.js';
+import { markIdentityChange } from './guide-references.js';
 import { rememberPreviousReference } from './reference-entries.js';
 
 const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -23,7 +23,7 @@ export async function applyChosenReference(guide, record, kind, entry, character
       const cast = mapOf(references, 'cast_avatars');
       const character = isMap(cast[characterId]) ? cast[characterId] : (cast[characterId] = { candidates: [] });
       rememberPreviousReference(item, 'avatar', character.selected);
-      if (hooks.markIdentityChange) hooks.markIdentityChange(item, record, characterId, entry);
+      markIdentityChange(item, record, characterId, entry);
       character.mode = 'kelvaro_avatar';
       character.selected = entry;
     } else if (kind === 'master') {

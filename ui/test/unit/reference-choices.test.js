@@ -10,7 +10,6 @@ const storing = () => installFakeBridge({ save_local_production_guide: { ok: tru
 
 test('choosing references keeps each replaced image once in the history and clears the scene marks', async () => {
   storing();
-  const identityChanges = [];
   const guide = {
     production_guide_id: 'g1',
     references: {
@@ -23,16 +22,16 @@ test('choosing references keeps each replaced image once in the history and clea
       scene_stale: { 2: true },
     },
   };
-  const hooks = { markIdentityChange: (...args) => identityChanges.push(args.slice(2)) };
-  await applyChosenReference(guide, {}, 'avatar', { asset_uuid: 'a1', path: '/a1.jpg' }, 'c1', null, hooks);
-  await applyChosenReference(guide, {}, 'master', { asset_uuid: 'm1', path: '/m1.jpg' }, null, null, hooks);
-  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2, hooks);
-  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2, hooks);
-  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2, hooks);
+  const record = { blueprint: { scenes: [{ scene_number: 2, visible_character_ids: ['c1'] }, { scene_number: 3, visible_character_ids: ['c9'] }] } };
+  await applyChosenReference(guide, record, 'avatar', { asset_uuid: 'a1', path: '/a1.jpg' }, 'c1', null);
+  assert.deepEqual(guide.references.scene_stale, { 2: true }, 'scenes showing the character were made with the old identity');
+  await applyChosenReference(guide, {}, 'master', { asset_uuid: 'm1', path: '/m1.jpg' }, null, null);
+  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2);
+  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2);
+  await applyChosenReference(guide, {}, 'scene', { asset_uuid: 'x', path: '/x.jpg' }, null, 2);
 
   const references = guide.references;
   assert.deepEqual(references.cast_avatars.c1, { mode: 'kelvaro_avatar', selected: { asset_uuid: 'a1', path: '/a1.jpg' } });
-  assert.deepEqual(identityChanges, [['c1', { asset_uuid: 'a1', path: '/a1.jpg' }]]);
   assert.equal(references.master_choice, 'reuse');
   assert.ok(!('master_error' in references));
   assert.deepEqual(references.scene_images, [{ scene_number: 3, path: '/s3.jpg' }, { asset_uuid: 'x', path: '/x.jpg', scene_number: 2 }]);
