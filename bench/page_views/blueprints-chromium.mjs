@@ -85,6 +85,9 @@ try {
   const views = [];
   const plains = [];
   for (let run = 0; run < runs; run += 1) {
+    // Headless Chromium gives frames late to the page that is not in front, which would time
+    // the frame scheduler rather than the view: each side is brought to front before its open.
+    await page.bringToFront();
     await page.evaluate(() => { document.querySelector('.sidebar [data-route="blueprints"]').click(); });
     await page.waitForSelector('[data-bp-view="bp-0"]', { timeout: 300000 });
     await quiet();
@@ -94,6 +97,7 @@ try {
       requestAnimationFrame(() => resolve(performance.now() - t0));
     })));
     const markup = await page.evaluate(() => document.documentElement.outerHTML.replace(/<script[\s\S]*?<\/script>/g, ''));
+    await plain.bringToFront();
     plains.push(await plain.evaluate(({ markup: html, sheet: style }) => new Promise((resolve) => {
       const t0 = performance.now();
       document.documentElement.innerHTML = html.replace(/<link[^>]*stylesheet[^>]*>/g, `<style>${style}</style>`);
