@@ -173,7 +173,17 @@ export class Session {
   }
 
   async click(target) {
-    await this.command('POST', `/element/${id(await this.element(target))}/click`, {});
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await this.command('POST', `/element/${id(await this.element(target))}/click`, {});
+        return;
+      } catch (error) {
+        // A view that draws itself again between the look-up and the click leaves a stale
+        // reference; a selector is simply looked up again.
+        const stale = /stale element reference/.test(String((error && error.message) || error));
+        if (typeof target !== 'string' || !stale || attempt >= 5) throw error;
+      }
+    }
   }
 
   async sendKeys(target, text) {
