@@ -42,6 +42,9 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
     await session.screenshot(join(shots, '1-prepare.png'));
     await session.click('.production-prep-overlay [data-prep-create]');
     await session.waitFor("document.querySelector('.sidebar [data-route=\"production_guides\"].active') !== null", { timeoutMs: 60000 });
+    // The view looks up the product's address before it draws, so its first step means every
+    // request of the opening has been made.
+    await session.waitForRendered('[data-shoot-panel]', { timeoutMs: 60000 });
     await session.screenshot(join(shots, '2-guide.png'));
 
     const stored = await run(session, 'return await window.__kelvaro.invoke(\'list_local_production_guides\', {});');
@@ -55,6 +58,7 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
       'POST /api/production-guides/create.php',
       ...Array(3).fill(`GET /api/production-guides/status.php?job_uuid=guide-job-${requestUuid}`),
       `GET /api/production-guides/result.php?job_uuid=guide-job-${requestUuid}`,
+      'GET /api/desktop/products.php',
     ]);
     const [preflight, authorize, create] = requests.slice(0, 3).map((r) => JSON.parse(r.body));
     assert.deepEqual(preflight, { duration_seconds: 0, platform_key: 'self_shoot', presenter: 'no_avatar', master_visual: false, scene_references: false,
