@@ -45,3 +45,9 @@ export function firstText(read, ...values) {
   }
   return '';
 }
+
+/** Prompt texts: lists joined by "; "; objects by description, action, text, instructions;
+ * trimmed. */
+export function promptText(value) {
+  return keyedText(value, ['description', 'action', 'text', 'instructions'], promptText, '; ').trim();
+}
