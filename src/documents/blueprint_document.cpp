@@ -7,6 +7,7 @@
 #include "documents/export_names.h"
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
+#include "documents/pdf_worker.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
@@ -104,6 +105,13 @@ Result<std::string> export_blueprint_pdf_worker(const App& app, const std::strin
     auto pdf = TRY(render_html_to_pdf(app, blueprint_html(blueprint), "Blueprint", kBlueprintMargins));
     TRY(save_export_file(path, pdf, "Could not save Blueprint PDF: "));
     return answer_ok_path(path);
+}
+
+Result<std::string> export_blueprint_pdf_to_downloads(const App& app, const std::string& target_path,
+                                                      nlohmann::json blueprint) {
+    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, target_path, blueprint = std::move(blueprint)] {
+        return export_blueprint_pdf_worker(app, target_path, blueprint);
+    });
 }
 
 }  // namespace kelvaro::documents

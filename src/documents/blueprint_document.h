@@ -20,5 +20,8 @@ std::string render_blueprint_scene(const nlohmann::json& scenes);
 // {"ok":true,"path":...} or the failure text.
 Result<std::string> export_blueprint_pdf_worker(const App& app, const std::string& target_path,
                                                 const nlohmann::json& blueprint);
+// The whole command: the worker above, on the blocking pool.
+Result<std::string> export_blueprint_pdf_to_downloads(const App& app, const std::string& target_path,
+                                                      nlohmann::json blueprint);
 
 }  // namespace kelvaro::documents

@@ -10,6 +10,7 @@
 #include "documents/stored_file.h"
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
+#include "util/text/ascii.h"
 
 #include "documents/element_fields.h"
 
@@ -29,7 +30,7 @@ Result<void> add_approved_media(zip::Writer& writer, const nlohmann::json& eleme
     InlineImage type = inline_image_type(data_url);
     if (type.refusal == InlineRefusal::invalid_data) return fail("Approved media image data is invalid.");
     if (type.refusal == InlineRefusal::unsupported_type) return fail("Unsupported approved media type.");
-    if (!ascii_lower(file).ends_with("." + std::string(type.extension)))
+    if (!text::ascii_lower(file).ends_with("." + std::string(type.extension)))
         return fail("Approved media name and image type differ.");
     InlineImage picture = decode_inline_image(data_url);
     if (picture.refusal == InlineRefusal::invalid_data) return fail("Approved media image data is invalid.");
@@ -55,7 +56,7 @@ Result<void> add_reference_file(zip::Writer& writer, const nlohmann::json& eleme
     const std::string* label_text = text_member(element, "label");
     std::string category = sanitize_export_filename(category_text ? *category_text : "reference", "reference");
     std::string label = sanitize_export_filename(label_text ? *label_text : "image", "image");
-    std::string extension = ascii_lower(extension_of(stored.canonical));
+    std::string extension = text::ascii_lower(extension_of(stored.canonical));
     if (extension.empty()) extension = "jpg";
     const std::string* kind = text_member(element, "kind");
     if (kind && *kind == "audio") {

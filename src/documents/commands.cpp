@@ -4,7 +4,6 @@
 #include "documents/blueprint_zip.h"
 #include "documents/guide_commands.h"
 #include "documents/heygen_zip.h"
-#include "documents/pdf_worker.h"
 #include "documents/scene_exports.h"
 #include "documents/tessary_export.h"
 
@@ -14,18 +13,14 @@ namespace {
 
 using namespace documents;
 
-constexpr std::string_view kWorkerFailed = "PDF export worker failed: ";
-
 Result<std::string> create_download_workspace_command(const App& app, const Args&) {
     return create_download_workspace(app);
 }
 
-Result<std::string> download_production_guide_pdf(const App& app, const Args& args) {
+Result<std::string> download_production_guide_pdf_command(const App& app, const Args& args) {
     auto guide = TRY(args.json("guideData"));
     auto target = TRY(args.text("targetPath"));
-    return run_pdf_worker<std::string>(app, kWorkerFailed, [&app, guide = std::move(guide), target] {
-        return download_production_guide_pdf_worker(app, guide, target);
-    });
+    return download_production_guide_pdf(app, std::move(guide), target);
 }
 
 Result<std::string> download_reference_image_command(const App& app, const Args& args) {
@@ -40,12 +35,10 @@ Result<std::string> email_production_guide_pdf_command(const App& app, const Arg
     return email_production_guide_pdf(app, guide, recipient);
 }
 
-Result<std::string> export_blueprint_pdf_to_downloads(const App& app, const Args& args) {
+Result<std::string> export_blueprint_pdf_to_downloads_command(const App& app, const Args& args) {
     auto target = TRY(args.text("targetPath"));
     auto blueprint = TRY(args.json("blueprint"));
-    return run_pdf_worker<std::string>(app, kWorkerFailed, [&app, target, blueprint = std::move(blueprint)] {
-        return export_blueprint_pdf_worker(app, target, blueprint);
-    });
+    return export_blueprint_pdf_to_downloads(app, target, std::move(blueprint));
 }
 
 Result<std::string> export_blueprint_to_downloads_command(const App& app, const Args& args) {
@@ -55,15 +48,13 @@ Result<std::string> export_blueprint_to_downloads_command(const App& app, const 
     return export_blueprint_to_downloads(app, preferred, blueprint, selected);
 }
 
-Result<std::string> export_production_guide_assets_to_downloads(const App& app, const Args& args) {
+Result<std::string> export_production_guide_assets_to_downloads_command(const App& app, const Args& args) {
     HeygenExport request;
     request.preferred_filename = TRY(args.text("preferredFilename"));
     request.target_path = TRY(args.optional_text("targetPath"));
     request.guide = TRY(args.json("guide"));
     request.selected = TRY(args.json_list("selectedImages"));
-    return run_pdf_worker<std::string>(app, kWorkerFailed, [&app, request = std::move(request)] {
-        return export_production_guide_assets_worker(app, request);
-    });
+    return export_production_guide_assets_to_downloads(app, std::move(request));
 }
 
 Result<std::string> export_scene_images_zip_command(const App& app, const Args& args) {
@@ -72,12 +63,10 @@ Result<std::string> export_scene_images_zip_command(const App& app, const Args& 
     return export_scene_images_zip(app, target, selected);
 }
 
-Result<std::string> export_tessary_assets(const App& app, const Args& args) {
+Result<std::string> export_tessary_assets_command(const App& app, const Args& args) {
     auto video_id = TRY(args.text("videoId"));
     auto target = TRY(args.text("targetPath"));
-    return run_pdf_worker<std::string>(app, kWorkerFailed, [&app, video_id, target] {
-        return export_tessary_assets_worker(app, video_id, target);
-    });
+    return export_tessary_assets(app, video_id, target);
 }
 
 Result<std::string> save_tessary_json_export_command(const App&, const Args& args) {
@@ -88,14 +77,14 @@ Result<std::string> save_tessary_json_export_command(const App&, const Args& arg
 
 constexpr CommandSpec kCommands[] = {
     {"create_download_workspace", Mode::sync, create_download_workspace_command},
-    {"download_production_guide_pdf", Mode::async, download_production_guide_pdf},
+    {"download_production_guide_pdf", Mode::async, download_production_guide_pdf_command},
     {"download_reference_image", Mode::sync, download_reference_image_command},
     {"email_production_guide_pdf", Mode::async, email_production_guide_pdf_command},
-    {"export_blueprint_pdf_to_downloads", Mode::async, export_blueprint_pdf_to_downloads},
+    {"export_blueprint_pdf_to_downloads", Mode::async, export_blueprint_pdf_to_downloads_command},
     {"export_blueprint_to_downloads", Mode::sync, export_blueprint_to_downloads_command},
-    {"export_production_guide_assets_to_downloads", Mode::async, export_production_guide_assets_to_downloads},
+    {"export_production_guide_assets_to_downloads", Mode::async, export_production_guide_assets_to_downloads_command},
     {"export_scene_images_zip", Mode::sync, export_scene_images_zip_command},
-    {"export_tessary_assets", Mode::async, export_tessary_assets},
+    {"export_tessary_assets", Mode::async, export_tessary_assets_command},
     {"save_tessary_json_export", Mode::sync, save_tessary_json_export_command},
 };
 

@@ -5,12 +5,13 @@
 #include "documents/export_names.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::documents {
 
 std::string zip_file_name(std::string_view preferred, std::string_view fallback) {
     std::string name = sanitize_export_filename(preferred, fallback);
-    if (!ascii_lower(name).ends_with(".zip")) name += ".zip";
+    if (!text::ascii_lower(name).ends_with(".zip")) name += ".zip";
     return name;
 }
 

@@ -1,5 +1,7 @@
 #include "documents/export_names.h"
 
+#include "util/text/ascii.h"
+
 namespace kelvaro::documents {
 
 namespace {
@@ -57,13 +59,6 @@ bool has_invalid_export_filename_char(std::string_view text) {
     return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string extension_of(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     return ext.empty() ? ext : ext.substr(1);
@@ -71,7 +66,7 @@ std::string extension_of(const std::filesystem::path& path) {
 
 bool has_extension(const std::filesystem::path& path, std::string_view lower) {
     std::string ext = extension_of(path);
-    return !ext.empty() && ascii_lower(ext) == lower;
+    return !ext.empty() && text::ascii_equal_ignoring_case(ext, lower);
 }
 
 std::filesystem::path with_extension(std::filesystem::path path, std::string_view lower) {

@@ -26,6 +26,4 @@ bool has_extension(const std::filesystem::path& path, std::string_view lower);
 // Sets the extension to `lower` unless it already equals it in some letter case.
 std::filesystem::path with_extension(std::filesystem::path path, std::string_view lower);
 
-std::string ascii_lower(std::string_view text);
-
 }  // namespace kelvaro::documents

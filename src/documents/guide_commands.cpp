@@ -35,6 +35,12 @@ Result<std::string> download_production_guide_pdf_worker(const App& app, const n
     return answer_ok_path(path);
 }
 
+Result<std::string> download_production_guide_pdf(const App& app, nlohmann::json guide, const std::string& target_path) {
+    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, guide = std::move(guide), target_path] {
+        return download_production_guide_pdf_worker(app, guide, target_path);
+    });
+}
+
 bool is_plausible_email(std::string_view trimmed) {
     return !trimmed.empty() && trimmed.find('@') != std::string_view::npos && trimmed.size() < 255;
 }

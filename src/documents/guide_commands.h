@@ -17,6 +17,9 @@ inline constexpr std::size_t kMaxEmailedPdfBytes = 5'000'000;
 Result<std::string> download_production_guide_pdf_worker(const App& app, const nlohmann::json& guide,
                                                          const std::string& target_path);
 
+// The whole command: the worker above, on the blocking pool.
+Result<std::string> download_production_guide_pdf(const App& app, nlohmann::json guide, const std::string& target_path);
+
 // The checks around the e-mailed PDF, apart from rendering: the address rule and the size rule.
 bool is_plausible_email(std::string_view trimmed);
 Result<void> check_emailed_pdf_size(std::size_t bytes);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "util/json/write.h"
+#include "util/text/ascii.h"
 #include "util/text/white_space.h"
 
 #include "util/text/replace.h"
@@ -24,16 +25,6 @@ std::string each(const nlohmann::json& items, Render render) {
     if (!items.is_array()) return out;
     for (const auto& element : items) out += render(element);
     return out;
-}
-
-bool ascii_equals_lower(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
 }
 
 struct SceneRow {
@@ -153,9 +144,9 @@ std::string render_instruction_items(const nlohmann::json& items) {
         if (flag && flag->is_boolean()) {
             required = flag->get<bool>();
         } else {
-            std::string text = json_value_text(flag);
-            required = ascii_equals_lower(text, "required") || ascii_equals_lower(text, "true") ||
-                       ascii_equals_lower(text, "yes");
+            std::string word = json_value_text(flag);
+            required = text::ascii_equal_ignoring_case(word, "required") ||
+                       text::ascii_equal_ignoring_case(word, "true") || text::ascii_equal_ignoring_case(word, "yes");
         }
         return "<li><strong>" + escape_html(name) + "</strong>" + (required ? " (Required)" : "") + ": " +
                escape_html(instruction) + "</li>";

@@ -9,9 +9,11 @@
 #include "documents/guide_document.h"
 #include "documents/html_helpers.h"
 #include "documents/inline_image.h"
+#include "documents/pdf_worker.h"
 #include "documents/stored_file.h"
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
+#include "util/text/ascii.h"
 #include "util/text/utf8.h"
 #include "util/text/white_space.h"
 
@@ -27,7 +29,7 @@ constexpr std::uint64_t kMaxPictureBytes = 25'000'000;
 // The extension of a stored file: pictures keep theirs, audio and video keep theirs when the
 // Blueprint package's lists know it, anything else is named as a JPEG.
 std::string stored_extension(const std::filesystem::path& path) {
-    std::string extension = ascii_lower(extension_of(path));
+    std::string extension = text::ascii_lower(extension_of(path));
     if (is_one_of(extension, {"jpg", "jpeg", "png", "webp", "mp3", "wav", "m4a", "aac", "ogg", "flac", "mp4", "mov",
                               "m4v", "mkv", "webm"}))
         return extension;
@@ -192,6 +194,12 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
          "Could not save Production Guide ZIP: "},
         [&](zip::Writer& writer) { return write_production_guide_zip(writer, filename, pdf, request, root); }, calls));
     return answer_named_file(filename, target);
+}
+
+Result<std::string> export_production_guide_assets_to_downloads(const App& app, HeygenExport request) {
+    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, request = std::move(request)] {
+        return export_production_guide_assets_worker(app, request);
+    });
 }
 
 }  // namespace kelvaro::documents

@@ -32,6 +32,9 @@ std::string package_root(std::string filename);
 Result<std::string> export_production_guide_assets_worker(const App& app, const HeygenExport& request,
                                                            const fs::FileCalls& calls = fs::FileCalls::system());
 
+// The whole command: the worker above, on the blocking pool.
+Result<std::string> export_production_guide_assets_to_downloads(const App& app, HeygenExport request);
+
 // The package itself, from a rendered PDF (the worker's last step).
 Result<void> write_production_guide_zip(zip::Writer& writer, const std::string& filename, std::string_view pdf,
                                         const HeygenExport& request, const std::filesystem::path& root);

@@ -15,6 +15,8 @@
 
 namespace kelvaro::documents {
 
+inline constexpr std::string_view kExportWorkerFailedText = "PDF export worker failed: ";
+
 template <typename T>
 Result<T> run_pdf_worker(const App& app, std::string_view prefix, std::function<Result<T>()> job) {
     auto done = std::make_shared<std::promise<Result<T>>>();

@@ -12,6 +12,7 @@
 #include "util/image/image.h"
 #include "util/image/limits.h"
 #include "util/json/write.h"
+#include "util/text/ascii.h"
 #include "util/text/white_space.h"
 
 #include "documents/element_fields.h"
@@ -84,7 +85,7 @@ Result<std::string> download_reference_image(const App& app, const std::string& 
     if (target.empty()) return fail("Choose where to save the image.");
     target = with_extension(std::move(target), "jpg");
     TRY(create_selected_folder(target));
-    std::string ext = ascii_lower(extension_of(source));
+    std::string ext = text::ascii_lower(extension_of(source));
     if (ext != "jpg" && ext != "jpeg" && ext != "png" && ext != "webp")
         return fail("Could not decode reference image: the file type is not JPEG, PNG or WebP");
     auto bytes = fs::read_whole_file(source);

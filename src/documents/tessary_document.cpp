@@ -10,7 +10,7 @@
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
 #include "util/json/write.h"
-
+#include "util/text/ascii.h"
 #include "util/text/replace.h"
 
 namespace kelvaro::documents {
@@ -63,7 +63,7 @@ p { margin: 0 0 6px; overflow-wrap: anywhere; }
 )css";
 
 std::string_view media_type(const std::filesystem::path& path) {
-    std::string extension = ascii_lower(extension_of(path));
+    std::string extension = text::ascii_lower(extension_of(path));
     if (extension == "webp") return "image/webp";
     if (extension == "png") return "image/png";
     return "image/jpeg";

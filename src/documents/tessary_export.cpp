@@ -5,6 +5,7 @@
 #include <set>
 
 #include "documents/export_names.h"
+#include "documents/pdf_worker.h"
 #include "documents/scene_exports.h"
 #include "documents/stored_file.h"
 #include "library/store.h"
@@ -12,6 +13,7 @@
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
+#include "util/text/ascii.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
@@ -84,7 +86,7 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
                                              "A Tessary source frame has an invalid size."}));
         ++counted;
         if (!taken.insert(stored.canonical).second) continue;
-        std::string extension = ascii_lower(extension_of(stored.canonical));
+        std::string extension = text::ascii_lower(extension_of(stored.canonical));
         if (!is_supported_picture(extension)) return fail("An unsupported Tessary source image type was found.");
         auto time = frame.find("time_seconds");
         images.push_back({source_frame_name(counted, time == frame.end() ? nullptr : &*time, extension), stored.canonical});
@@ -96,7 +98,7 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
                                              "Could not inspect the Tessary thumbnail: ",
                                              "The Tessary thumbnail has an invalid size."}));
         if (!taken.contains(stored.canonical)) {
-            std::string extension = ascii_lower(extension_of(stored.canonical));
+            std::string extension = text::ascii_lower(extension_of(stored.canonical));
             if (!is_supported_picture(extension)) return fail("An unsupported Tessary thumbnail type was found.");
             images.push_back({"thumbnail." + extension, stored.canonical});
         }
@@ -142,6 +144,12 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
     answer.begin_object().key("image_count").unsigned_integer(images.size()).key("ok").boolean(true);
     answer.key("path").string(target.string()).end_object();
     return answer.take();
+}
+
+Result<std::string> export_tessary_assets(const App& app, const std::string& video_id, const std::string& target_path) {
+    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, video_id, target_path] {
+        return export_tessary_assets_worker(app, video_id, target_path);
+    });
 }
 
 Result<std::string> save_tessary_json_export(const std::string& target_path, const std::string& json_text) {

@@ -24,6 +24,9 @@ std::string shot_evidence_json(const LocalVideo& video);
 Result<std::string> export_tessary_assets_worker(const App& app, const std::string& video_id,
                                                  const std::string& target_path, const fs::FileCalls& calls = fs::FileCalls::system());
 
+// The whole command: the worker above, on the blocking pool.
+Result<std::string> export_tessary_assets(const App& app, const std::string& video_id, const std::string& target_path);
+
 // {"ok":true,"path":...} or the failure text.
 Result<std::string> save_tessary_json_export(const std::string& target_path, const std::string& json_text);
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/result.h"
 
@@ -44,6 +45,10 @@ struct LocalVideo {
     std::optional<std::string> analyzed_at;
     std::optional<nlohmann::json> tessary;  // present never holds null: null reads as absent
 };
+
+// library.json keeps each record inside its list, so a free-form field's value opens at the
+// third level of the text: it may nest at most this deep for the library to read back.
+inline constexpr int kMaxLibraryFieldDepth = json::max_depth - 2;
 
 // The argument road: a value the shell already parsed. Messages carry no position.
 Result<LocalVideo> video_from_value(const nlohmann::json& value);

@@ -48,3 +48,66 @@ export function expectedAll(table) {
     ? { name: entry.name, error: entry.error }
     : { name: entry.name, value: entry.expected }));
 }
+
+// The workspace table: a Blueprint (and a revised one) and a workspace go in, the case's steps
+// run on the workspace in order, and the answer is the media plan, the units and sections,
+// the last step's result and the workspace fields the case names. Arguments "$workspace",
+// "$blueprint" and "$revised" stand for those inputs; {"$units": [i, ...]} for the units at
+// those positions (of the Blueprint and the workspace as they are at that step). "result"
+// true answers the last step's result, "each" every step's.
+
+const UNIT_FIELDS = ['key', 'scene_number', 'section_id', 'text'];
+const SECTION_FIELDS = ['section_id', 'script', 'visual_scene_numbers'];
+const copy = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
+
+// Units inside a result are named by their keys; the archive's time only by its form.
+function plain(value) {
+  if (Array.isArray(value)) return value.map((item) => (item && typeof item === 'object' && 'segment_id' in item && 'key' in item ? item.key : plain(item)));
+  if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, plain(item)]));
+  return value;
+}
+
+function workspaceField(workspace, field) {
+  const value = copy(workspace[field]);
+  if (field === 'script_revision_archive' && Array.isArray(value)) {
+    return value.map((entry) => ({ ...entry, at: /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/.test(entry.at) ? 'time' : entry.at }));
+  }
+  return value;
+}
+
+export function answerWorkspaceCases(fns, table) {
+  return table.cases.map((entry) => {
+    const input = copy({ workspace: entry.workspace ?? {}, blueprint: entry.blueprint ?? {}, revised: entry.revised ?? null });
+    const { workspace, blueprint } = input;
+    const current = input.revised ?? blueprint;
+    const answer = { name: entry.name };
+    const resolve = (arg) => {
+      if (arg === '$workspace') return workspace;
+      if (arg === '$blueprint') return blueprint;
+      if (arg === '$revised') return input.revised;
+      if (arg && typeof arg === 'object' && Array.isArray(arg.$units)) {
+        const units = fns.sceneSpeechUnits(blueprint, workspace);
+        return arg.$units.map((index) => units[index]);
+      }
+      return copy(arg);
+    };
+    try {
+      const results = [];
+      for (const step of entry.steps ?? []) results.push(fns[step.fn](...step.args.map(resolve)));
+      if (entry.result === 'each') answer.result = plain(copy(results));
+      else if (entry.result) answer.result = plain(copy(results.at(-1)));
+    } catch (error) {
+      answer.error = error instanceof Error ? error.message : String(error);
+    }
+    answer.plan = copy(fns.canonicalSceneInputs(workspace));
+    if (entry.units) answer.units = copy(fns.sceneSpeechUnits(current, workspace)).map((unit) => Object.fromEntries(UNIT_FIELDS.map((f) => [f, unit[f]])));
+    if (entry.sections) answer.sections = copy(fns.blueprintRecordingSections(current)).map((section) => Object.fromEntries(SECTION_FIELDS.map((f) => [f, section[f]])));
+    for (const field of entry.fields ?? []) answer[field] = workspaceField(workspace, field);
+    return answer;
+  });
+}
+
+/** What each workspace case must answer, in the same form. */
+export function expectedWorkspaceCases(table) {
+  return table.cases.map((entry) => ({ name: entry.name, ...entry.expected }));
+}

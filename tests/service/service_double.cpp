@@ -294,7 +294,14 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
     }
     if (post && path == "/usage/plan-preflight.php") {
         if (!signed_in_email()) return refused;
-        return ScriptedReply::json(200, {{"ok", true}, {"total_credits", 12}, {"balance", "100.00"}, {"sufficient", true}});
+        return ScriptedReply::json(200, {{"ok", true},
+                                         {"total_credits", 12},
+                                         {"balance", "100.00"},
+                                         {"sufficient", true},
+                                         {"covered", true},
+                                         {"required_credits", 12},
+                                         {"balance_credits", 100},
+                                         {"shortfall_credits", 0}});
     }
     if (get && path == "/desktop/app-version.php") {
         if (!signed_in_email()) return refused;

@@ -7,8 +7,10 @@
 
 #include "account/storage_root.h"
 #include "library/analysis/analysis_frames.h"
+#include "library/analysis/analysis_job.h"
 #include "library/commands.h"
 #include "util/base64.h"
+#include "util/json/depth.h"
 #include "video/media.h"
 #include "video/raw_service.h"
 #include "video/video_fixture.h"
@@ -475,6 +477,48 @@ TEST(VideoAnalysisSync, failures_leave_the_record_as_it_was) {
     served.service->script("GET", "/analysis/status.php", ScriptedReply::dropped());
     EXPECT_TRUE(served.run("sync_video_analysis", {{"videoId", "v1"}}).text.starts_with("Network error: "));
     EXPECT_EQ(read_file(served.account.root() / "library.json"), before);
+}
+
+// The result reply holds the Tessary one level nearer the top than library.json keeps it: the
+// deepest Tessary the library reads back is stored, and one level more (a reply at the reader's
+// limit) is refused with nothing written, so the library stays readable with every record.
+TEST(VideoAnalysisSync, a_tessary_deeper_than_the_library_reads_is_refused_unwritten) {
+    ServedAccount served;
+    test::save(served.app(), test::sample_video("other"));
+    struct Case {
+        int reply_levels;  // of the whole reply text, its outer object counted
+        bool stored;
+    } cases[] = {{126, true}, {127, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply_levels);
+        LocalVideo video = test::sample_video("v1");
+        video.status = "analyzing";
+        video.analysis_job_uuid = "j";
+        test::save(served.app(), video);
+        const std::string before = read_file(served.account.root() / "library.json");
+        const int tessary_levels = c.reply_levels - 1;
+        served.service->script("GET", "/analysis/status.php", ScriptedReply::json(200, {{"job", {{"status", "completed"}}}}));
+        served.service->script("GET", "/analysis/result.php",
+                               ScriptedReply::text(200, R"({"tessary":)" + std::string(tessary_levels, '[') +
+                                                            std::string(tessary_levels, ']') + "}",
+                                                   "application/json"));
+
+        auto synced = served.run("sync_video_analysis", {{"videoId", "v1"}});
+        if (c.stored) {
+            ASSERT_TRUE(synced.ok) << synced.text;
+        } else {
+            EXPECT_EQ(synced.text, kTessaryTooDeepText);
+            EXPECT_EQ(read_file(served.account.root() / "library.json"), before);
+        }
+        // Read back through the store: both records there, the Tessary whole or not at all.
+        auto listed = test::run_command(library_commands(), served.app(), "list_local_videos", nlohmann::json::object());
+        ASSERT_TRUE(listed.ok) << listed.text;
+        auto videos = nlohmann::json::parse(listed.text);
+        ASSERT_EQ(videos.size(), 2u);
+        auto stored = test::stored_video(served.app(), "v1");
+        EXPECT_EQ(stored.status, c.stored ? "tessary_ready" : "analyzing");
+        EXPECT_EQ(stored.tessary ? json::nesting_depth(*stored.tessary) : 0, c.stored ? tessary_levels : 0);
+    }
 }
 
 // The analysis stores re-read the record under the library lock after the service has answered:

@@ -16,7 +16,8 @@ import { renderTessaryView } from './tessary/tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';
-import { renderProductionGuides, renderProductionGuideView } from './screens-pending.js';
+import { showProductionGuidesList } from './production/guides-list.js';
+import { renderProductionGuideView } from './production/guide-view.js';
 
 // The sidebar entry shown as active for a route.
 export function navGroup(route) {
@@ -53,18 +54,8 @@ const screens = {
     }
     showBlueprintView(page, state);
   },
-  production_guides: renderProductionGuides,
-  production_guide_view(page, state) {
-    const found = state.productionGuides.some(
-      (item) => item && item.production_guide_id === state.productionGuideId,
-    );
-    if (!found) {
-      state.route = 'production_guides';
-      renderProductionGuides(page, state);
-      return;
-    }
-    renderProductionGuideView(page, state);
-  },
+  production_guides: showProductionGuidesList,
+  production_guide_view: renderProductionGuideView,
   settings: renderSettings,
   help: renderHelp,
 };

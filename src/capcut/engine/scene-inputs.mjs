@@ -542,6 +542,40 @@ export function assignSpeechSection(state, speakerId, sectionId, asset, options 
   state.active = true;
 }
 
+/** One take supplies complete passages: every unit it covers gets the whole take, so a
+ * passage that crosses picture cuts is read once. */
+export function assignPassageRecording(state, units, asset) {
+  const list = asList(units);
+  if (!asset?.asset_uuid || asset.has_audio !== true || !(num(asset.duration_seconds) > 0) || list.length === 0) {
+    throw new Error('Choose a usable speech recording and a complete passage.');
+  }
+  storeAsset(state, asset);
+  state.unit_sources = asObject(state.unit_sources);
+  for (const unit of list) {
+    state.unit_sources[unit.key] = { asset_uuid: asset.asset_uuid, full: true, source: 'recorded_audio' };
+  }
+  state.active = true;
+}
+
+/** A stretch of a recording, in seconds, supplies the units. A recording of unknown length
+ * accepts no range: its end could not be checked. */
+export function assignRecordingRange(state, units, asset, start, end) {
+  const from = Number(start);
+  const to = Number(end);
+  if (!asset?.asset_uuid || asset.has_audio !== true || !Number.isFinite(from) || !Number.isFinite(to) ||
+      from < 0 || !(to > from) || !(to <= num(asset.duration_seconds))) {
+    throw new Error('Choose a start and end within this recording.');
+  }
+  const list = asList(units);
+  if (list.length === 0) throw new Error('Choose a scene with speech.');
+  storeAsset(state, asset);
+  state.unit_sources = asObject(state.unit_sources);
+  for (const unit of list) {
+    state.unit_sources[unit.key] = { asset_uuid: asset.asset_uuid, range_start: from, range_end: to, source: 'recorded_audio' };
+  }
+  state.active = true;
+}
+
 export function structuredCopy(value) {
   return JSON.parse(JSON.stringify(value));
 }

@@ -8,6 +8,7 @@
 
 #include "platform/process/child_process.h"
 #include "util/os_error.h"
+#include "util/text/ascii.h"
 #include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kErrorCharacters = 1200;
 
 bool is_valid_utf8(std::string_view text) { return text::utf8_repair(text) == text; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_file(const std::filesystem::path& path) {
     struct stat info {};
@@ -50,9 +49,7 @@ Result<std::optional<std::filesystem::path>> find_tool(const std::filesystem::pa
 }  // namespace
 
 bool is_tool_file_name(std::string_view name, std::string_view tool) {
-    if (name.size() < tool.size() || !is_valid_utf8(name)) return false;
-    for (std::size_t i = 0; i < tool.size(); ++i)
-        if (ascii_lower(name[i]) != tool[i]) return false;
+    if (!is_valid_utf8(name) || !text::ascii_starts_with_ignoring_case(name, tool)) return false;
     return name.size() == tool.size() || name[tool.size()] == '-';
 }
 

@@ -9,6 +9,7 @@
 #include "library/analysis/record_update.h"
 #include "library/analysis/reply_member.h"
 #include "library/store.h"
+#include "util/json/depth.h"
 #include "util/time/rfc3339.h"
 #include "util/url/percent_encode.h"
 
@@ -114,7 +115,12 @@ Result<LocalVideo> sync_video_analysis(const App& app, const std::string& video_
                                       token, std::nullopt));
         const nlohmann::json* tessary = reply_member(result, {"tessary"});
         std::optional<nlohmann::json> stored_tessary;
-        if (tessary && !tessary->is_null()) stored_tessary = *tessary;
+        if (tessary && !tessary->is_null()) {
+            // The reply holds the Tessary one level nearer the top than library.json does: one
+            // that reaches the reader's last level here would leave the whole library unreadable.
+            if (json::nesting_depth(*tessary) > kMaxLibraryFieldDepth) return fail(kTessaryTooDeepText);
+            stored_tessary = *tessary;
+        }
         std::string analyzed_at = time::now_rfc3339_utc();
         outcome = [stored_tessary, analyzed_at](LocalVideo& stored) {
             stored.tessary = stored_tessary;

@@ -16,10 +16,13 @@
 
 namespace kelvaro {
 
+inline constexpr const char* kTessaryTooDeepText = "The Tessary is nested too deeply to be stored.";
+
 // {"job": the reply's `job`, "ok": true}.
 Result<nlohmann::json> create_video_analysis(const App& app, const std::string& video_id);
 
-// The record as stored at the end of the sync.
+// The record as stored at the end of the sync. A Tessary nested deeper than the library can read
+// back is refused with kTessaryTooDeepText and nothing is stored.
 Result<LocalVideo> sync_video_analysis(const App& app, const std::string& video_id);
 
 }  // namespace kelvaro

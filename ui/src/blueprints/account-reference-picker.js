@@ -34,7 +34,7 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
       if (!item.references || typeof item.references !== 'object') item.references = {};
       const references = item.references;
       if (avatar) {
-        if (markIdentityChange) markIdentityChange(item, characterId);
+        if (markIdentityChange) markIdentityChange(item, characterId, option);
         if (!references.cast_avatars || typeof references.cast_avatars !== 'object') references.cast_avatars = {};
         const entry = references.cast_avatars[characterId] || {};
         const candidates = (Array.isArray(entry.candidates) ? entry.candidates : [])

@@ -11,6 +11,7 @@ import { makeCardsCollapsible } from '../production/collapsible-cards.js';
 import { savePdfWithReport } from '../production/pdf-save.js';
 import { showActionError } from '../production/action-error.js';
 import { guideFileBaseName } from '../production/guide-record.js';
+import { renderCreateVideoSection, wireCreateVideoSection } from '../production/create-video-section.js';
 import { openScriptReview } from './script-review.js';
 import {
   blueprintDocument, copyTextWithFeedback, fieldSectionText, listSectionText, sceneCopyText, selectedFormatText,
@@ -132,7 +133,7 @@ export function blueprintViewMarkup(record, videos) {
   </div>
   ${notes.length > 0 ? `<div class="card bp-review-notes" role="status"><strong>Review before recording</strong><ul>${notes.map((note) => `<li>${escapeHtml(itemText(note))}</li>`).join('')}</ul></div>` : ''}
   ${sourceTessaryLinks(record, videos)}
-  <div data-bp-create-video></div>
+  ${renderCreateVideoSection(record)}
   ${section('format', 'Selected Format', `<p><strong>${escapeHtml(format.format_name || record.format_name)}</strong></p><p>${escapeHtml(format.adaptation_reason)}</p>`, 'format')}
   <nav class="tessary-jumps" data-bp-jump aria-label="Blueprint sections">${jumps.map(([key, label]) => `<button type="button" class="btn btn-compact" data-jump="${key}">${escapeHtml(label)}</button>`).join('')}</nav>
   ${section('creative', 'Creative Direction', isObject(body.creative_direction) ? renderFieldTable(body.creative_direction) : '<p class="muted">Not established</p>', 'field:creative_direction')}
@@ -235,4 +236,5 @@ export function renderBlueprintView(page, state = PageState) {
     }
   });
   makeCardsCollapsible(root, `blueprint:${record.blueprint_id}`);
+  wireCreateVideoSection(record, true);
 }

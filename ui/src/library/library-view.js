@@ -27,9 +27,11 @@ function filterTabs(state, newCount) {
   }).join('');
 }
 
-// Rows per slice: a large library is put into the page a slice per task, so no task holds the
-// window for long; the first slice shows at once.
-const ROWS_PER_SLICE = 60;
+// Rows per slice: a large library is put into the page a slice per task, so no task (nor the
+// frame that lays the slice out) holds the window for long. The first slice, shown at once, only
+// needs to fill a tall window.
+const FIRST_SLICE = 12;
+const ROWS_PER_SLICE = 30;
 
 function rowHtml(entry, state, workIndex) {
   return entry.kind === 'video' ? videoRowHtml(entry.item, state, workIndex) : inboxRowHtml(entry.item);
@@ -71,10 +73,12 @@ const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 // Fills the list slice by slice; stops when a later render has replaced it. Answers whether
 // every row is in the page.
 async function fillRows(list, entries, state, workIndex) {
-  for (let start = 0; start < entries.length; start += ROWS_PER_SLICE) {
+  for (let start = 0; start < entries.length;) {
     if (start > 0) await nextTask();
     if (!list.isConnected) return false;
-    const slice = entries.slice(start, start + ROWS_PER_SLICE).map((entry) => rowHtml(entry, state, workIndex)).join('');
+    const end = start + (start === 0 ? FIRST_SLICE : ROWS_PER_SLICE);
+    const slice = entries.slice(start, end).map((entry) => rowHtml(entry, state, workIndex)).join('');
+    start = end;
     list.insertAdjacentHTML('beforeend', slice);
   }
   list.setAttribute('data-rows-complete', 'true');

@@ -26,15 +26,22 @@ export function refreshRelatedWork(state = PageState) {
   return running;
 }
 
-// Rebuilds each data-tessary-work panel inside #page, keeping an opened panel open.
+// Rebuilds each data-tessary-work panel inside #page whose work has changed, keeping an opened
+// panel open.
 export function rerenderRelatedWork(state = PageState, root = globalThis.document) {
   const page = root && root.getElementById('page');
   if (!page) return;
   const index = tessaryWorkIndex(state.blueprints, state.productionGuides);
   for (const element of page.querySelectorAll('[data-tessary-work]')) {
-    const open = Boolean(element.querySelector('details[open]'));
     const detailed = element.getAttribute('data-work-detail') === 'true';
-    element.innerHTML = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
+    const markup = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
+    // A panel whose markup is unchanged keeps its nodes: replacing every panel of a large
+    // library makes the page restyle and lay out all of its rows again. kvWorkMarkup is the
+    // markup the panel was last rebuilt from.
+    if (element.kvWorkMarkup === markup || (markup === '' ? element.firstChild === null : element.innerHTML === markup)) continue;
+    const open = Boolean(element.querySelector('details[open]'));
+    element.innerHTML = markup;
+    element.kvWorkMarkup = markup;
     if (open) element.querySelector('details')?.setAttribute('open', '');
   }
 }

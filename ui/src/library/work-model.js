@@ -2,7 +2,7 @@
 
 import { parseStoredTime } from './stored-time.js';
 
-const PLATFORM_NAMES = { capcut: 'CapCut', heygen: 'HeyGen', invideo: 'InVideo AI', arcads: 'Arcads.ai', synthesia: 'Synthesia' };
+export const PLATFORM_NAMES = { capcut: 'CapCut', heygen: 'HeyGen', invideo: 'InVideo AI', arcads: 'Arcads.ai', synthesia: 'Synthesia' };
 
 // A record's source ids (as texts, empty dropped, first of repeats kept, with their position in
 // the stored list) and names.

@@ -4,6 +4,10 @@
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { createGuideChangeQueue } from '../guide-order.js';
+import { isCreateGuideFlow } from './guide-flow.js';
+import { storeGuideMediaState } from './guide-media-state.js';
+
+export { isCreateGuideFlow };
 
 // Flags of the open page; they describe running work and never reach the store.
 const WORKING_FLAGS = ['_mediaLoaded', '_mediaBusy', '_autoPreparing', '_autoStages'];
@@ -21,12 +25,6 @@ export function blueprintOfGuide(guide, blueprints = PageState.blueprints) {
   return listed || guide._blueprint_record || undefined;
 }
 
-// A guide made through the create-guide flow.
-export function isCreateGuideFlow(guide) {
-  const flow = guide && guide.references && guide.references.create_guide_flow;
-  return Boolean(guide) && (guide.creation_entry_point === 'create_production_guide' || (flow && flow.entry_point === 'create_production_guide'));
-}
-
 export function storedGuideCopy(guide) {
   const copy = { ...guide };
   for (const flag of WORKING_FLAGS) delete copy[flag];
@@ -38,6 +36,9 @@ export function storedGuideCopy(guide) {
 const lastSave = new WeakMap();
 
 async function persist(guide) {
+  // The service's media state is authoritative for a HeyGen guide (its next load replaces
+  // the local references), so it goes first and a failure there writes nothing locally.
+  if (guide.platform_key === 'heygen') await storeGuideMediaState(guide, blueprintOfGuide(guide));
   await invoke('save_local_production_guide', { guide: storedGuideCopy(guide) });
   try {
     const list = await invoke('list_local_production_guides', {});

@@ -339,6 +339,32 @@ test('the sidebar works while a tool run is pending', async () => {
   await waitFor(() => page.evaluate(() => true), 'the page to stay alive');
 });
 
+test('a library larger than one slice: every row in order once settled; a refreshed panel updates, an unchanged one stays open', async () => {
+  const videos = Array.from({ length: 45 }, (_, i) => ({
+    video_id: `v${i}`, original_filename: `clip-${i}.mp4`, status: 'tessary_ready', tessary: { t: i }, frames: [],
+    imported_at: new Date(Date.UTC(2026, 0, 1, 0, i)).toISOString(),
+  }));
+  const blueprint = (id, video) => ({ blueprint_id: id, source_video_ids: [video], created_at: '2026-02-01T00:00:00Z', blueprint: { title: `Plan ${id}` } });
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  const native = libraryNative({
+    videos, inbox: inboxItems,
+    overrides: { list_local_blueprints: [blueprint('b1', 'v3')], thumbnail_data_url: async () => { await gate; return null; } },
+  });
+  const { page, pageErrors } = await openAt(native, 'library');
+  await page.waitForSelector('.video-list[data-rows-complete]');
+  const expected = [...videos.map((v) => v.video_id).reverse(), ...['in-4', 'in-3', 'in-2', 'in-1'].map((id) => `inbox:${id}`)];
+  assert.deepEqual(await page.$$eval('.video-row', (items) => items.map((row) => row.dataset.videoRow || `inbox:${row.dataset.inboxRow}`)), expected);
+  await page.click('[data-tessary-work="v3"] summary');
+  native.set({ list_local_blueprints: [blueprint('b1', 'v3'), blueprint('b2', 'v7')] });
+  release();
+  await page.waitForSelector('[data-tessary-work="v7"] details');
+  assert.equal(await page.$eval('[data-tessary-work="v3"] details', (details) => details.open), true);
+  assert.equal(await page.textContent('[data-tessary-work="v7"] .work-title'), 'Plan b2');
+  assert.equal(await page.$$eval('.video-row', (items) => items.length), expected.length);
+  assert.deepEqual(pageErrors, []);
+});
+
 test('markup in every record, inbox and answer value shows as text and runs nothing', async () => {
   const native = libraryNative({
     inbox: [{ inbox_uuid: EVIL, status: 'failed', source_url: EVIL, title: EVIL, platform: EVIL, created_at: EVIL, error_code: EVIL }],

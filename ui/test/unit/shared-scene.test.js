@@ -4,13 +4,31 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import * as shared from '../../src/production/shared-scene.js';
-import { answerAll, expectedAll } from '../../../tests/engine/shared-cases.mjs';
+import { answerAll, answerWorkspaceCases, expectedAll, expectedWorkspaceCases } from '../../../tests/engine/shared-cases.mjs';
 
-const table = JSON.parse(readFileSync(new URL('../../../tests/engine/shared-cases.json', import.meta.url), 'utf8'));
+const read = (name) => JSON.parse(readFileSync(new URL(`../../../tests/engine/${name}`, import.meta.url), 'utf8'));
+const table = read('shared-cases.json');
+const workspaceTable = read('workspace-cases.json');
 
 test('the page answers the shared scene table', () => {
   const expected = expectedAll(table);
   const answers = answerAll(shared, table);
   assert.equal(answers.length, expected.length);
   answers.forEach((answer, index) => assert.deepEqual(answer, expected[index], answer.name));
+});
+
+test('the page answers the shared workspace table', () => {
+  const expected = expectedWorkspaceCases(workspaceTable);
+  const answers = answerWorkspaceCases(shared, workspaceTable);
+  assert.equal(answers.length, expected.length);
+  answers.forEach((answer, index) => assert.deepEqual(answer, expected[index], answer.name));
+});
+
+test('the media plan keeps its own key order whatever order the workspace stores', () => {
+  const plan = shared.canonicalSceneInputs({
+    motion_prompts: {}, unit_sources: {}, audio_config: null, music: null, allow_uncertain: true,
+    recordings: {}, full_visual_asset: 'v', visuals: {}, speakers: {}, assets: {}, ui: {}, active: false, version: 1,
+  });
+  assert.deepEqual(Object.keys(plan), ['version', 'active', 'speakers', 'visuals', 'full_visual_asset', 'recordings',
+    'allow_uncertain', 'music', 'audio_config', 'unit_sources', 'motion_prompts']);
 });

@@ -1,0 +1,100 @@
+// Bringing a guide whose reference images are still being prepared to the right place: its
+// view, the HeyGen view, or the Prepare Images page, with the waiting page shown meanwhile
+// and an overlay for what needs the user's attention.
+
+import { PageState } from '../state.js';
+import { escapeHtml } from '../escape.js';
+import { renderCurrentRoute } from '../navigation.js';
+import { blueprintOfGuide } from './guide-record.js';
+import { openImagePreparation } from './prepare-images.js';
+import { guidedPlanFor, showGuidePreparationStatus } from './guide-prep-status.js';
+import { finishGuideImagePreparation } from './guide-prep-finish.js';
+
+export { showGuidePreparationStatus, finishGuideImagePreparation };
+
+const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
+
+const DESTINATIONS = { heygen: 'HeyGen', capcut: 'CapCut', arcads: 'Arcads.ai', synthesia: 'Synthesia', invideo: 'InVideo AI' };
+
+function destinationLabel(guide) {
+  if (guide.guide_type === 'self_shoot') return 'Record Myself';
+  return guide.platform_name || DESTINATIONS[guide.platform_key] || 'AI Platform';
+}
+
+export function renderGuidePreparationPage(guide, title = 'Preparing Your Production Guide', doc = globalThis.document) {
+  if (guidedPlanFor(guide)) {
+    showGuidePreparationStatus('Preparing images…', '', doc);
+    return;
+  }
+  const page = doc.getElementById('page');
+  if (!page) return;
+  page.innerHTML = `<div class="guide-prep-page">
+  <p class="eyebrow">Production Guide</p>
+  <h1 class="page-title">${escapeHtml(title)}</h1>
+  <p class="muted">${escapeHtml(`${destinationLabel(guide)} · ${guide.product_service_name || 'Product / Service'}`)}</p>
+  <div class="spinner" aria-hidden="true"></div>
+  <p>Preparing the visual assets you selected. Your Production Guide will open when everything is ready.</p>
+  <p id="guide-main-prep-status" class="guide-prep-status" role="status">Preparing images…</p>
+</div>`;
+}
+
+export function showImagePreparationError(guide, record, message, doc = globalThis.document) {
+  for (const overlay of doc.querySelectorAll('.guide-asset-overlay')) overlay.remove();
+  const overlay = doc.createElement('div');
+  overlay.className = 'guide-asset-overlay';
+  overlay.innerHTML = `<div class="guide-prep-error" role="alertdialog" aria-modal="true" aria-labelledby="guide-prep-error-title">
+  <p class="eyebrow">Production Guide</p>
+  <h2 id="guide-prep-error-title">Image preparation needs attention</h2>
+  <p class="guide-prep-error-text">${escapeHtml(message)}</p>
+  <div class="page-actions">
+    <button type="button" class="btn btn-primary" id="guide-prep-retry">Retry</button>
+    <button type="button" class="btn" id="guide-prep-back">Return to Blueprint</button>
+  </div>
+</div>`;
+  doc.body.appendChild(overlay);
+  overlay.querySelector('#guide-prep-retry').addEventListener('click', () => {
+    startGuideImagePreparation(guide, record, true, doc);
+  });
+  overlay.querySelector('#guide-prep-back').addEventListener('click', () => {
+    overlay.remove();
+    PageState.blueprintId = guide.blueprint_id;
+    PageState.route = 'blueprint_view';
+    renderCurrentRoute();
+  });
+  overlay.querySelector('#guide-prep-retry').focus();
+  return overlay;
+}
+
+function openGuideView(guide) {
+  PageState.productionGuideId = guide.production_guide_id;
+  PageState.route = 'production_guide_view';
+  renderCurrentRoute();
+}
+
+// Resolves when the guide has reached its place; a failure to open the Prepare Images page
+// is shown in the error overlay instead of leaving the waiting page standing.
+export async function startGuideImagePreparation(guide, record = null, force = false, doc = globalThis.document) {
+  if (guide.guide_type === 'self_shoot') {
+    PageState.videoPlanGuided = null;
+    openGuideView(guide);
+    return;
+  }
+  if (guide.platform_key === 'heygen') {
+    openGuideView(guide);
+    return;
+  }
+  const blueprintRecord = record || blueprintOfGuide(guide);
+  if (!blueprintRecord) {
+    showImagePreparationError(guide, record, 'The saved Blueprint is unavailable. Open its matching Blueprint before preparing images.', doc);
+    return;
+  }
+  if (guide.visual_preparation_status === 'complete' && !force) {
+    openGuideView(guide);
+    return;
+  }
+  try {
+    await openImagePreparation(guide, blueprintRecord);
+  } catch (error) {
+    showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+  }
+}

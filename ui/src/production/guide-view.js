@@ -1,0 +1,63 @@
+// The view of the route "production_guide_view": the guide named by productionGuideId, in the
+// layout of its destination.
+
+import { PageState } from '../state.js';
+import { invoke } from '../native.js';
+import { escapeHtml } from '../escape.js';
+import { findProductionGuide } from './guide-lookups.js';
+import { storedGuideCopy } from './guide-record.js';
+import { buildGuideDocument } from './guide-document.js';
+import { showProductionGuidesList } from './guides-list.js';
+import { renderAiPlatformGuide } from './ai-platform-guide.js';
+import { renderRecordMyselfGuide } from './record-myself-view.js';
+
+// CapCut and HeyGen guides get views of their own; until then they show their title.
+function titleOnly(page, title) {
+  page.innerHTML = `<h1 class="page-title">${escapeHtml(title)}</h1>`;
+}
+
+// The product's web address from the Blueprint's product, stored once in the guide.
+async function lookUpProductAddress(guide, state) {
+  try {
+    const record = (Array.isArray(state.blueprints) ? state.blueprints : []).find((item) => item && item.blueprint_id === guide.blueprint_id);
+    const id = Number((record && record.product_service_id) ?? 0);
+    const answer = await invoke('desktop_products', {});
+    const products = Array.isArray(answer && answer.products_services) ? answer.products_services : (Array.isArray(answer && answer.items) ? answer.items : []);
+    const product = products.find((item) => item && Number(item.id ?? item.product_service_id) === id);
+    const address = product ? String(product.website_url || product.website || product.url || '').trim() : '';
+    if (address === '') return;
+    guide.product_service_url = address;
+    await invoke('save_local_production_guide', { guide: storedGuideCopy(guide) });
+  } catch (error) {
+    console.warn('Production Guide product URL lookup skipped', error);
+  }
+}
+
+export function renderProductionGuideView(page = globalThis.document.getElementById('page'), state = PageState) {
+  return drawGuide(page, state).catch((error) => console.error('Production Guide view failed', error));
+}
+
+async function drawGuide(page, state) {
+  const guide = findProductionGuide(state.productionGuideId, state.productionGuides);
+  if (!guide) {
+    state.route = 'production_guides';
+    showProductionGuidesList(page, state);
+    return;
+  }
+  if (guide.platform_key === 'capcut') {
+    titleOnly(page, 'Production Guide');
+    return;
+  }
+  if (guide.platform_key === 'heygen') {
+    titleOnly(page, 'Production Guide');
+    return;
+  }
+  if (!guide.product_service_url) {
+    await lookUpProductAddress(guide, state);
+    // The user may have moved on while the lookup ran.
+    if (state.route !== 'production_guide_view' || state.productionGuideId !== guide.production_guide_id) return;
+  }
+  const document = buildGuideDocument(guide);
+  if (guide.guide_type === 'self_shoot') renderRecordMyselfGuide(guide, document, page);
+  else renderAiPlatformGuide(page, guide, document);
+}
