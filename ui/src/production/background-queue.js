@@ -7,6 +7,7 @@
 
 import { PageState, preparingGuides } from '../state.js';
 import { saveProductionGuide } from './guide-record.js';
+import { buildSceneWorkspace as workspaceModel } from './scene-workspace.js';
 import {
   activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection,
 } from './shared-scene.js';
@@ -194,7 +195,7 @@ export function pageDialogOpen(doc = globalThis.document) {
 
 /** The page's queue: guides saved through the one save routine, the route and the running
  * preparations read from the page state. */
-export function pagePreparationQueue(buildSceneWorkspace) {
+export function pagePreparationQueue(buildSceneWorkspace = workspaceModel) {
   return createPreparationQueue({
     save: saveProductionGuide,
     onGuide: (guide) => PageState.route === 'production_guide_view'
