@@ -10,6 +10,7 @@ import { buildGuideDocument } from './guide-document.js';
 import { showProductionGuidesList } from './guides-list.js';
 import { renderAiPlatformGuide } from './ai-platform-guide.js';
 import { renderRecordMyselfGuide } from './record-myself-view.js';
+import { renderGuidePreparationPage, startGuideImagePreparation } from './guide-image-preparation.js';
 
 // CapCut and HeyGen guides get views of their own; until then they show their title.
 function titleOnly(page, title) {
@@ -50,6 +51,11 @@ async function drawGuide(page, state) {
   }
   if (guide.platform_key === 'heygen') {
     titleOnly(page, 'Production Guide');
+    return;
+  }
+  if (guide.guide_type !== 'self_shoot' && guide.visual_preparation_status && guide.visual_preparation_status !== 'complete') {
+    renderGuidePreparationPage(guide);
+    setTimeout(() => startGuideImagePreparation(guide), 0);
     return;
   }
   if (!guide.product_service_url) {
