@@ -14,6 +14,9 @@ import { blueprintOfGuide } from './guide-record.js';
 import { guideDestinationLabel, selectedGuideReferences } from './guide-lookups.js';
 import { guidePlatformAddress } from './platform-address.js';
 import { errorMessage, wireGuideHeader } from './guide-header-actions.js';
+import { startGuideImagePreparation } from './guide-image-preparation.js';
+import { openImagePreparation } from './prepare-images.js';
+import { regenerateSceneReference } from './scene-reference-generation.js';
 import { asText, clockTime, firstText, isObject, listOf, objectOr } from './guide-values.js';
 
 function referenceNote(references) {
@@ -57,8 +60,9 @@ function sceneCard(scene, index, references) {
     ? `<div class="guide-scene-reference">
       <button type="button" class="guide-ref-preview" data-ai-ref-view="${index}"><img data-local-image="${escapeHtml(reference.path)}" alt="${escapeHtml(`Scene ${number} Reference`)}"></button>
       <button type="button" class="btn btn-compact" data-ai-ref-download="${index}">Download JPG</button>
+      <button type="button" class="btn btn-compact" data-ai-ref-regenerate="${index}">Regenerate</button>
     </div>`
-    : '';
+    : `<button type="button" class="btn btn-compact" data-ai-ref-regenerate="${index}">+ Create Scene Reference</button>`;
   return `<article class="guide-scene-card" data-ai-scene="${index}">
   <div class="guide-scene-head"><span class="pill">${escapeHtml(`${clockTime(s.start_seconds)} - ${clockTime(s.end_seconds)}`)}</span><span class="pill">${escapeHtml(firstText(s.scene_type) || `Scene ${number}`)}</span><strong>${escapeHtml(`Scene ${number}`)}</strong></div>
   <div class="guide-scene-block"><div class="section-heading-row"><h4>Script</h4>${script ? `<button type="button" class="btn btn-compact" data-ai-copy-script="${index}">Copy</button>` : ''}</div>
@@ -93,6 +97,7 @@ export function renderAiPlatformGuide(page, guide, document) {
     </div>
     <div class="page-actions">
       ${address ? `<button type="button" class="btn btn-primary" id="guide-open-platform">${escapeHtml(`Open ${label}`)}</button>` : ''}
+      <button type="button" class="btn" id="guide-manage-images">Manage Images</button>
       <button type="button" class="btn" id="guide-full-blueprint">Full Blueprint</button>
       <button type="button" class="btn" id="guide-list-back">Production Guides</button>
     </div>
@@ -100,7 +105,8 @@ export function renderAiPlatformGuide(page, guide, document) {
   <div id="guide-action-status" class="status hidden" role="status"></div>
   ${card('Quick Start', 'copy-platform-steps', `<p class="muted">${escapeHtml(firstText(body.quick_start_summary) || 'Follow these steps in order.')}</p>
     <ol class="guide-steps">${steps.map((step) => `<li class="guide-step"><span class="guide-step-number">${escapeHtml(asText(step.step_number))}</span><div><h4>${escapeHtml(asText(step.title))}</h4><p>${escapeHtml(asText(step.instruction))}</p>${firstText(step.copy_content) ? `<pre class="guide-snippet">${escapeHtml(asText(step.copy_content))}</pre>` : ''}</div></li>`).join('')}</ol>`)}
-  ${card('Production Guide Images', '', `<p class="muted">${escapeHtml(`${references.length} selected references. Manage character identities, shared visuals and scene Generate/Upload/Skip choices.`)}</p>`)}
+  ${card('Production Guide Images', '', `<p class="muted">${escapeHtml(`${references.length} selected references. Manage character identities, shared visuals and scene Generate/Upload/Skip choices.`)}</p>
+    <button type="button" class="btn btn-primary" id="guide-generate-selected-images">Manage Images</button>`)}
   ${scenes.length > 0 ? card('Scenes: Script + Prompt + Reference Image', '', `<p class="muted">For each scene, paste the script and prompt, then upload the matching Scene Reference when the platform supports image references.</p>
     <div class="guide-scene-list">${scenes.map((scene, index) => sceneCard(scene, index, refs)).join('')}</div>`) : ''}
   ${card('Platform Prompt', 'copy-platform-prompt', `<pre class="guide-text">${escapeHtml(texts.prompt)}</pre>`)}
@@ -127,8 +133,32 @@ export function renderAiPlatformGuide(page, guide, document) {
       showStatus('#guide-action-status', errorMessage(error), 'error', root);
     }
   });
+  root.querySelector('#guide-manage-images').addEventListener('click', () => startGuideImagePreparation(guide, null, true));
+  const manage = root.querySelector('#guide-generate-selected-images');
+  manage.addEventListener('click', async () => {
+    manage.disabled = true;
+    manage.textContent = 'Generating Images…';
+    try {
+      await openImagePreparation(guide, record);
+    } catch (error) {
+      showStatus('#guide-action-status', errorMessage(error), 'error', root);
+      globalThis.alert(`Reference image generation failed: ${errorMessage(error)}`);
+    } finally {
+      manage.disabled = false;
+      manage.textContent = 'Manage Images';
+    }
+  });
   scenes.forEach((scene, index) => {
     const s = objectOr(scene);
+    root.querySelector(`[data-ai-ref-regenerate="${index}"]`)?.addEventListener('click', async () => {
+      if (!record) return;
+      try {
+        await regenerateSceneReference(guide, record, index);
+        renderCurrentRoute();
+      } catch (error) {
+        showStatus('#guide-action-status', errorMessage(error), 'error', root);
+      }
+    });
     const number = s.scene_number ?? index + 1;
     const scriptButton = root.querySelector(`[data-ai-copy-script="${index}"]`);
     scriptButton?.addEventListener('click', () => copyTextWithFeedback(asText(s.spoken_text).trim(), scriptButton));

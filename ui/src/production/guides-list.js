@@ -10,6 +10,8 @@ import { formatShortDateTime } from '../tessary/value-readers.js';
 import { guideRelatedWork } from '../library/work-panels.js';
 import { guideDestinationLabel, guideDisplayName } from './guide-lookups.js';
 import { saveProductionGuide } from './guide-record.js';
+import { loadGuideMediaState } from './guide-media-state.js';
+import { showGuideVersions } from './guide-versions-dialog.js';
 
 const keyPart = (value) => (value === null || value === undefined ? '' : String(value));
 
@@ -80,6 +82,7 @@ function groupCard(group, state, position) {
   ${guideRelatedWork(guide, state.blueprints, state.videos)}
   <div class="page-actions">
     <button type="button" class="btn btn-primary" data-guide-open="${position}">Open Latest</button>
+    <button type="button" class="btn" data-guide-versions="${position}">${escapeHtml(`Versions (${count})`)}</button>
     <button type="button" class="btn" data-guide-rename="${position}">Edit Latest Name</button>
   </div>
 </article>`;
@@ -99,7 +102,9 @@ async function renameLatest(group, page, state) {
   if (name === '') return;
   try {
     if (guide.platform_key === 'heygen') {
-      // The name travels with the guide's media state, which the save sends first.
+      // The name travels with the guide's media state, which the save sends first; the state
+      // is loaded before the name is set, since loading it sets the service's name.
+      await loadGuideMediaState(guide);
       guide.name = name;
       await saveProductionGuide(guide);
     } else {
@@ -115,6 +120,16 @@ async function renameLatest(group, page, state) {
     // The list keeps its last reading.
   }
   if (state.route === 'production_guides') renderProductionGuideGroups(page, state);
+}
+
+// The group's Blueprint: the listed one, else the copy the first of its guides keeps.
+function openVersions(group, state) {
+  const id = group.latest.blueprint_id;
+  const listed = (Array.isArray(state.blueprints) ? state.blueprints : []).find((item) => item && item.blueprint_id === id);
+  const first = (Array.isArray(state.productionGuides) ? state.productionGuides : []).find((guide) => guide && guide.blueprint_id === id);
+  const record = listed || (first && first._blueprint_record);
+  if (!record) return;
+  showGuideVersions(record, group.latest.guide_type === 'self_shoot' ? 'self_shoot' : group.latest.platform_key);
 }
 
 export function renderProductionGuideGroups(page, state = PageState) {
@@ -138,6 +153,9 @@ export function renderProductionGuideGroups(page, state = PageState) {
       state.productionGuideId = groups[Number(button.getAttribute('data-guide-open'))].latest.production_guide_id;
       showRoute('production_guide_view');
     });
+  }
+  for (const button of page.querySelectorAll('[data-guide-versions]')) {
+    button.addEventListener('click', () => openVersions(groups[Number(button.getAttribute('data-guide-versions'))], state));
   }
   for (const button of page.querySelectorAll('[data-guide-rename]')) {
     button.addEventListener('click', () => renameLatest(groups[Number(button.getAttribute('data-guide-rename'))], page, state));

@@ -13,9 +13,11 @@ import { downloadReferenceImage } from '../tessary/reference-image-download.js';
 import { guideFileBaseName, saveProductionGuide } from './guide-record.js';
 import { selectedGuideReferences } from './guide-lookups.js';
 import { guideExportImages } from './guide-exports.js';
+import { buildGuideDocument } from './guide-document.js';
 import { recordMyselfGuideData } from './record-myself-data.js';
 import { errorMessage, wireGuideHeader } from './guide-header-actions.js';
 import { sceneImagePanel } from './scene-image-panel.js';
+import { wireSceneImageActions } from './scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
 import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
 
@@ -273,21 +275,23 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     if (view) openReferenceImageViewer(image.path, `Scene ${number}`);
     else downloadReferenceImage(image.path, `scene_${number}.jpg`);
   });
+  wireSceneImageActions(root, guide);
   const master = masterVisual(guide);
   if (master) {
     root.querySelector('#shoot-background-view').addEventListener('click', () => openReferenceImageViewer(master.path, 'Background Reference'));
     root.querySelector('#shoot-background-download').addEventListener('click', () => downloadReferenceImage(master.path, 'background_reference.jpg'));
   }
-  root.querySelector('#shoot-view-images')?.addEventListener('click', () => openReferenceGallery(references));
+  root.querySelector('#shoot-view-images')?.addEventListener('click', () => openReferenceGallery(selectedGuideReferences(guide)));
 
   const zipButton = root.querySelector('#shoot-download-zip');
+  // Exports read the guide as it is now: an image may have changed since the page was drawn.
   zipButton?.addEventListener('click', () => withButton(zipButton, async () => {
     const name = `${guideFileBaseName(document.title)} - Record Myself Assets.zip`;
     try {
       const targetPath = await saveFileDialog({ defaultPath: name, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
       if (!targetPath) return;
       const answer = await invoke('export_production_guide_assets_to_downloads', {
-        preferredFilename: name, targetPath, guide: document, selectedImages: guideExportImages(references),
+        preferredFilename: name, targetPath, guide: buildGuideDocument(guide), selectedImages: guideExportImages(selectedGuideReferences(guide)),
       });
       status(`ZIP saved: ${firstText(answer && answer.path, answer && answer.filename)}`, 'success');
     } catch (error) {
@@ -299,7 +303,7 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     try {
       const targetPath = await saveFileDialog({ defaultPath: `${guideFileBaseName(document.title)} - Record Myself.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
       if (!targetPath) return;
-      const answer = await invoke('download_production_guide_pdf', { guideData: document, targetPath });
+      const answer = await invoke('download_production_guide_pdf', { guideData: buildGuideDocument(guide), targetPath });
       status(`PDF saved to ${firstText(answer && answer.path) || targetPath}.`, 'success');
     } catch (error) {
       status(errorMessage(error), 'error');

@@ -1,7 +1,6 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
-import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -213,6 +212,8 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
   let ratings = 0;
   const { state, handlers } = account([shootGuide()], {
     'plugin:dialog|save': () => dialogAnswer,
+    'plugin:dialog|open': '/pick/photo.png',
+    import_production_guide_reference: '/refs/s2.jpg',
     download_production_guide_pdf: ({ targetPath }) => ({ ok: true, path: targetPath }),
     export_production_guide_assets_to_downloads: () => ({ path: '/out/assets.zip' }),
     submit_production_guide_rating: () => { ratings += 1; if (ratings === 1) throw 'The service is unavailable.'; return { feedback_uuid: 'fb-1' }; },
@@ -247,15 +248,23 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     assert.equal(await page.locator('[data-ug-original-scene="3"]').count(), 2);
     assert.equal(await page.locator('[data-shoot-image-panel="3"] img[data-local-image="/refs/s3.jpg"]').count(), 2);
     assert.equal(await page.locator('[data-shoot-image-panel="2"] img').count(), 0);
-    await loadModules(page, ['src/production/scene-image-panel.js']);
-    await page.evaluate(() => {
-      const root = document.querySelector('.shoot-guide-v2');
-      root.kvRefreshScenePreview = (number, image) => { window.__refreshed = [number, image.path]; };
-      return window.__kv.showSceneImage(root, 2, { path: '/refs/s2.jpg' });
-    });
-    assert.equal(await page.locator('[data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]').count(), 2);
+    await page.click('[data-shoot-tab="1"]');
+    await page.click('[data-shoot-panel="1"] [data-shoot-image-panel="2"] summary');
+    await page.click('[data-shoot-panel="1"] [data-shoot-image-upload="2"]');
+    await waitFor(() => page.locator('[data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]').count().then((n) => n === 2), 'both copies show the upload');
     assert.equal(await page.locator('[data-shoot-image-panel="2"] [data-shoot-image-download]').count(), 2);
-    assert.deepEqual(await page.evaluate(() => window.__refreshed), [2, '/refs/s2.jpg']);
+    assert.deepEqual(await page.$$eval('[data-shoot-image-panel="2"] [data-shoot-image-generate]', (items) => items.map((item) => item.textContent)), ['Regenerate', 'Regenerate']);
+    assert.deepEqual(await page.$$eval('[data-shoot-image-panel="2"] [data-shoot-image-status]', (items) => items.map((item) => item.textContent)),
+      ['Image saved. Your script and PDF remain available.', 'Image saved. Your script and PDF remain available.']);
+    assert.deepEqual(native.callsOf('import_production_guide_reference'), [{ productionGuideId: 's1', kind: 'scene', sceneNumber: 2, sourcePath: '/pick/photo.png' }]);
+    const uploaded = state.saved.at(-1).references;
+    assert.deepEqual(uploaded.scene_images.map((image) => [image.scene_number, image.path]), [[3, '/refs/s3.jpg'], [2, '/refs/s2.jpg']]);
+    assert.equal(uploaded.scene_choices['2'], 'upload');
+    // A scene the Blueprint does not have cannot be generated; the error shows in both copies.
+    await page.click('[data-shoot-panel="1"] [data-shoot-image-panel="3"] summary');
+    await page.click('[data-shoot-panel="1"] [data-shoot-image-generate="3"]');
+    await waitFor(() => page.$$eval('[data-shoot-image-panel="3"] [data-shoot-image-status].error', (items) => items.map((item) => item.textContent).join('|')).then((t) => t === 'Scene unavailable.|Scene unavailable.'), 'scene error');
+    assert.equal(await page.locator('[data-shoot-image-panel="3"] button:disabled').count(), 0);
     assert.deepEqual(await page.$$eval('.guide-detail-section:nth-of-type(4) .shoot-broll h5', (items) => items.map((item) => item.textContent)), ['Scene 2']);
 
     await page.click('#guide-copy-script');
@@ -285,7 +294,10 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     const [zip] = native.callsOf('export_production_guide_assets_to_downloads');
     assert.equal(zip.preferredFilename, 'Mug self shot - Record Myself Assets.zip');
     assert.equal(zip.targetPath, '/out/assets.zip');
-    assert.deepEqual(zip.selectedImages, [{ path: '/refs/s3.jpg', label: 'Scene 3 Reference', zip_path: 'scenes/scene-03/reference.jpg' }]);
+    assert.deepEqual(zip.selectedImages, [
+      { path: '/refs/s2.jpg', label: 'Scene 2 Reference', zip_path: 'scenes/scene-02/reference.jpg' },
+      { path: '/refs/s3.jpg', label: 'Scene 3 Reference', zip_path: 'scenes/scene-03/reference.jpg' },
+    ]);
     assert.deepEqual(zip.guide, pdf.guideData);
 
     await page.click('[data-shoot-tab="3"]');
@@ -394,5 +406,20 @@ test('hostile values show as text in the list, the AI-platform guide, the Record
     } finally {
       await context.close();
     }
+  }
+});
+
+test('a group whose Blueprint left the list opens its versions through the copy its guides keep', async () => {
+  const kept = { ...blueprint, blueprint_id: 'gone' };
+  const { handlers } = account([guide('v1', { blueprint_id: 'gone', _blueprint_record: kept }), guide('v2', { blueprint_id: 'gone', created_at: '2026-12-02T10:00:00Z' })]);
+  const { page, context } = await openGuides(handlers);
+  try {
+    await page.waitForSelector('[data-guide-versions]');
+    assert.equal(await page.textContent('[data-guide-versions]'), 'Versions (2)');
+    await page.click('[data-guide-versions]');
+    await page.waitForSelector('.production-version-modal');
+    assert.equal(await page.locator('.production-version-modal [data-version-guide]').count(), 2);
+  } finally {
+    await context.close();
   }
 });

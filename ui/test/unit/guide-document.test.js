@@ -6,9 +6,8 @@ import {
 } from '../../src/production/guide-document.js';
 import { recordMyselfGuideData, RECORD_MYSELF_CHECKS } from '../../src/production/record-myself-data.js';
 import { guideExportImages, referenceExportPath } from '../../src/production/guide-exports.js';
-import {
-  guideDestinationLabel, guideDisplayName, guidePresenterMode, selectedGuideReferences,
-} from '../../src/production/guide-lookups.js';
+import { guideDestinationLabel, guideDisplayName, selectedGuideReferences } from '../../src/production/guide-lookups.js';
+import { guidePresenterMode } from '../../src/production/guide-presenter.js';
 import { heygenGuideData, withAttachedFileMap } from '../../src/production/heygen-guide-data.js';
 import { groupProductionGuides } from '../../src/production/guides-list.js';
 
