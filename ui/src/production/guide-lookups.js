@@ -1,10 +1,9 @@
 // Small lookups every guide view shares: a guide by id, its destination label and display
-// name, and the reference images chosen to go with it.
+// name, its presenter mode and the reference images chosen to go with it.
 
 import { PageState } from '../state.js';
 import { isCreateGuideFlow } from './guide-record.js';
 import { PLATFORM_NAMES } from '../library/work-model.js';
-import { selectedPresenterReference } from './guide-presenter.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const textOf = (value) => (value === null || value === undefined ? '' : String(value));
@@ -12,6 +11,12 @@ const textOf = (value) => (value === null || value === undefined ? '' : String(v
 
 export function findProductionGuide(id, guides = PageState.productionGuides) {
   return (Array.isArray(guides) ? guides : []).find((guide) => guide && guide.production_guide_id === id);
+}
+
+export function guidePresenterMode(guide) {
+  const presenter = guide && isObject(guide.visual_preferences) ? guide.visual_preferences.presenter : '';
+  if (presenter) return String(presenter);
+  return guide && guide.guide_type === 'self_shoot' ? 'self' : 'no_avatar';
 }
 
 export function guideDestinationLabel(guide) {
@@ -24,6 +29,21 @@ export function guideDestinationLabel(guide) {
 export function guideDisplayName(guide) {
   const name = (guide && (guide.name || guide.blueprint_title)) || 'Production Guide';
   return textOf(name).trim() || 'Production Guide';
+}
+
+// The chosen presenter image: the first character shown with a chosen image identity, else
+// the older single-presenter choice.
+export function selectedPresenterReference(guide) {
+  const refs = guide && isObject(guide.references) ? guide.references : {};
+  const avatars = isObject(refs.cast_avatars) ? refs.cast_avatars : {};
+  for (const entry of Object.values(avatars)) {
+    if (isObject(entry) && entry.mode === 'kelvaro_avatar' && isObject(entry.selected) && entry.selected.path) return entry.selected;
+  }
+  const index = Number(refs.selected_avatar_index ?? 0);
+  const candidates = Array.isArray(refs.avatar_candidates) ? refs.avatar_candidates : [];
+  return candidates.find((candidate) => isObject(candidate)
+    && candidate.job_uuid === refs.selected_avatar_job
+    && Number(candidate.index ?? 0) === index) || undefined;
 }
 
 /** The reference images that go with a guide: avatars, master visual, scene images. */

@@ -7,7 +7,7 @@ import {
 import { recordMyselfGuideData, RECORD_MYSELF_CHECKS } from '../../src/production/record-myself-data.js';
 import { guideExportImages, referenceExportPath } from '../../src/production/guide-exports.js';
 import { guideDestinationLabel, guideDisplayName, selectedGuideReferences } from '../../src/production/guide-lookups.js';
-import { guidePresenterMode } from '../../src/production/guide-presenter.js';
+import { guidePresenterMode } from '../../src/production/guide-lookups.js';
 import { heygenGuideData, withAttachedFileMap } from '../../src/production/heygen-guide-data.js';
 import { groupProductionGuides } from '../../src/production/guides-list.js';
 
