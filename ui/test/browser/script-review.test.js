@@ -85,11 +85,17 @@ test('edits save 650 ms after the last input, and closing saves what was typed b
   try {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Save and close');
     assert.equal(await page.textContent('.sr-passage-label >> nth=0'), 'host one · Passage 1');
+    // The page's clock stands still while typing, so a slow machine cannot stretch the gaps
+    // between keys past the debounce.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60000);
     await page.focus('#sr-text-0');
     await page.keyboard.press('End');
     await page.keyboard.type(' Wow');
     assert.equal(await saveState(page), 'Unsaved edits');
-    assert.equal(service.saves.length, 0, 'no save while typing');
+    await page.clock.runFor(649);
+    assert.equal(service.saves.length, 0, 'no save before 650 ms');
+    await page.clock.runFor(1);
     await waitFor(() => service.saves.length === 1, 'debounced save', 3000);
     assert.equal(service.saves[0][0], 'Our serum is fast. Really fast results. Wow');
     await waitFor(() => saveState(page).then((t) => t === 'Saved'), 'saved');
