@@ -231,10 +231,13 @@ TEST(Bridge, answers_every_call_exactly_once) {
 TEST(Bridge, big_answers_arrive_whole_through_slices) {
     WindowHarness harness;
     // 30 MiB (beyond the slicing threshold) with a three-byte character, so slice edges fall
-    // inside characters.
+    // inside characters. The check walks the text in place: spreading 30 million characters
+    // into an array took over a minute on a busy machine.
     auto facts = harness.value(R"(
         const text = await window.__kelvaro.invoke('big', {size: 30 * 1024 * 1024, fill: 'ab€'});
-        const bad = [...text.slice(37)].some((c, i) => c !== 'ab€'[i % 3]);
+        const fill = 'ab€';
+        let bad = false;
+        for (let i = 37; i < text.length && !bad; i += 1) bad = text[i] !== fill[(i - 37) % 3];
         return {length: text.length, prefix: text.slice(0, 37), bad};)");
     EXPECT_EQ(facts["prefix"], "data:application/octet-stream;base64,");
     EXPECT_EQ(facts["bad"], false);
