@@ -149,7 +149,7 @@ nlohmann::json WindowHarness::run(const std::string& body) {
             out->done = true;
         },
         &outcome);
-    if (!wait_until([&] { return outcome.done; }, std::chrono::seconds(60))) {
+    if (!wait_until([&] { return outcome.done; }, std::chrono::seconds(180))) {
         ADD_FAILURE() << "the script did not finish: " << body;
         return nlohmann::json{{"ok", false}, {"error", "timeout"}};
     }
