@@ -6,6 +6,7 @@ import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { blueprintOfGuide } from './guide-record.js';
+import { guideDestinationLabel } from './guide-lookups.js';
 import { openImagePreparation } from './prepare-images.js';
 import { guidedPlanFor, showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
@@ -13,13 +14,6 @@ import { finishGuideImagePreparation } from './guide-prep-finish.js';
 export { showGuidePreparationStatus, finishGuideImagePreparation };
 
 const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
-
-const DESTINATIONS = { heygen: 'HeyGen', capcut: 'CapCut', arcads: 'Arcads.ai', synthesia: 'Synthesia', invideo: 'InVideo AI' };
-
-function destinationLabel(guide) {
-  if (guide.guide_type === 'self_shoot') return 'Record Myself';
-  return guide.platform_name || DESTINATIONS[guide.platform_key] || 'AI Platform';
-}
 
 export function renderGuidePreparationPage(guide, title = 'Preparing Your Production Guide', doc = globalThis.document) {
   if (guidedPlanFor(guide)) {
@@ -31,7 +25,7 @@ export function renderGuidePreparationPage(guide, title = 'Preparing Your Produc
   page.innerHTML = `<div class="guide-prep-page">
   <p class="eyebrow">Production Guide</p>
   <h1 class="page-title">${escapeHtml(title)}</h1>
-  <p class="muted">${escapeHtml(`${destinationLabel(guide)} · ${guide.product_service_name || 'Product / Service'}`)}</p>
+  <p class="muted">${escapeHtml(`${guideDestinationLabel(guide)} · ${guide.product_service_name || 'Product / Service'}`)}</p>
   <div class="spinner" aria-hidden="true"></div>
   <p>Preparing the visual assets you selected. Your Production Guide will open when everything is ready.</p>
   <p id="guide-main-prep-status" class="guide-prep-status" role="status">Preparing images…</p>
