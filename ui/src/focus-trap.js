@@ -23,3 +23,8 @@ export function wrapTab(event, container, selector = CONTROLS) {
   next.focus();
   return true;
 }
+
+// Gives the focus back to where it was before a dialog opened, if that element is still there.
+export function restoreFocus(previous) {
+  if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+}

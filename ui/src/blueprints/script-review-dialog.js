@@ -3,7 +3,7 @@
 // versions, the text export, confirmation and applying a revision.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { sameScriptDraft } from '../../../src/capcut/engine/scene-inputs.mjs';
 import {
   actionPayload, applyLabel, applyQuestion, claimStatusText, confirmLabel, exportDraftText, highlightMarkup,
@@ -431,7 +431,7 @@ export async function showScriptReviewDialog({
       if (resizer) resizer.disconnect();
       doc.removeEventListener('keydown', onKey, true);
       overlay.remove();
-      if (previousFocus && typeof previousFocus.focus === 'function' && previousFocus.isConnected) previousFocus.focus();
+      restoreFocus(previousFocus);
       resolve(result);
     }
 

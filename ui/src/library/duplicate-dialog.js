@@ -1,7 +1,7 @@
 // The question asked when a chosen file's content is already in the library.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 
 // Resolves with "cancel", "view" or "analyze".
 export function confirmDuplicateVideo(existing, fileName) {
@@ -26,7 +26,7 @@ export function confirmDuplicateVideo(existing, fileName) {
   return new Promise((resolve) => {
     const finish = (choice) => {
       overlay.remove();
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+      restoreFocus(previous);
       resolve(choice);
     };
     overlay.addEventListener('click', (event) => {

@@ -3,7 +3,7 @@
 // click on the backdrop.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 
 let dialogCount = 0;
 
@@ -45,7 +45,7 @@ export function askChoice({ title, body = '', choices = [] }, doc = globalThis.d
       releaseMedia(overlay);
       doc.removeEventListener('keydown', onKey, true);
       overlay.remove();
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+      restoreFocus(previous);
       resolve(value);
     }
 

@@ -3,7 +3,7 @@
 // yet a workspace asset is imported once, for its preview and for the final choice alike.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { formatMediaDuration, isGraphicAsset, isVideoAsset } from './finished-media.js';
 import { showModalError } from './media-modal.js';
 
@@ -102,7 +102,7 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
       closed = true;
       doc.removeEventListener('keydown', onKey, true);
       backdrop.remove();
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+      restoreFocus(previous);
       resolve(value);
     }
 

@@ -2,7 +2,7 @@
 // activity notice that reports a running image operation.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { showActionError } from './action-error.js';
 
 let modalCount = 0;
@@ -46,7 +46,7 @@ export function openMediaModal(title, body, doc = globalThis.document) {
     if (overlay.isConnected) return;
     watcher.disconnect();
     doc.removeEventListener('keydown', onKey);
-    if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+    restoreFocus(previous);
   });
   doc.body.appendChild(overlay);
   watcher.observe(doc.body, { childList: true });

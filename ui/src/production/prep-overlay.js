@@ -2,7 +2,7 @@
 // the focus inside, treats Escape, a click outside it and its × as cancel, and gives the focus
 // back when it closes.
 
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 
 // markup: the section's own markup (escaped by the caller). onCancel runs after a cancel.
 export function openPrepOverlay(markup, onCancel = () => {}, doc = globalThis.document) {
@@ -18,7 +18,7 @@ export function openPrepOverlay(markup, onCancel = () => {}, doc = globalThis.do
     open = false;
     doc.removeEventListener('keydown', onKey, true);
     overlay.remove();
-    if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+    restoreFocus(previous);
   }
   function cancel() {
     if (!open) return;

@@ -3,7 +3,7 @@
 // closed. Approving and uploading are single-flight and keep the dialog open while they run.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 
 const NO_CANDIDATE = 'No suitable saved image was found. Upload a clear product photo or screenshot, and we will use it for the relevant scenes.';
 const NOT_LOADED = 'This image could not be loaded. Try another image or upload your own.';
@@ -47,7 +47,7 @@ export function askProductImageApproval({ title = 'Use this product image?', can
       closed = true;
       doc.removeEventListener('keydown', onKey, true);
       overlay.remove();
-      if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+      restoreFocus(previous);
       resolve(answer);
     }
 

@@ -3,7 +3,7 @@
 // when it closes.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
 
 let dialogCount = 0;
 
@@ -34,7 +34,7 @@ export function openProductDialog({ extraClass = '', title, body, onEscape }, do
     closed = true;
     doc.removeEventListener('keydown', onKey, true);
     overlay.remove();
-    if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+    restoreFocus(previous);
   }
 
   doc.addEventListener('keydown', onKey, true);
