@@ -12,6 +12,9 @@ std::string_view readiness_script() {
       await window.prepareTessaryPdf();
     }
     await Promise.all(Array.from(document.images).map(async function (image) {
+      // Printing must not meet a picture whose decoded pixels were dropped or cut down to its
+      // shown size meanwhile: a synchronous picture is decoded whole when the page is painted.
+      image.decoding = "sync";
       if (typeof image.decode === "function") {
         await image.decode();
       } else if (!image.complete) {
