@@ -27,8 +27,10 @@ function fixtures() {
     };
   });
   const blueprint = {
-    blueprint_id: 'bp-bench', created_at: '2026-12-01T09:00:00Z', product_service_id: 1, product_service_name: 'Mug',
-    format_name: 'UGC', job_uuid: 'bp-job', blueprint: { title: 'Mug launch', scenes },
+    blueprint_id: 'bp-bench', created_at: '2026-12-01T09:00:00Z', source_type: 'single_tessary', source_video_ids: [],
+    source_video_names: [], comparison_id: null, product_service_id: null, product_service_mode: 'none',
+    product_service_name: 'Mug', format_id: null, format_name: 'UGC', job_uuid: 'bp-job',
+    blueprint: { title: 'Mug launch', scenes }, references: null,
   };
   const guide = {
     production_guide_id: 'guide-bench', blueprint_id: 'bp-bench', blueprint_title: 'Mug launch', name: 'Mug self-shoot',
