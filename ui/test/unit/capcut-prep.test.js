@@ -4,22 +4,8 @@ import { prepareWorkspaceMedia, STATUS_LIMIT } from '../../src/workspace/capcut-
 import { prepareCapcutProject, pollCapcutPreparation, sendCapcutProject } from '../../src/workspace/capcut-prep-guide.js';
 import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from '../../src/workspace/capcut-prep-handoff.js';
 import { capcutPollers, PageState, preparingGuides, resetPageState } from '../../src/state.js';
+import { drive, flush } from './mock-clock.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
-
-const flush = async () => { for (let i = 0; i < 30; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
-
-// Advances the mocked clock 2 s at a time until the run settles; answers its outcome.
-async function drive(t, run, maxTicks = 200) {
-  let outcome = null;
-  run.then((value) => { outcome = { value }; }, (error) => { outcome = { error }; });
-  await flush();
-  for (let tick = 0; outcome === null && tick < maxTicks; tick += 1) {
-    t.mock.timers.tick(2000);
-    await flush();
-  }
-  assert.ok(outcome, 'the run settled');
-  return outcome;
-}
 
 // Node has no confirmation dialog: each case puts its own answerer in the page's place.
 function setConfirm(t, answerer) {
