@@ -120,19 +120,19 @@ async function ensureClips(guide, scenes, clips, status) {
 
 /**
  * Writes the package of a mounted workspace. `model` is the controller's enriched workspace
- * model; `kind` "capcut", "heygen" or "self_shoot"; `button` and `output` the download button
+ * model; `kind` "capcut", "heygen" or "self_shoot"; `button` and `report` the download button
  * and its status paragraph; `status(text)` the workspace status; `clips` the original clip
  * services (create, validate, onState).
  */
 export async function downloadWorkspacePackage(guide, blueprintRecord, model, {
-  kind, button = null, output = null, status = () => {}, clips = {},
+  kind, button = null, report = null, status = () => {}, clips = {},
 } = {}) {
   const show = (text) => {
-    if (output) output.textContent = text;
+    if (report) report.textContent = text;
     status(text);
   };
   if (button) button.disabled = true;
-  if (output) output.textContent = '';
+  if (report) report.textContent = '';
   try {
     const filename = packageFilename(model);
     const targetPath = await saveFileDialog({ defaultPath: filename, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
