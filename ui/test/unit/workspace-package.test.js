@@ -78,8 +78,8 @@ async function download(t, g, overrides = {}, clips = {}) {
   const report = { textContent: 'old' };
   const button = { disabled: false };
   const statuses = [];
-  const answer = await downloadWorkspacePackage(g, blueprintRecord, model(SCENES), {
-    kind: 'capcut', button, report, status: (text) => statuses.push(text), clips,
+  const answer = await downloadWorkspacePackage({
+    guide: g, record: blueprintRecord, model: model(SCENES), kind: 'capcut', button, report, status: (text) => statuses.push(text), clips,
   });
   const exported = bridge.calls.find((call) => call.cmd === 'export_production_guide_assets_to_downloads')?.args;
   return { bridge, report, button, statuses, answer, exported };
