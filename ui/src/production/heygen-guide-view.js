@@ -138,12 +138,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   await fillHeygenDownloads(root.querySelector('#kv-download-content'), guide, record, hooks, doc);
   wirePromptCopies(root);
   afterRender(guide, record, doc);
-  mountWorkspace(guide, record);
 }
-
-// Mounting the shared scene workspace over this view belongs to the workspace controller,
-// which owns the guide from then on.
-function mountWorkspace() {}
 
 function afterRender(guide, record, doc) {
   if (!isCreateGuideFlow(guide) || !visualsRequested(guide) || !isGuideAudioReady(guide, record)) return;

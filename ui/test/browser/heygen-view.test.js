@@ -45,6 +45,7 @@ function account({ blueprint = blueprintWith(), guide = heygenGuide(), ...overri
     },
     save_local_blueprint: { ok: true },
     production_media_upload: ({ kind, sourcePath }) => ({ asset: { asset_uuid: `${kind}-${sourcePath.split('/').pop()}` } }),
+    production_media_resolve: ({ jobUuid, index }) => ({ asset: { asset_uuid: `${jobUuid}-${index}` } }),
     local_image_data_url: 'data:image/png;base64,iVBORw0KGgo=',
     desktop_products: { products_services: [] },
     product_image_recommendations_current: { result: null },
@@ -183,6 +184,46 @@ test('the complete package is saved where the dialog says, with the product sour
     await page.click('#kv-download-scenes');
     await waitFor(() => native.callsOf('export_scene_images_zip').length === 1, 'scene export');
     assert.deepEqual(native.callsOf('export_scene_images_zip')[0].selectedImages, [{ path: '/refs/s1.jpg', label: 'Scene 1 Reference', zip_path: 'scenes/scene-01/reference.jpg' }]);
+  } finally {
+    await context.close();
+  }
+});
+
+test('generating two checked scenes where one lacks its avatar makes one, blocks the other and keeps it checked', async () => {
+  const guide = heygenGuide({ cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [], selected: null } }, master_choice: 'skip', workspace_tab: 'scenes' });
+  const { state, handlers } = account({
+    guide,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: { job: { job_uuid: 'job-2' } },
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    await page.check('[data-kv-check="1"]');
+    await page.check('[data-kv-check="2"]');
+    await page.click('#kv-bulk-generate');
+    await page.click('[data-confirm-regenerate]');
+    await waitFor(() => state.saved.some((saved) => saved.references.last_generation), 'generation summary', 15000).catch(async (error) => {
+      console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-12), await page.evaluate(() => document.body.innerText.slice(0, 300)));
+      throw error;
+    });
+    const summary = state.saved.at(-1).references.last_generation;
+    assert.deepEqual([summary.requested, summary.saved, summary.failed, summary.blocked], [[1, 2], [2], [], [1]]);
+    assert.equal(summary.details[0].message, "Select host's Avatar Reference Image or choose the avatar in HeyGen later.");
+    assert.deepEqual(state.saved.at(-1).references.checked_scenes, [1]);
+    assert.equal(native.callsOf('create_reference_image_job').length, 1);
+    assert.equal(native.callsOf('create_reference_image_job')[0].sceneNumber, 2);
+    await page.waitForSelector('#kv-last-generation');
+    assert.deepEqual(await page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title)), ['Scene 1: Needs attention', 'Scene 2: Image ready']);
+    assert.ok(await page.isChecked('[data-kv-check="1"]'));
+
+    // Closing the notice is stored, so it stays closed.
+    await page.click('#kv-close-generation');
+    await waitFor(() => state.saved.at(-1).references.last_generation.dismissed_at, 'dismissal saved');
+    await page.waitForSelector('#kv-last-generation', { state: 'detached' });
   } finally {
     await context.close();
   }
