@@ -228,3 +228,54 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
     await context.close();
   }
 });
+
+test('a guided-plan guide prepares its images in passes, each stage once, and resumes its scenes after the avatar choice', async () => {
+  const guide = {
+    ...heygenGuide(),
+    creation_entry_point: 'create_production_guide',
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: true, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const blueprint = blueprintWith();
+  blueprint.blueprint.scenes[1] = { ...blueprint.blueprint.scenes[1], image_strategy: { method: 'generate' }, environment: 'A bright kitchen' };
+  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
+  const { state, handlers } = account({
+    guide,
+    blueprint,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    // Avatar options and the master visual first; the scene without a person follows once the background exists.
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene'), 'first scene job', 20000);
+    const first = native.callsOf('create_reference_image_job');
+    assert.deepEqual(first.filter((args) => args.referenceType === 'avatar_candidates').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
+    assert.equal(first.filter((args) => args.referenceType === 'environment').length, 1);
+    assert.deepEqual(first.filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [2]);
+
+    // The avatar choice is asked for; choosing it lets the host's scene be made.
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 20000 });
+    await page.check('.kv-media-modal [data-media-choice] >> nth=0');
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene' && args.sceneNumber === 1), 'host scene job', 20000);
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'preparation done', 20000);
+    const jobs = native.callsOf('create_reference_image_job').map(jobOf);
+    assert.equal(new Set(jobs).size, jobs.length, 'no image is paid for twice');
+    assert.equal(jobs.length, 5);
+    assert.equal(native.callsOf('authorize_reference_image').length, 5);
+    const saved = state.saved.at(-1);
+    assert.equal(saved.visual_preparation_status, 'complete');
+    assert.deepEqual(saved.references.scene_images.map((image) => image.scene_number).sort(), [1, 2]);
+    assert.equal(saved.references.create_guide_flow.initialized, true);
+    await page.click('[data-kv-tab="scenes"]');
+    await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready', 5000);
+  } finally {
+    await context.close();
+  }
+});
