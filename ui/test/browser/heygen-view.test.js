@@ -279,3 +279,43 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
     await context.close();
   }
 });
+
+test('Resume visual preparation runs one sequential pass: options, the avatar choice, then the scene', async () => {
+  const guide = {
+    ...heygenGuide({ auto_preparation: 'pending' }),
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: false, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
+  const { state, handlers } = account({
+    guide,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    await page.click('#kv-resume-auto');
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 20000 });
+    assert.deepEqual(native.callsOf('create_reference_image_job').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
+    assert.deepEqual(native.callsOf('quote_video_plan')[0], {
+      durationSeconds: 0, platformKey: 'heygen', presenter: 'kelvaro_avatar', masterVisual: false, sceneReferences: false, sceneCount: 0,
+      includeAnalysis: false, includeBlueprint: false, reuseAvatar: false, includeGuide: false, avatarOptionCount: 2,
+    });
+    await page.check('.kv-media-modal [data-media-choice] >> nth=0');
+    await page.click('.kv-media-modal #kv-save-reference');
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'pass done', 20000);
+    assert.deepEqual(native.callsOf('create_reference_image_job').filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [1]);
+    assert.equal(state.saved.at(-1).visual_preparation_status, 'complete');
+    assert.equal(state.saved.at(-1).references.workspace_tab, 'scenes');
+    await waitFor(() => page.$eval('[data-kv-nav="1"]', (item) => item.title === 'Scene 1: Image ready').catch(() => false), 'scene shown ready', 5000);
+    assert.equal(await page.$('#kv-resume-auto'), null);
+  } finally {
+    await context.close();
+  }
+});
