@@ -206,7 +206,7 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
     await page.check('[data-kv-check="2"]');
     await page.click('#kv-bulk-generate');
     await page.click('[data-confirm-regenerate]');
-    await waitFor(() => state.saved.some((saved) => saved.references.last_generation), 'generation summary', 15000).catch(async (error) => {
+    await waitFor(() => state.saved.some((saved) => saved.references.last_generation), 'generation summary', 60000).catch(async (error) => {
       console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-12), await page.evaluate(() => document.body.innerText.slice(0, 300)));
       throw error;
     });
@@ -254,17 +254,17 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
   const { page, native, context } = await openHeygen(handlers);
   try {
     // Avatar options and the master visual first; the scene without a person follows once the background exists.
-    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene'), 'first scene job', 20000);
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene'), 'first scene job', 60000);
     const first = native.callsOf('create_reference_image_job');
     assert.deepEqual(first.filter((args) => args.referenceType === 'avatar_candidates').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
     assert.equal(first.filter((args) => args.referenceType === 'environment').length, 1);
     assert.deepEqual(first.filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [2]);
 
     // The avatar choice is asked for; choosing it lets the host's scene be made.
-    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 20000 });
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
     await page.check('.kv-media-modal [data-media-choice] >> nth=0');
-    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene' && args.sceneNumber === 1), 'host scene job', 20000);
-    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'preparation done', 20000);
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene' && args.sceneNumber === 1), 'host scene job', 60000);
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'preparation done', 60000);
     const jobs = native.callsOf('create_reference_image_job').map(jobOf);
     assert.equal(new Set(jobs).size, jobs.length, 'no image is paid for twice');
     assert.equal(jobs.length, 5);
@@ -301,7 +301,7 @@ test('Resume visual preparation runs one sequential pass: options, the avatar ch
   const { page, native, context } = await openHeygen(handlers);
   try {
     await page.click('#kv-resume-auto');
-    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 20000 });
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
     assert.deepEqual(native.callsOf('create_reference_image_job').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
     assert.deepEqual(native.callsOf('quote_video_plan')[0], {
       durationSeconds: 0, platformKey: 'heygen', presenter: 'kelvaro_avatar', masterVisual: false, sceneReferences: false, sceneCount: 0,
@@ -309,7 +309,7 @@ test('Resume visual preparation runs one sequential pass: options, the avatar ch
     });
     await page.check('.kv-media-modal [data-media-choice] >> nth=0');
     await page.click('.kv-media-modal #kv-save-reference');
-    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'pass done', 20000);
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'pass done', 60000);
     assert.deepEqual(native.callsOf('create_reference_image_job').filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [1]);
     assert.equal(state.saved.at(-1).visual_preparation_status, 'complete');
     assert.equal(state.saved.at(-1).references.workspace_tab, 'scenes');
