@@ -277,7 +277,7 @@ function wireView(root, guide, record, images, doc) {
 
   // Scene navigation and checks.
   on('[data-kv-nav]', (event) => {
-    const row = doc.getElementById(`kv-scene-row-${attr(event, 'data-kv-nav')}`);
+    const row = doc.getElementById(`kv-scene-${attr(event, 'data-kv-nav')}`);
     if (row) row.scrollIntoView({ behavior: 'smooth', block: 'start' });
   });
   const nav = root.querySelector('#kv-scene-nav');

@@ -131,7 +131,7 @@ test('the Download tab copies its prompts, keeps the scene ZIP disabled without 
     await page.click('#kv-copy-script');
     await waitFor(() => page.evaluate(() => navigator.clipboard.readText()).then((text) => text === 'Meet the mug. Pour it.'), 'script copied');
 
-    await page.click('#kv-download-all');
+    await page.click('#kv-download-zip');
     await waitFor(() => native.callsOf('plugin:dialog|save').length === 1, 'save dialog');
     assert.deepEqual(native.callsOf('plugin:dialog|save')[0].options, { defaultPath: 'Mug HeyGen - HeyGen Assets.zip', filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
     await page.waitForTimeout(0);
@@ -162,7 +162,7 @@ test('the complete package is saved where the dialog says, with the product sour
   try {
     await page.click('[data-kv-tab="download"]');
     assert.ok(await page.isEnabled('#kv-download-scenes'));
-    await page.click('#kv-download-all');
+    await page.click('#kv-download-zip');
     await waitFor(() => native.callsOf('export_production_guide_assets_to_downloads').length === 1, 'package export').catch(async (error) => {
       console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-8));
       throw error;

@@ -68,8 +68,8 @@ test('a stored HeyGen guide opens in its view and downloads its complete package
     assert.deepEqual(tabs, ['Not needed', 'Skipped', '1 ready · 0 awaiting', 'Available']);
 
     await session.click('[data-kv-tab="download"]');
-    await session.waitForRendered('#kv-download-all');
-    await session.click('#kv-download-all');
+    await session.waitForRendered('#kv-download-zip');
+    await session.click('#kv-download-zip');
     await session.waitFor(`(document.getElementById('guide-prep-status') || {}).textContent === ${JSON.stringify(`Saved: ${target}`)}`,
       { what: 'the saved notice', timeoutMs: 90000 });
     assert.ok(existsSync(target));
