@@ -448,13 +448,18 @@ export function openInAppRecorder(options = {}) {
       if (teleprompter.docked) teleprompter.dock(false);
       footerStop.disabled = true;
       stopButton.disabled = true;
+      stopClockAndRecorder();
+    }
+
+    // The recorder's stop event follows and finishes the take (or, once closed, does nothing).
+    function stopClockAndRecorder() {
       if (clockTimer !== null) clearInterval(clockTimer);
       clockTimer = null;
       if (recorder && recorder.state !== 'inactive') {
         try {
           recorder.stop();
         } catch {
-          // Its stop event still follows, or it never started.
+          // It never started; there is nothing to stop.
         }
       }
     }
@@ -693,15 +698,7 @@ export function openInAppRecorder(options = {}) {
       state = 'closed';
       cancelPlaybackWait();
       teleprompter.destroy();
-      if (clockTimer !== null) clearInterval(clockTimer);
-      clockTimer = null;
-      if (recorder && recorder.state !== 'inactive') {
-        try {
-          recorder.stop();
-        } catch {
-          // Nothing more to stop.
-        }
-      }
+      stopClockAndRecorder();
       releaseDevices();
       releasePreviewSource();
       resizeObserver?.disconnect();
