@@ -71,8 +71,8 @@ async function openPage({ clock = false } = {}) {
 
 // Opens the recorder with save and preview functions that record their calls; the saved asset
 // lasts 2.5 s. The status line's texts are logged as they change.
-async function openRecorder(page, options = {}, { audio = TONE } = {}) {
-  await page.evaluate(([opts, wav]) => {
+async function openRecorder(page, options = {}, { audio = TONE, saveError = null } = {}) {
+  await page.evaluate(([opts, wav, failure]) => {
     const rec = { saves: [], audioPreviews: 0, videoPreviews: 0, statuses: [], done: false };
     window.__rec = rec;
     const toDataUrl = (blob) => new Promise((resolve) => {
@@ -85,6 +85,7 @@ async function openRecorder(page, options = {}, { audio = TONE } = {}) {
       saveRecording: async (take, video, aspectRatio) => {
         rec.saves.push({ size: take.size, type: take.type, video, aspectRatio });
         rec.take = take;
+        if (failure) throw new Error(failure);
         return { asset_uuid: 'take-1', path: '/media/take-1', duration_seconds: 2.5, has_video: video };
       },
       audioPreview: async () => { rec.audioPreviews += 1; return wav; },
@@ -92,7 +93,7 @@ async function openRecorder(page, options = {}, { audio = TONE } = {}) {
     }).then((answer) => { rec.answer = answer; rec.done = true; });
     const status = document.querySelector('[data-rec-status]');
     new MutationObserver(() => rec.statuses.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
-  }, [options, audio]);
+  }, [options, audio, saveError]);
 }
 
 const rec = (page) => page.evaluate(() => ({ ...window.__rec, take: undefined }));
@@ -184,6 +185,23 @@ test('a silent voice take is saved once, refused at once and never offered', asy
     assert.equal(state.saves.length, 1);
     assert.equal(state.audioPreviews, 1);
     assert.equal(state.statuses.some((s) => s.startsWith('Recovering')), false);
+    assert.equal(await page.getByRole('button', { name: 'Retake' }).isEnabled(), true);
+    assert.equal(await page.locator('[data-rec-use]').isHidden(), true);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a save that fails three times keeps the captured take in the window and offers a retake', async () => {
+  const { page, context } = await openPage();
+  try {
+    await openRecorder(page, { script: 'Say this.' }, { saveError: 'Record a shorter take (up to 50 MB).' });
+    await recordBriefly(page);
+    await statusIs(page, 'Automatic preparation could not finish. Your captured take is still held in this recording window.');
+    const state = await rec(page);
+    assert.equal(state.saves.length, 3);
+    assert.ok(state.statuses.includes('Recovering your recording automatically… (2 of 3)') && state.statuses.includes('Recovering your recording automatically… (3 of 3)'));
+    assert.equal(await errorLine(page), 'Record a shorter take (up to 50 MB).');
     assert.equal(await page.getByRole('button', { name: 'Retake' }).isEnabled(), true);
     assert.equal(await page.locator('[data-rec-use]').isHidden(), true);
   } finally {
