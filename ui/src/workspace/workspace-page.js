@@ -571,8 +571,7 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
   wirePage(page);
   const state = ui(page);
   selectTimelineScene(page, state.timeline_scene);
-  applyBuildFilter(page);
-  refreshWorkspaceBadges(page);
+  // Switching the panel refreshes the badges, which apply the filter: once is enough.
   switchWorkspacePanel(page, state.panel);
   startUp(page);
   followContainer(page);
