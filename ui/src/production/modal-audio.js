@@ -18,11 +18,18 @@ function decodeToBlob(type, base64) {
   return new Blob(parts, { type });
 }
 
-export function playModalAudio(dialog, preview, doc = globalThis.document) {
-  const match = DATA_URL.exec(String((preview && preview.data_url) || ''));
+/** The media of a base64 data URL as a Blob; the page's policy plays media only from object
+ * addresses. */
+export function dataUrlBlob(dataUrl) {
+  const match = DATA_URL.exec(String(dataUrl || ''));
   if (!match) throw new Error('The local preview did not return valid media data.');
+  return decodeToBlob(match[1], match[2]);
+}
+
+export function playModalAudio(dialog, preview, doc = globalThis.document) {
+  const blob = dataUrlBlob(preview && preview.data_url);
   const player = dialog.querySelector('[data-player]');
-  const address = URL.createObjectURL(decodeToBlob(match[1], match[2]));
+  const address = URL.createObjectURL(blob);
   const report = () => {
     const code = player.error && player.error.code ? player.error.code : 'unknown';
     const status = dialog.querySelector('.kv-modal-status');

@@ -1,7 +1,9 @@
 // The inline player of a "Speech audio" row: plays one stretch of a saved recording in place,
-// from its start to its end. The source comes from the `audioPreview` option; a player whose
-// row leaves the document is stopped and its source released.
+// from its start to its end. The source comes from the `audioPreview` option (a data URL, played
+// from an object address); a player whose row leaves the document is stopped and its source
+// released.
 
+import { dataUrlBlob } from '../production/modal-audio.js';
 import { asObject } from '../production/shared-scene.js';
 
 const METADATA_WAIT_MS = 15000;
@@ -9,9 +11,11 @@ const TOO_SLOW = 'Audio preview took too long. Try again; your recording is stil
 const UNPLAYABLE = 'This saved audio could not be played. Your recording is still saved.';
 
 function release(player) {
+  const address = player.src;
   player.pause();
   player.removeAttribute('src');
   player.load();
+  if (address.startsWith('blob:')) URL.revokeObjectURL(address);
 }
 
 // Metadata within the wait, or the error the preview shows.
@@ -70,9 +74,10 @@ export async function previewAssignedAudio(page, button) {
     player.controls = true;
     player.preload = 'metadata';
     player.setAttribute('aria-label', `Scene audio · ${asset.filename ?? ''}`);
-    const source = await page.options.audioPreview(asset);
+    const preview = await page.options.audioPreview(asset);
     if (!row.isConnected) return;
-    player.src = source;
+    // The page's policy plays media only from object addresses.
+    player.src = URL.createObjectURL(dataUrlBlob(typeof preview === 'string' ? preview : preview?.data_url));
     row.appendChild(player);
     // Outside the stretch, playback jumps back to its start; reaching its end pauses.
     player.addEventListener('play', () => {

@@ -20,6 +20,8 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
     app.innerHTML = '<div id="ws"><div class="gv-head"><button type="button" class="gv-export">Export</button></div><p class="gv-status">Guide status</p><div class="gv-send"><button type="button" id="capcut-send">Send to CapCut</button></div><div class="gv-tools hidden" data-tools="2"><button type="button">Scene 2 tool</button></div></div>';
     window.__guide = JSON.parse(guideJson);
     window.__model = kv.buildSceneWorkspace(window.__guide, JSON.parse(blueprintJson), []);
+    // A test may stand in for the controller's enrichment of the scenes before the mount.
+    window.__enrich?.(window.__model);
     window.__log = [];
     window.__answers = window.__answers ?? {};
     const logged = (name) => async (...args) => {
