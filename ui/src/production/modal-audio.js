@@ -18,16 +18,15 @@ function decodeToBlob(type, base64) {
   return new Blob(parts, { type });
 }
 
-/** The media of a base64 data URL as a Blob; the page's policy plays media only from object
- * addresses. */
-export function dataUrlBlob(dataUrl) {
-  const match = DATA_URL.exec(String(dataUrl || ''));
-  if (!match) throw new Error('The local preview did not return valid media data.');
-  return decodeToBlob(match[1], match[2]);
+/** The Blob a Base64 data URL holds, or null when the text is not one. */
+export function dataUrlBlob(text) {
+  const match = DATA_URL.exec(String(text ?? ''));
+  return match ? decodeToBlob(match[1], match[2]) : null;
 }
 
 export function playModalAudio(dialog, preview, doc = globalThis.document) {
-  const blob = dataUrlBlob(preview && preview.data_url);
+  const blob = dataUrlBlob((preview && preview.data_url) || '');
+  if (!blob) throw new Error('The local preview did not return valid media data.');
   const player = dialog.querySelector('[data-player]');
   const address = URL.createObjectURL(blob);
   const report = () => {

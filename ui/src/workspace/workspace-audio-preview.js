@@ -77,7 +77,9 @@ export async function previewAssignedAudio(page, button) {
     const preview = await page.options.audioPreview(asset);
     if (!row.isConnected) return;
     // The page's policy plays media only from object addresses.
-    player.src = URL.createObjectURL(dataUrlBlob(typeof preview === 'string' ? preview : preview?.data_url));
+    const blob = dataUrlBlob(typeof preview === 'string' ? preview : preview?.data_url);
+    if (!blob) throw new Error(UNPLAYABLE);
+    player.src = URL.createObjectURL(blob);
     row.appendChild(player);
     // Outside the stretch, playback jumps back to its start; reaching its end pauses.
     player.addEventListener('play', () => {
