@@ -3,20 +3,8 @@ import assert from 'node:assert/strict';
 import { prepareCapcutReferenceImages, isReferenceStepRunning } from '../../src/production/capcut-reference-step.js';
 import { PageState, resetPageState } from '../../src/state.js';
 import { installFakeBridge } from './fake-bridge.js';
+import { drive } from './mock-clock.js';
 
-const flush = async () => { for (let i = 0; i < 30; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
-
-async function drive(t, run, maxTicks = 200) {
-  let outcome = null;
-  run.then((value) => { outcome = { value }; }, (error) => { outcome = { error }; });
-  await flush();
-  for (let tick = 0; outcome === null && tick < maxTicks; tick += 1) {
-    t.mock.timers.tick(2000);
-    await flush();
-  }
-  assert.ok(outcome, 'the step settled');
-  return outcome;
-}
 
 const record = (extra = {}) => ({
   blueprint_id: 'bp1', job_uuid: 'bp-job', product_service_mode: 'none',
