@@ -7,7 +7,7 @@ import { invoke, saveFileDialog } from '../native.js';
 import { renderCurrentRoute, showRoute } from '../navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
-import { loadLocalImages } from '../tessary/local-images.js';
+import { hydrateCapcutImages } from '../workspace/capcut-images.js';
 import { capcutStatusText, classifyCapcutError } from '../workspace/capcut-prep-status.js';
 import { onGuideView, pollCapcutPreparation, prepareCapcutProject, sendCapcutProject } from '../workspace/capcut-prep-guide.js';
 import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from './guide-record.js';
@@ -108,7 +108,6 @@ export async function renderCapcutGuideView(guide, page = globalThis.document.ge
   page.innerHTML = capcutGuideMarkup(view);
   const root = page.firstElementChild;
   wireView(root, guide, view, doc);
-  loadLocalImages(root);
   resumeWork(guide, doc);
   return root;
 }
@@ -131,6 +130,8 @@ function wireView(root, guide, view, doc) {
       tab.classList.toggle('active', selected);
     }
     for (const panel of root.querySelectorAll('.capcut-panel')) panel.classList.toggle('hidden', panel.id !== `capcut-panel-${id}`);
+    // Pictures of hidden panels wait until their panel is shown.
+    hydrateCapcutImages(root);
     return id;
   };
   showTab(firstCapcutTab(capcut, mode));
@@ -162,7 +163,7 @@ function wireView(root, guide, view, doc) {
       button.classList.toggle('is-selected', on);
       button.setAttribute('aria-pressed', String(on));
     }
-    loadLocalImages(inspector);
+    hydrateCapcutImages(inspector);
     save();
   };
   root.addEventListener('click', (event) => {

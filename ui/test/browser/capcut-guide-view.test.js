@@ -247,7 +247,11 @@ test('a started job is followed through refund_pending until it fails, with the 
 
 test('a completed job gets its reference step, then Send: refused while CapCut runs, then a new project; instructions save as text', async () => {
   const sends = ['Close CapCut completely, then click Send to CapCut again.', null];
-  const { state, handlers } = account(capcutGuide({ capcut: { storage_mode: 'local', assets: [asset(1)], job: { job_uuid: 'j2', status: 'completed', result: { scenes: [{ scene_number: 2, placeholder: 'S002_GENERATE.mp4', duration: 3 }] } }, images_ready: false, active_tab: 'prepare' } }), {
+  const { state, handlers } = account(capcutGuide({ capcut: { storage_mode: 'local', assets: [asset(1)], job: { job_uuid: 'j2', status: 'completed', result: { scenes: [
+    { scene_number: 1, footage_source: 'record', duration: 2, source_start: 0 },
+    { scene_number: 2, placeholder: 'S002_GENERATE.mp4', duration: 3 },
+    { scene_number: 3, footage_source: 'record', duration: 2, source_start: 5 },
+  ] } }, images_ready: false, active_tab: 'prepare' } }), {
     capcut_send_project: () => {
       const refusal = sends.shift();
       if (refusal) throw refusal;
@@ -255,9 +259,18 @@ test('a completed job gets its reference step, then Send: refused while CapCut r
     },
     'plugin:dialog|save': (() => { const answers = [null, '/out/Mug launch-CapCut-Instructions.txt']; return () => answers.shift(); })(),
     capcut_save_text: ({ targetPath }) => ({ path: targetPath }),
+    capcut_scene_thumbnail: ({ sourceTime }) => {
+      if (sourceTime === 1) throw 'Scene preview returned no image.';
+      return { data_url: 'data:image/png;base64,iVBORw0KGgo=' };
+    },
   });
   const { page, context, native } = await openCapcut(handlers);
   try {
+    // An unreadable thumbnail says so and leaves the other scene's picture alone.
+    await page.waitForSelector('.cc-timeline .cc-preview-unavailable');
+    assert.equal(await page.textContent('.cc-timeline .cc-preview-unavailable'), 'Preview unavailable');
+    await waitFor(() => page.$$eval('.cc-timeline-scene img.cc-preview', (images) => images.map((image) => image.getAttribute('src'))).then((sources) => sources[1] === 'data:image/png;base64,iVBORw0KGgo='), 'the other thumbnail');
+    assert.deepEqual([...new Set(native.callsOf('capcut_scene_thumbnail').map((args) => args.sourceTime))].sort(), [1, 6]);
     // Nothing in this Blueprint takes a reference image, so the step finishes at once.
     await page.waitForSelector('#capcut-send:not([disabled])');
     assert.equal(lastSaved(state).capcut.images_ready, true);
