@@ -13,13 +13,14 @@ const scenes = (strategy) => [
 ];
 const blueprints = [
   { blueprint_id: 'b1', job_uuid: 'bj1', created_at: '2026-11-30T10:00:00Z', product_service_mode: 'none', blueprint: { title: 'Mug launch', scenes: scenes({ method: 'none' }) } },
-  { blueprint_id: 'b2', job_uuid: 'bj2', created_at: '2026-11-30T10:00:00Z', product_service_mode: 'none', blueprint: { title: 'Mug story', scenes: scenes({ method: 'generate' }) } },
 ];
 const asset = (n) => ({ asset_uuid: String(n).repeat(64).slice(0, 64), filename: `take${n}.mp4`, duration_seconds: 65.25, has_audio: true, has_video: true, creator_reference: null });
 
+// Without its Blueprint record no scene workspace covers the view, so the view itself is what
+// the user sees; the last case opens a guide with its record.
 function capcutGuide(extra = {}) {
   return {
-    production_guide_id: 'c1', blueprint_id: 'b1', blueprint_title: 'Mug launch', name: HOSTILE, guide_type: 'ai_platform', platform_key: 'capcut',
+    production_guide_id: 'c1', blueprint_id: 'b-unlisted', blueprint_title: 'Mug launch', name: HOSTILE, guide_type: 'ai_platform', platform_key: 'capcut',
     created_at: '2026-12-01T10:00:00Z', visual_preferences: { footage_mode: 'record_myself' },
     guide: { full_script: 'Meet the mug. </textarea><b id="injected">bold</b>' }, references: {}, ...extra,
   };
@@ -62,8 +63,18 @@ function held() {
 const statusText = (page) => page.textContent('#capcut-status');
 const lastSaved = (state) => state.saved[state.saved.length - 1];
 
+const prepared = (extra = {}) => ({
+  storage_mode: 'local', assets: [asset(1)], images_ready: true,
+  job: { job_uuid: 'j2', status: 'completed', result: { scenes: [
+    { scene_number: 1, footage_source: 'record', duration: 2, source_start: 0, narration_text: 'Meet the mug.' },
+    { scene_number: 2, placeholder: 'S002_GENERATE.mp4', duration: 3, visual_direction: 'Pour coffee' },
+    { scene_number: 3, footage_source: 'record', duration: 2, source_start: 5 },
+  ] } },
+  ...extra,
+});
+
 test('the view shows the guide as text, its timeline, numbered tabs with arrow, Home and End keys, and the inspector', async () => {
-  const { state, handlers } = account(capcutGuide());
+  const { state, handlers } = account(capcutGuide({ capcut: prepared() }));
   const { page, context, pageErrors } = await openCapcut(handlers);
   try {
     assert.equal(await page.textContent('.capcut-workspace .eyebrow'), 'CAPCUT · RECORD MYSELF');
@@ -71,19 +82,15 @@ test('the view shows the guide as text, its timeline, numbered tabs with arrow, 
     assert.equal(await page.$('#injected'), null);
     assert.equal(await page.evaluate(() => window.__owned), undefined);
     assert.equal(await page.inputValue('textarea[aria-label="Complete video script"]'), 'Meet the mug. </textarea><b id="injected">bold</b>');
-    assert.equal(lastSaved(state).capcut.storage_mode, 'local', 'a guide without local state gets it');
 
     const tabs = await page.$$eval('[role="tab"]', (items) => items.map((tab) => tab.textContent.trim().replace(/\s+/g, ' ')));
     assert.deepEqual(tabs, ['01 Script', '02 Recordings', '03 B-roll', '04 Audio', '05 Prepare & Send']);
     const selected = () => page.$eval('[role="tab"][aria-selected="true"]', (tab) => [tab.id, document.activeElement === tab, document.querySelector(`#${tab.getAttribute('aria-controls')}`).classList.contains('hidden')]);
-    assert.deepEqual(await selected(), ['capcut-tab-script', false, false]);
-    assert.equal(await statusText(page), 'Start with the script, then select your completed recording or narration.');
-    assert.equal(await page.isDisabled('#capcut-prepare'), true, 'no recording for a spoken script');
-    assert.equal(await page.isDisabled('#capcut-send'), true);
+    assert.deepEqual(await selected(), ['capcut-tab-prepare', false, false], 'a completed job opens on Prepare & Send');
     assert.equal(await page.textContent('#capcut-panel-script [data-capcut-next]'), 'Next: Recordings');
 
-    await page.focus('#capcut-tab-script');
-    for (const [key, id] of [['ArrowRight', 'capcut-tab-recordings'], ['End', 'capcut-tab-prepare'], ['ArrowRight', 'capcut-tab-script'], ['ArrowLeft', 'capcut-tab-prepare'], ['Home', 'capcut-tab-script']]) {
+    await page.focus('#capcut-tab-prepare');
+    for (const [key, id] of [['Home', 'capcut-tab-script'], ['ArrowRight', 'capcut-tab-recordings'], ['End', 'capcut-tab-prepare'], ['ArrowRight', 'capcut-tab-script'], ['ArrowLeft', 'capcut-tab-prepare']]) {
       await page.keyboard.press(key);
       assert.deepEqual(await selected(), [id, true, false], key);
     }
@@ -91,7 +98,7 @@ test('the view shows the guide as text, its timeline, numbered tabs with arrow, 
 
     await page.click('.cc-timeline-scene[data-cc-scene="2"]');
     await page.waitForSelector('#capcut-scene-inspector:not(.hidden)');
-    assert.deepEqual(await page.$$eval('.cc-timeline-scene', (items) => items.map((item) => item.getAttribute('aria-pressed'))), ['false', 'true']);
+    assert.deepEqual(await page.$$eval('.cc-timeline-scene', (items) => items.map((item) => item.getAttribute('aria-pressed'))), ['false', 'true', 'false']);
     await waitFor(() => lastSaved(state).capcut.selected_scene === 2 && lastSaved(state).capcut.scene_inspector_open === true, 'the selection saved');
     await page.click('[data-cc-inspect-tab]');
     assert.deepEqual(await selected(), ['capcut-tab-broll', false, false]);
@@ -105,10 +112,12 @@ test('the view shows the guide as text, its timeline, numbered tabs with arrow, 
 });
 
 test('a guide without a footage mode says so and cannot choose recordings or prepare', async () => {
-  const { handlers } = account(capcutGuide({ visual_preferences: {}, guide: { full_script: '' } }));
+  const { state, handlers } = account(capcutGuide({ visual_preferences: {}, guide: { full_script: '' }, capcut: { storage_mode: 'cloud', assets: [asset(1)], last_install: { project_name: 'Kelvaro A' } } }));
   const { page, context } = await openCapcut(handlers);
   try {
     assert.equal(await page.textContent('.cc-no-mode'), 'Regenerate this guide and choose Record Myself or Use AI for All Footage first.');
+    assert.deepEqual(state.saved[0].capcut, { storage_mode: 'local', assets: [], job: null, images_ready: false, last_install: { project_name: 'Kelvaro A' } }, 'older CapCut state is replaced, the last install kept');
+    assert.equal(await statusText(page), 'Start with the script, then select your completed recording or narration.');
     await page.click('#capcut-tab-recordings');
     assert.equal(await page.isDisabled('#capcut-upload'), true);
     assert.equal(await page.isDisabled('#capcut-prepare'), true);
@@ -245,13 +254,9 @@ test('a started job is followed through refund_pending until it fails, with the 
   }
 });
 
-test('a completed job gets its reference step, then Send: refused while CapCut runs, then a new project; instructions save as text', async () => {
+test('a completed job: an unreadable thumbnail, Send refused while CapCut runs, then a new project; instructions save as text', async () => {
   const sends = ['Close CapCut completely, then click Send to CapCut again.', null];
-  const { state, handlers } = account(capcutGuide({ capcut: { storage_mode: 'local', assets: [asset(1)], job: { job_uuid: 'j2', status: 'completed', result: { scenes: [
-    { scene_number: 1, footage_source: 'record', duration: 2, source_start: 0 },
-    { scene_number: 2, placeholder: 'S002_GENERATE.mp4', duration: 3 },
-    { scene_number: 3, footage_source: 'record', duration: 2, source_start: 5 },
-  ] } }, images_ready: false, active_tab: 'prepare' } }), {
+  const { state, handlers } = account(capcutGuide({ capcut: prepared() }), {
     capcut_send_project: () => {
       const refusal = sends.shift();
       if (refusal) throw refusal;
@@ -271,9 +276,7 @@ test('a completed job gets its reference step, then Send: refused while CapCut r
     assert.equal(await page.textContent('.cc-timeline .cc-preview-unavailable'), 'Preview unavailable');
     await waitFor(() => page.$$eval('.cc-timeline-scene img.cc-preview', (images) => images.map((image) => image.getAttribute('src'))).then((sources) => sources[1] === 'data:image/png;base64,iVBORw0KGgo='), 'the other thumbnail');
     assert.deepEqual([...new Set(native.callsOf('capcut_scene_thumbnail').map((args) => args.sourceTime))].sort(), [1, 6]);
-    // Nothing in this Blueprint takes a reference image, so the step finishes at once.
     await page.waitForSelector('#capcut-send:not([disabled])');
-    assert.equal(lastSaved(state).capcut.images_ready, true);
     assert.equal(await page.textContent('#capcut-prepare'), 'Refresh Prepared Assets');
     assert.match(await statusText(page), /^Audio and video processing complete\. Review Scene Visuals and Timeline for any remaining items\.$/);
 
@@ -308,8 +311,7 @@ test('a completed job gets its reference step, then Send: refused while CapCut r
 test('failed reference images: the error box leads to the image options, and continuing without them enables Send', async () => {
   const imageError = 'Scene 2: select a suitable authentic product photo from any category.';
   const { state, handlers } = account(capcutGuide({
-    blueprint_id: 'b2',
-    capcut: { storage_mode: 'local', assets: [asset(1)], job: { job_uuid: 'j3', status: 'completed', result: { scenes: [] } }, images_ready: false, image_error: imageError, image_skips: [{ scene_number: 2, reason: imageError }], active_tab: 'prepare' },
+    capcut: prepared({ images_ready: false, image_error: imageError, image_skips: [{ scene_number: 2, reason: imageError }] }),
   }));
   const { page, context } = await openCapcut(handlers);
   try {
@@ -322,10 +324,22 @@ test('failed reference images: the error box leads to the image options, and con
     await waitFor(() => lastSaved(state).capcut.images_ready === true, 'the images marked ready');
     const saved = lastSaved(state);
     assert.equal(saved.capcut.image_error, null);
-    assert.equal(saved.references.scene_choices['2'], 'skip');
     await page.click('#capcut-tab-prepare');
     await page.waitForSelector('#capcut-send:not([disabled])');
     assert.equal(await page.$('.cc-error-box'), null);
+  } finally {
+    await context.close();
+  }
+});
+
+test('with its Blueprint record, a completed job without reference images gets them when the guide opens', async () => {
+  const { state, handlers } = account(capcutGuide({ blueprint_id: 'b1', capcut: prepared({ images_ready: false }) }));
+  const { page, context, pageErrors } = await openCapcut(handlers);
+  try {
+    // Nothing in this Blueprint takes a reference image, so the step ends at once.
+    await waitFor(() => lastSaved(state).capcut.images_ready === true, 'the reference step saved');
+    assert.equal(lastSaved(state).capcut.image_error, null);
+    assert.deepEqual(pageErrors, []);
   } finally {
     await context.close();
   }

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { prepareCapcutReferenceImages, isReferenceStepRunning } from '../../src/production/capcut-reference-step.js';
+import { continueWithoutImages, prepareCapcutReferenceImages, isReferenceStepRunning } from '../../src/production/capcut-reference-step.js';
 import { PageState, resetPageState } from '../../src/state.js';
 import { installFakeBridge } from './fake-bridge.js';
 import { drive } from './mock-clock.js';
@@ -110,4 +110,19 @@ test('all-AI footage: a generated avatar is saved under its own name and becomes
   assert.deepEqual(host.selected, { job_uuid: 'job-req-avatar_candidates', index: 0, path: `/refs/${saves[0]}` });
   assert.deepEqual(host.candidates, [host.selected]);
   assert.equal(item.capcut.images_ready, true);
+});
+
+test('continuing without images skips only the generated scenes that lack a current image, and not while the step runs', async (t) => {
+  resetPageState();
+  PageState.blueprints = [record({ blueprint: { ...record().blueprint, scenes: [...record().blueprint.scenes, { scene_number: 4, source_medium: 'product', start_seconds: 5, end_seconds: 6 }] } })];
+  service(t);
+  const item = guide('all_ai', { image_error: 'x' }, { scene_images: [{ scene_number: 4, path: '/refs/s4.jpg' }], scene_choices: { 1: 'generate', 3: 'generate', 4: 'upload' } });
+  await continueWithoutImages(item);
+  assert.deepEqual(item.references.scene_choices, { 1: 'skip', 2: 'skip', 3: 'generate', 4: 'upload' }, 'scene 3 takes no reference, scene 4 has its image');
+  assert.deepEqual([item.capcut.images_ready, item.capcut.image_error], [true, null]);
+
+  const running = guide('record_myself', { assets: [] });
+  const run = prepareCapcutReferenceImages(running);
+  await assert.rejects(continueWithoutImages(running), { message: 'Reference images are still being prepared. Wait for this step to finish, then continue.' });
+  await drive(t, run);
 });
