@@ -1,11 +1,11 @@
-// Runs work that waits on timers under node's mocked clock: lets pending promises settle,
-// then moves the clock 2 s at a time until the work settles.
+// Helpers for code that waits on timers under node's mocked clock.
 
 import assert from 'node:assert/strict';
 
+// Lets every pending promise chain run (setImmediate is not mocked).
 export const flush = async () => { for (let i = 0; i < 30; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
 
-// Answers {value} or {error}; fails when the work has not settled after `maxTicks` steps.
+// Advances the mocked clock 2 s at a time until the run settles; answers its outcome.
 export async function drive(t, run, maxTicks = 400) {
   let outcome = null;
   run.then((value) => { outcome = { value }; }, (error) => { outcome = { error }; });

@@ -5,8 +5,8 @@ import { getOrCreateSceneReference } from '../../src/production/scene-reference-
 import { masterVisualPrompt, sceneImagePrompt, sharedBaseReferenceNote } from '../../src/production/reference-prompts.js';
 import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
 import { PageState, resetPageState } from '../../src/state.js';
+import { drive, flush } from './mock-clock.js';
 import { installFakeBridge } from './fake-bridge.js';
-import { drive } from './mock-clock.js';
 
 
 const IMAGE = { index: 0, b64_json: 'QUJD' };
