@@ -10,13 +10,9 @@ import { buildGuideDocument } from './guide-document.js';
 import { showProductionGuidesList } from './guides-list.js';
 import { renderAiPlatformGuide } from './ai-platform-guide.js';
 import { renderRecordMyselfGuide } from './record-myself-view.js';
+import { renderCapcutGuideView } from './capcut-guide-view.js';
 import { renderGuidePreparationPage, startGuideImagePreparation } from './guide-image-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
-
-// CapCut guides get a view of their own; until then they show their title.
-function titleOnly(page, title) {
-  page.innerHTML = `<h1 class="page-title">${escapeHtml(title)}</h1>`;
-}
 
 // The product's web address from the Blueprint's product, stored once in the guide.
 async function lookUpProductAddress(guide, state) {
@@ -47,7 +43,7 @@ async function drawGuide(page, state) {
     return;
   }
   if (guide.platform_key === 'capcut') {
-    titleOnly(page, 'Production Guide');
+    await renderCapcutGuideView(guide, page);
     return;
   }
   if (guide.platform_key === 'heygen') {
