@@ -30,6 +30,8 @@ export const PageState = createPageState();
 
 // Registries of the guide views: running work keyed by production_guide_id.
 export const autoPreparingGuides = new Map();
+// The create-flow HeyGen preparation controllers (one per guide).
+export const guidePreparations = new Map();
 export const exampleRuns = new Map();
 export const preparingGuides = new Map();
 export const workspaceGenerations = new Map();
