@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
-import { BIN, openWindow, startDouble } from './harness.js';
+import { BIN, openWindow, pageInvokeValue, startDouble } from './harness.js';
 import { waitUntil } from './webdriver.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -48,14 +48,7 @@ test('the workspace prepares a recording after the charge is confirmed and recor
   try {
     const { session } = window;
     await session.waitForRendered('#login-email');
-    const invoke = async (cmd, args) => {
-      const answer = await session.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        window.__kelvaro.invoke(arguments[0], arguments[1]).then(
-          (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`, [cmd, args]);
-      assert.ok(answer.ok, `${cmd}: ${answer.error}`);
-      return answer.value;
-    };
+    const invoke = (cmd, args) => pageInvokeValue(session, cmd, args);
     await invoke('verify_login_code', { email: 'me@example.com', code: '123456' });
     await invoke('desktop_bootstrap', {});
     const { asset } = await invoke('capcut_upload_recording', { sourcePath: clip });
