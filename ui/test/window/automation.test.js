@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openWindow, startDouble, TEST_WINDOW } from './harness.js';
+import { openWindow, pageInvoke, startDouble, TEST_WINDOW } from './harness.js';
 import { Driver, appProcesses, groupMembers } from './webdriver.js';
 
 let double;
@@ -25,10 +25,7 @@ after(async () => {
 });
 
 // Calls a command through the page's own bridge; {ok, value} or {ok: false, error}.
-const invoke = (cmd, args) => window.session.executeAsync(`
-  const done = arguments[arguments.length - 1];
-  window.__kelvaro.invoke(arguments[0], arguments[1]).then(
-    (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`, [cmd, args]);
+const invoke = (cmd, args) => pageInvoke(window.session, cmd, args);
 
 test('the session names the program and shows its own page', async () => {
   const { session } = window;

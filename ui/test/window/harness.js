@@ -47,6 +47,21 @@ export async function startDouble() {
   };
 }
 
+// Calls a command through the page's own bridge; answers {ok, value} or {ok: false, error}.
+export function pageInvoke(session, cmd, args) {
+  return session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__kelvaro.invoke(arguments[0], arguments[1]).then(
+      (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`, [cmd, args]);
+}
+
+// The same for a command that must succeed: its value, or a failure naming the command's text.
+export async function pageInvokeValue(session, cmd, args) {
+  const answer = await pageInvoke(session, cmd, args);
+  if (!answer.ok) throw new Error(`${cmd}: ${answer.error}`);
+  return answer.value;
+}
+
 // A header of a recorded request, by name in any letter case; undefined when absent.
 export function header(request, name) {
   return request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase())?.[1];

@@ -12,7 +12,7 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readl
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BIN, TEST_WINDOW, openWindow, startDouble } from './harness.js';
+import { BIN, TEST_WINDOW, openWindow, pageInvokeValue, startDouble } from './harness.js';
 import { waitUntil } from './webdriver.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -61,14 +61,7 @@ test('closing the window mid-engine leaves no process and the next poll refunds 
   let folder;
   try {
     await window.session.waitForRendered('#login-email');
-    const invoke = async (cmd, args) => {
-      const answer = await window.session.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        window.__kelvaro.invoke(arguments[0], arguments[1]).then(
-          (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`, [cmd, args]);
-      assert.ok(answer.ok, `${cmd}: ${answer.error}`);
-      return answer.value;
-    };
+    const invoke = (cmd, args) => pageInvokeValue(window.session, cmd, args);
     await invoke('verify_login_code', { email: 'me@example.com', code: '123456' });
     await invoke('desktop_bootstrap', {});
     const { asset } = await invoke('capcut_upload_recording', { sourcePath: clip });
