@@ -35,6 +35,8 @@ export const guidePreparations = new Map();
 export const exampleRuns = new Map();
 export const preparingGuides = new Map();
 export const workspaceGenerations = new Map();
+// Followers of CapCut preparation jobs: a marker, then the pending status timer.
+export const capcutPollers = new Map();
 // Image operations by guide id: the list re-read after every save replaces the guide
 // objects, so a flag on one object alone would let a second paid operation start.
 export const imageOperations = new Map();
