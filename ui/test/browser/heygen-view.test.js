@@ -54,6 +54,20 @@ function account({ blueprint = blueprintWith(), guide = heygenGuide(), ...overri
   return { state, handlers };
 }
 
+// The service side of paid image generation: every job completes at once with one image; a
+// job's id names what it makes, so a second payment for the same image shows as a repeat.
+const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
+const generationHandlers = {
+  quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+  authorize_reference_image: { request_uuid: 'r1' },
+  create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
+  reference_image_job_status: { job: { status: 'completed' } },
+  reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+  save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+  production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+  production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
+};
+
 async function openHeygen(handlers) {
   const session = await harness.open({ native: new NativeDouble(handlers) });
   await session.context.grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -191,15 +205,7 @@ test('the complete package is saved where the dialog says, with the product sour
 
 test('generating two checked scenes where one lacks its avatar makes one, blocks the other and keeps it checked', async () => {
   const guide = heygenGuide({ cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [], selected: null } }, master_choice: 'skip', workspace_tab: 'scenes' });
-  const { state, handlers } = account({
-    guide,
-    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
-    authorize_reference_image: { request_uuid: 'r1' },
-    create_reference_image_job: { job: { job_uuid: 'job-2' } },
-    reference_image_job_status: { job: { status: 'completed' } },
-    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
-    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
-  });
+  const { state, handlers } = account({ guide, ...generationHandlers });
   const { page, native, context } = await openHeygen(handlers);
   try {
     await page.check('[data-kv-check="1"]');
@@ -238,19 +244,7 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
   };
   const blueprint = blueprintWith();
   blueprint.blueprint.scenes[1] = { ...blueprint.blueprint.scenes[1], image_strategy: { method: 'generate' }, environment: 'A bright kitchen' };
-  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
-  const { state, handlers } = account({
-    guide,
-    blueprint,
-    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
-    authorize_reference_image: { request_uuid: 'r1' },
-    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
-    reference_image_job_status: { job: { status: 'completed' } },
-    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
-    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
-    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
-    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
-  });
+  const { state, handlers } = account({ guide, blueprint, ...generationHandlers });
   const { page, native, context } = await openHeygen(handlers);
   try {
     // Avatar options and the master visual first; the scene without a person follows once the background exists.
@@ -286,18 +280,7 @@ test('Resume visual preparation runs one sequential pass: options, the avatar ch
     visual_preferences: { presenter: 'kelvaro_avatar', master_visual: false, scene_references: true },
     workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
   };
-  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
-  const { state, handlers } = account({
-    guide,
-    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
-    authorize_reference_image: { request_uuid: 'r1' },
-    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
-    reference_image_job_status: { job: { status: 'completed' } },
-    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
-    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
-    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
-    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
-  });
+  const { state, handlers } = account({ guide, ...generationHandlers });
   const { page, native, context } = await openHeygen(handlers);
   try {
     await page.click('#kv-resume-auto');
