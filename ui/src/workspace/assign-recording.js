@@ -27,17 +27,17 @@ export function openAssignRecording({ asset, model, hooks = {}, onChanged = () =
   });
   dialog.body.innerHTML = `<p class="aw-file">${escapeHtml(asset.filename || asset.asset_uuid)}</p>
 <audio controls preload="metadata" data-aw-player></audio>
-<button type="button" data-aw-load>Load audio preview</button>
+<button type="button" class="btn" data-aw-load>Load audio preview</button>
 <label>Scene <select data-aw-scene>${scenes.map((scene) => `<option value="${escapeHtml(scene.number)}">Scene ${escapeHtml(scene.number)} · ${escapeHtml(scene.title)}</option>`).join('')}</select></label>
 <label>Speech to assign <select data-aw-type>${SPEECH_TYPES.map(([value, label]) => `<option value="${value}">${label}</option>`).join('')}</select></label>
 <div class="aw-range">
   <label>Start (seconds) <input type="number" min="0" step="0.01" value="0" data-aw-start></label>
-  <button type="button" data-aw-playhead="start">Use playhead</button>
+  <button type="button" class="btn" data-aw-playhead="start">Use playhead</button>
   <label>End (seconds) <input type="number" min="0" step="0.01" value="${escapeHtml((Number(asset.duration_seconds) || 0).toFixed(3))}" data-aw-end></label>
-  <button type="button" data-aw-playhead="end">Use playhead</button>
+  <button type="button" class="btn" data-aw-playhead="end">Use playhead</button>
 </div>
 <p class="aw-script-text" data-aw-script></p>
-<div class="aw-actions"><button type="button" data-aw-preview>Preview selection</button><button type="button" class="primary" data-aw-assign>Assign to scene</button></div>`;
+<div class="aw-actions"><button type="button" class="btn" data-aw-preview>Preview selection</button><button type="button" class="btn btn-primary" data-aw-assign>Assign to scene</button></div>`;
   const $ = (selector) => dialog.body.querySelector(selector);
   const player = $('[data-aw-player]');
   const sceneChoice = $('[data-aw-scene]');

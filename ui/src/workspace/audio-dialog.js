@@ -77,7 +77,7 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
     const count = savedSpeechRecordings(workspace).length;
     if (count === 0 || units.length === 0) return '';
     return `<span>${count} recording${count === 1 ? '' : 's'} saved · Set scene start and end points</span>
-<button type="button" data-aw-manage>Manage recordings</button>`;
+<button type="button" class="btn" data-aw-manage>Manage recordings</button>`;
   }
 
   function refreshLibraryBar(units) {
@@ -111,11 +111,11 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
     const cameraCard = cameraUnits.length === 0 ? '' : `<section class="aw-card" data-aw-camera>
   <p class="aw-eyebrow">FROM YOUR VIDEO</p><h3>On-camera speech</h3>
   <p>Record each complete speaking passage once. Its audio continues across linked visual scenes, including voiceover cutaways.</p>
-  <button type="button" class="primary" data-aw-start-scenes>Start recording scenes →</button>
+  <button type="button" class="btn btn-primary" data-aw-start-scenes>Start recording scenes →</button>
   <details><summary>I already have a recording</summary>
     <p>Upload a full speaking video that follows the script. Scene videos can be added from the guide.</p>
-    <button type="button" data-aw-camera-script>View speaking script</button>
-    <button type="button" data-aw-upload-video>Upload full speaking video</button>
+    <button type="button" class="btn" data-aw-camera-script>View speaking script</button>
+    <button type="button" class="btn" data-aw-upload-video>Upload full speaking video</button>
   </details>
 </section>`;
     const voiceoverCard = voiceoverUnits.length === 0 ? '' : `<section class="aw-card" data-aw-voiceover>
@@ -125,21 +125,21 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
     ${voiceoverPassages.map((passage, index) => `<option value="${index}">${escapeHtml(passageChoiceLabel(passage))}</option>`).join('')}
   </select></label>
   <p class="aw-script-preview" data-aw-narration></p>
-  <button type="button" data-aw-narration-script>View full script</button>
+  <button type="button" class="btn" data-aw-narration-script>View full script</button>
   <div class="aw-actions">
-    <button type="button" data-aw-upload-audio>Upload audio</button>
-    <button type="button" class="primary" data-aw-record-voiceover>Record voiceover</button>
-    <button type="button" disabled>Generate (AI) · Coming Soon</button>
+    <button type="button" class="btn" data-aw-upload-audio>Upload audio</button>
+    <button type="button" class="btn btn-primary" data-aw-record-voiceover>Record voiceover</button>
+    <button type="button" class="btn" disabled>Generate (AI) · Coming Soon</button>
   </div>
 </section>`;
     const none = units.length === 0
       ? '<p class="aw-none">No spoken audio is required. Add your visuals; music and ambient sound are optional.</p>' : '';
     dialog.body.innerHTML = `<div data-aw-view="sources">
 <div class="aw-setup-head"><p class="aw-eyebrow">SPEAKERS &amp; SPEECH</p><strong data-aw-mode>${escapeHtml(modeLabel(setup?.mode))}</strong>
-  <button type="button" aria-label="Change speakers and speech" data-aw-change>Change</button></div>
+  <button type="button" class="btn" aria-label="Change speakers and speech" data-aw-change>Change</button></div>
 ${cameraCard}${voiceoverCard}${none}
 <div class="aw-library-bar" data-aw-library></div>
-<div class="aw-footer"><span>Recordings stay in this project.</span><button type="button" class="primary" data-aw-done>Done</button></div>
+<div class="aw-footer"><span>Recordings stay in this project.</span><button type="button" class="btn btn-primary" data-aw-done>Done</button></div>
 </div>`;
     const $ = (selector) => dialog.body.querySelector(selector);
     refreshLibraryBar(units);
@@ -219,7 +219,7 @@ ${cameraCard}${voiceoverCard}${none}
 ${SPEECH_MODES.map(([value, label]) => `<label><input type="radio" name="aw-speech-mode" value="${value}"${value === current ? ' checked' : ''}> ${escapeHtml(label)}</label>`).join('\n')}
 </fieldset>
 <p>Your script and saved recordings are retained.</p>
-<div class="aw-actions"><button type="button" data-aw-back>Back</button><button type="button" class="primary" data-aw-save-setup>Save setup</button></div>
+<div class="aw-actions"><button type="button" class="btn" data-aw-back>Back</button><button type="button" class="btn btn-primary" data-aw-save-setup>Save setup</button></div>
 </div>`;
     dialog.body.querySelector('[data-aw-back]').addEventListener('click', () => { if (!life.isBusy()) showSources(); });
     on('[data-aw-save-setup]', async () => {

@@ -63,13 +63,13 @@ export function openSceneAudioTiming({ scene, model, hooks = {}, onChanged = () 
 <audio controls preload="metadata" data-aw-player></audio>
 <div class="aw-range">
   <label>Start (seconds) <input type="number" min="0" step="0.01" data-aw-start></label>
-  <button type="button" data-aw-playhead="start">Use playhead</button>
+  <button type="button" class="btn" data-aw-playhead="start">Use playhead</button>
   <label>End (seconds) <input type="number" min="0" step="0.01" data-aw-end></label>
-  <button type="button" data-aw-playhead="end">Use playhead</button>
+  <button type="button" class="btn" data-aw-playhead="end">Use playhead</button>
 </div>
 <p class="aw-hint">Choose the section that contains these words. The full source recording stays saved.</p>
 <p class="aw-status" role="status" data-aw-status></p>
-<div class="aw-actions"><button type="button" data-aw-preview>Preview selection</button><button type="button" class="primary" data-aw-save>Save scene timing</button></div>`;
+<div class="aw-actions"><button type="button" class="btn" data-aw-preview>Preview selection</button><button type="button" class="btn btn-primary" data-aw-save>Save scene timing</button></div>`;
   const $ = (selector) => dialog.body.querySelector(selector);
   const player = $('[data-aw-player]');
   const choice = $('[data-aw-source]');

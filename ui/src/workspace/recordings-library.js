@@ -48,10 +48,10 @@ export function openRecordingsLibrary({ model, hooks = {}, onChanged = () => {} 
   dialog.body.innerHTML = `<div data-aw-view="library">
 <p>Reuse your recordings and choose the section each scene uses.</p>
 <ul class="aw-recordings" data-aw-recordings></ul>
-<div class="aw-pager${pages > 1 ? '' : ' hidden'}" data-aw-pager><button type="button" data-aw-previous>Previous</button><span data-aw-page></span><button type="button" data-aw-next>Next</button></div>
+<div class="aw-pager${pages > 1 ? '' : ' hidden'}" data-aw-pager><button type="button" class="btn" data-aw-previous>Previous</button><span data-aw-page></span><button type="button" class="btn" data-aw-next>Next</button></div>
 <label>Check scene audio <select data-aw-check>${scenes.map((scene) => `<option value="${escapeHtml(scene.number)}">Scene ${escapeHtml(scene.number)} · ${escapeHtml(scene.title)}</option>`).join('')}</select></label>
 <p class="aw-summary" data-aw-summary></p>
-<div class="aw-actions"><button type="button" class="primary" data-aw-done>Done</button></div>
+<div class="aw-actions"><button type="button" class="btn btn-primary" data-aw-done>Done</button></div>
 </div>`;
   const $ = (selector) => dialog.body.querySelector(selector);
 
@@ -60,7 +60,7 @@ export function openRecordingsLibrary({ model, hooks = {}, onChanged = () => {} 
     $('[data-aw-recordings]').innerHTML = shown.map((asset) => `<li>
   <span class="aw-file">${escapeHtml(asset.filename || asset.asset_uuid)}</span>
   <span>${escapeHtml((Number(asset.duration_seconds) || 0).toFixed(1))} seconds</span>
-  <button type="button" data-aw-assign="${escapeHtml(asset.asset_uuid)}">Assign to scene</button>
+  <button type="button" class="btn" data-aw-assign="${escapeHtml(asset.asset_uuid)}">Assign to scene</button>
 </li>`).join('');
     $('[data-aw-page]').textContent = `${page + 1} of ${pages}`;
     $('[data-aw-previous]').disabled = page === 0;

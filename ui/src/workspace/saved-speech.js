@@ -21,7 +21,7 @@ export async function playSavedSpeech(asset, { audioPreview, start = null, end =
   dialog.body.innerHTML = `<p class="aw-file">${escapeHtml(asset.filename || asset.asset_uuid)}</p>
 <audio controls preload="metadata" data-aw-player></audio>
 <p class="aw-hint">${escapeHtml(note)}</p>
-<div class="aw-footer"><span>Your recording is saved in this project.</span><button type="button" class="primary" data-aw-done>Done</button></div>`;
+<div class="aw-footer"><span>Your recording is saved in this project.</span><button type="button" class="btn btn-primary" data-aw-done>Done</button></div>`;
   const player = dialog.body.querySelector('[data-aw-player]');
   dialogLife(dialog, () => {
     unloadPlayer(player);

@@ -8,7 +8,7 @@ export function showScript(title, text, doc = globalThis.document) {
     const dialog = openWorkspaceDialog(title, doc);
     dialog.setCleanup(resolve);
     dialog.body.innerHTML = `<p class="aw-script-text">${escapeHtml(text)}</p>
-<div class="aw-actions"><button type="button" class="primary" data-aw-done>Done</button></div>`;
+<div class="aw-actions"><button type="button" class="btn btn-primary" data-aw-done>Done</button></div>`;
     dialog.body.querySelector('[data-aw-done]').addEventListener('click', () => dialog.close());
   });
 }
