@@ -70,7 +70,7 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
   }
   const on = (selector, handler) => {
     const element = dialog.body.querySelector(selector);
-    if (element) element.addEventListener('click', (event) => life.run(event.currentTarget, () => handler(event.currentTarget)));
+    if (element) element.addEventListener('click', () => life.run(element, handler));
   };
 
   function libraryBar(units) {
@@ -93,9 +93,11 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
 
   function showSources() {
     let units = [];
+    let unreadable = false;
     try {
       units = workspaceUnits(model, hooks);
     } catch (error) {
+      unreadable = true;
       dialog.error(error);
     }
     const { cameraUnits, voiceoverPassages, voiceoverUnits, passages } = speechSources(units);
@@ -132,7 +134,7 @@ export function openAudioDialog({ model, hooks = {}, onChanged = () => {} }, doc
     <button type="button" class="btn" disabled>Generate (AI) · Coming Soon</button>
   </div>
 </section>`;
-    const none = units.length === 0
+    const none = units.length === 0 && !unreadable
       ? '<p class="aw-none">No spoken audio is required. Add your visuals; music and ambient sound are optional.</p>' : '';
     dialog.body.innerHTML = `<div data-aw-view="sources">
 <div class="aw-setup-head"><p class="aw-eyebrow">SPEAKERS &amp; SPEECH</p><strong data-aw-mode>${escapeHtml(modeLabel(setup?.mode))}</strong>
