@@ -147,7 +147,10 @@ test('on-camera: starting the scenes selects the first speaking scene; a full vi
     const hostTexts = await page.evaluate(() => window.__model.units.filter((u) => u.speaker_id === 'host').map((u) => u.text));
     assert.equal(hostTexts.length, 2);
     assert.equal(await page.getByRole('dialog', { name: 'Your speaking script' }).locator('.aw-script-text').textContent(), hostTexts.join('\n\n'));
-    // Escape closes the script only: the Audio dialog under it is busy with it.
+    // The keys belong to the dialog on top: Tab moves within the script, Escape closes it only.
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Close');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Done');
     await page.keyboard.press('Escape');
     assert.equal(await dialogs(page), 1);
 
