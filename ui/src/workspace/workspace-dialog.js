@@ -61,6 +61,10 @@ export function openWorkspaceDialog(title, doc = globalThis.document) {
   }
 
   function onKey(event) {
+    // Dialogs stack (a recorder or a script over the Audio dialog): only the top one takes
+    // the keys, else a Tab would be pulled back into the dialog underneath.
+    const overlays = doc.querySelectorAll('.sw-choice-overlay');
+    if (overlays[overlays.length - 1] !== box) return;
     if (event.key === 'Escape') {
       event.preventDefault();
       closeByUser();
