@@ -4,7 +4,8 @@
 import { guideDestinationLabel, guideDisplayName, selectedGuideReferences } from './guide-lookups.js';
 import { guideAssetsToUpload, referenceExportPath } from './guide-exports.js';
 import { guideSources } from './guide-sources.js';
-import { sceneScriptAndNotes } from './speech-passages.js';
+import { passagesOfScene, scriptAndNotes, speechPassages } from './speech-passages.js';
+import { sceneSpeechUnits } from './shared-scene.js';
 import { recordMyselfGuideData } from './record-myself-data.js';
 import { asText, firstText, hasSceneTime, isObject, listOf, objectOr, sceneTimeRange } from './guide-values.js';
 
@@ -73,12 +74,18 @@ const LIST_FIELDS = ['visible_subjects', 'visible_people', 'subject_actions', 't
 const TEXT_FIELDS = ['primary_subject', 'source_medium', 'canvas_layout', 'production_aesthetic', 'motion_presentation', 'presenter_action',
   'delivery', 'b_roll_film_direction', 'environment', 'composition', 'camera_movement', 'lighting', 'on_screen_text'];
 
-function speechOf(B, guide, number) {
+// The Blueprint's speech grouped once per plan (per scene it made the plan quadratic in the
+// number of scenes); null when the speech units cannot be computed.
+function speechPassagesOf(B, guide) {
   try {
-    return sceneScriptAndNotes(B, objectOr(guide && guide.scene_workspace), number);
+    return speechPassages(sceneSpeechUnits(B, objectOr(guide && guide.scene_workspace)));
   } catch {
-    return { script: '', notes: '' };
+    return null;
   }
+}
+
+function speechOf(passages, number) {
+  return passages ? scriptAndNotes(passagesOfScene(passages, number), number) : { script: '', notes: '' };
 }
 
 export function guideScenePlan(guide) {
@@ -87,11 +94,12 @@ export function guideScenePlan(guide) {
   const base = own.length > 0 ? own : listOf(B.scenes);
   const scenes = listOf(B.scenes);
   const references = selectedGuideReferences(guide).filter((entry) => entry.kind === 'scene');
+  const passages = speechPassagesOf(B, guide);
   return base.map((entry, i) => {
     const E = objectOr(entry);
     const P = objectOr(scenes[i]);
     const number = E.scene_number ?? i + 1;
-    const speech = speechOf(B, guide, number);
+    const speech = speechOf(passages, number);
     const reference = references.find((item) => Number(item.scene_number) === Number(number));
     const plan = {
       scene_number: number,

@@ -7,10 +7,12 @@ import { escapeHtml } from '../escape.js';
 import { showStatus } from '../status.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { requestPlanQuote } from '../guided/plan-quote.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openReferenceImageViewer } from '../tessary/reference-image-viewer.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
-import { guideFileBaseName, saveProductionGuide } from './guide-record.js';
+import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from './guide-record.js';
+import { generateMasterVisual } from './master-visual.js';
 import { selectedGuideReferences } from './guide-lookups.js';
 import { guideExportImages } from './guide-exports.js';
 import { buildGuideDocument } from './guide-document.js';
@@ -84,8 +86,10 @@ function backgroundBox(guide) {
   const master = masterVisual(guide);
   const body = master
     ? `<button type="button" class="guide-ref-preview" id="shoot-background-view"><img data-local-image="${escapeHtml(master.path)}" alt="Background Reference"></button>
-      <button type="button" class="btn btn-compact" id="shoot-background-download">Download Background</button>`
-    : '<p class="muted">Use your real filming location, or optionally create an AI background.</p>';
+      <button type="button" class="btn btn-compact" id="shoot-background-download">Download Background</button>
+      <button type="button" class="btn btn-compact" id="shoot-background-generate">Regenerate Background</button>`
+    : `<p class="muted">Use your real filming location, or optionally create an AI background.</p>
+      <button type="button" class="btn btn-compact" id="shoot-background-generate">Generate Optional Background</button>`;
   return `<div class="shoot-background">
   <h4>Optional Master Visual Background</h4>
   <p class="muted">Use it for AI background replacement, compositing, or filming inspiration. Match your real camera angle and lighting. You can also film in your real location without generating an image.</p>
@@ -168,6 +172,19 @@ function openReferenceGallery(references, doc = globalThis.document) {
   }
   doc.body.appendChild(overlay);
   loadLocalImages(overlay);
+}
+
+// A paid image: the credit check comes first, and a new one replaces the shown background.
+async function generateBackground(guide) {
+  const record = blueprintOfGuide(guide);
+  if (!record) throw new Error('Open the saved Blueprint before generating a background.');
+  await requestPlanQuote(0, 'self_shoot', { presenter: 'self', master: true, scenes: false }, {
+    sceneCount: 0, includeAnalysis: false, includeBlueprint: false, includeGuide: false, avatarOptionCount: 0, reuseAvatar: true,
+  });
+  if (!isObject(guide.references)) guide.references = {};
+  guide.references.master_choice = 'generate';
+  await generateMasterVisual(guide, record, true);
+  await saveProductionGuide(guide);
 }
 
 async function withButton(button, work) {
@@ -281,6 +298,15 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     root.querySelector('#shoot-background-view').addEventListener('click', () => openReferenceImageViewer(master.path, 'Background Reference'));
     root.querySelector('#shoot-background-download').addEventListener('click', () => downloadReferenceImage(master.path, 'background_reference.jpg'));
   }
+  const backgroundButton = root.querySelector('#shoot-background-generate');
+  backgroundButton.addEventListener('click', () => withButton(backgroundButton, async () => {
+    try {
+      await generateBackground(guide);
+      renderCurrentRoute();
+    } catch (error) {
+      status(errorMessage(error), 'error');
+    }
+  }));
   root.querySelector('#shoot-view-images')?.addEventListener('click', () => openReferenceGallery(selectedGuideReferences(guide)));
 
   const zipButton = root.querySelector('#shoot-download-zip');

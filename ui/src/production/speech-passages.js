@@ -34,7 +34,12 @@ export function speechPassages(units) {
 }
 
 export function scenePassages(units, scene) {
-  return speechPassages(units).filter((passage) => passage.scenes.some((n) => sameScene(n, scene)));
+  return passagesOfScene(speechPassages(units), scene);
+}
+
+/** Of the passages already grouped, those that speak in the scene. */
+export function passagesOfScene(passages, scene) {
+  return passages.filter((passage) => passage.scenes.some((n) => sameScene(n, scene)));
 }
 
 /** The note for speech that runs over several scenes; empty for a passage of one scene.
@@ -88,7 +93,11 @@ export function voiceoverPassageForScene(passages, workspace, scene) {
 /** A scene's script for guides and prompts, with a note for each passage that is shared with
  * other scenes. Fails as the speech units do. */
 export function sceneScriptAndNotes(blueprint, workspace, scene) {
-  const passages = scenePassages(sceneSpeechUnits(blueprint, workspace), scene);
+  return scriptAndNotes(scenePassages(sceneSpeechUnits(blueprint, workspace), scene), scene);
+}
+
+/** The same from the scene's passages, for callers that group a Blueprint's speech once. */
+export function scriptAndNotes(passages, scene) {
   const notes = passages
     .filter((passage) => passage.scenes.length > 1)
     .map((passage) => `${sharedPassageNote(passage, scene)} This is the complete shared speech for `

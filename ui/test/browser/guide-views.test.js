@@ -338,6 +338,47 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
   }
 });
 
+test('a Record Myself guide generates its optional background after the credit check, and needs its Blueprint', async () => {
+  const placed = { ...blueprint, blueprint: { ...blueprint.blueprint, scenes: [{ ...blueprint.blueprint.scenes[0], environment: 'Sunny kitchen' }] } };
+  const { state, handlers } = account([shootGuide(), shootGuide({ production_guide_id: 's2', blueprint_id: 'gone', name: 'Orphan' })], {
+    list_local_blueprints: [placed],
+    quote_video_plan: { ok: true, covered: true, required_credits: 1, balance_credits: 9, shortfall_credits: 0 },
+    authorize_reference_image: { request_uuid: 'req-1' },
+    create_reference_image_job: { job: { job_uuid: 'mj-1' } },
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAA' }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+  });
+  const { page, native, context } = await openGuides(handlers);
+  try {
+    const open = async (name) => {
+      await page.click('.sidebar [data-route="production_guides"]');
+      await page.locator('.production-guide-list-card', { hasText: name }).locator('[data-guide-open]').click();
+      await page.waitForSelector('.shoot-guide-v2');
+    };
+    await open('Orphan');
+    assert.equal(await page.textContent('#shoot-background-generate'), 'Generate Optional Background');
+    await page.click('#shoot-background-generate');
+    await waitFor(() => page.textContent('#guide-action-status').then((t) => t === 'Open the saved Blueprint before generating a background.'), 'no Blueprint');
+    assert.equal(native.callsOf('quote_video_plan').length, 0);
+
+    await open('Mug: self/shot?');
+    await page.click('#shoot-background-generate');
+    await page.waitForSelector('#shoot-background-view img');
+    assert.equal(await page.textContent('#shoot-background-generate'), 'Regenerate Background');
+    assert.deepEqual(native.callsOf('quote_video_plan'), [{ durationSeconds: 0, platformKey: 'self_shoot', presenter: 'self', masterVisual: true, sceneReferences: false,
+      sceneCount: 0, includeAnalysis: false, includeBlueprint: false, reuseAvatar: true, includeGuide: false, avatarOptionCount: 0 }]);
+    assert.equal(native.callsOf('create_reference_image_job')[0].referenceType, 'environment');
+    const refs = state.guides.find((item) => item.production_guide_id === 's1').references;
+    assert.equal(refs.master_choice, 'generate');
+    assert.equal(refs.master_visual.job_uuid, 'mj-1');
+    assert.match(refs.master_visual.path, /^\/refs\/master_\d+\.jpg$/);
+    assert.equal(await page.getAttribute('#shoot-background-view img', 'data-local-image'), refs.master_visual.path);
+  } finally {
+    await context.close();
+  }
+});
+
 const HOSTILE = ['<img src=x onerror="window.__pwned=1">', '"\'>', '</textarea><b id="injected">x</b>'];
 
 test('hostile values show as text in the list, the AI-platform guide, the Record Myself guide and the rating page', async () => {
