@@ -38,7 +38,7 @@ export function handoffSummaryMarkup(model, blueprint) {
 
 /** Inserts the summary before the finish actions; Edit opens the scene's build detail. */
 export function insertHandoffSummary(handle, model, blueprint) {
-  const actions = handle.slot('finish');
+  const actions = handle.slot('finish-actions');
   if (!actions) return null;
   const holder = actions.ownerDocument.createElement('div');
   holder.innerHTML = handoffSummaryMarkup(model, blueprint);

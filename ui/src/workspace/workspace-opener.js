@@ -174,7 +174,7 @@ function finishPage(deps, ctx, handle, root, options) {
   const { guide, record, kind, doc } = ctx;
   const id = guide.production_guide_id;
   const scope = handle.scope;
-  const header = scope.querySelector('.ug-header');
+  const header = scope.querySelector('.ug-header, .sw-header');
   const links = sourceTessaryLinks(record, PageState.videos);
   if (header && links) header.insertAdjacentHTML('afterend', links);
 
@@ -194,7 +194,7 @@ function finishPage(deps, ctx, handle, root, options) {
   const extra = handle.slot('extra');
   if (kind === 'self_shoot' && details && extra) extra.appendChild(collapsible(doc, 'Complete production details', details));
 
-  const actions = handle.slot('finish');
+  const actions = handle.slot('finish-actions');
   if (actions) actions.prepend(downloadButton(deps, ctx, handle));
 
   const clips = { ...clipServices(ctx) };

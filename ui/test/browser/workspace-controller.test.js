@@ -34,7 +34,7 @@ async function openFixture(handlers = {}) {
 const PAGE = `<div class="sw-shell" id="scope">
   <button data-sw-timeline-scene="1">1</button><button data-sw-timeline-scene="2">2</button><button data-sw-timeline-scene="3">3</button>
   <div data-sw-detail="1"></div><div data-sw-detail="2"></div><div data-sw-detail="3"></div>
-  <div data-sw-finish><button id="capcut-send">Send</button></div>
+  <div data-sw-finish-actions><button id="capcut-send">Send</button></div>
   <div data-sw-status></div>
 </div>`;
 
@@ -67,7 +67,7 @@ test('the hand-off summary counts the scene visuals, names each scene and leads 
       window.__kv.insertHandoffSummary(handle, model, {});
       const first = document.querySelector('.sw-handoff-summary');
       const result = {
-        before: first.nextElementSibling?.hasAttribute('data-sw-finish'),
+        before: first.nextElementSibling?.hasAttribute('data-sw-finish-actions'),
         heading: first.querySelector('h3').textContent,
         line: first.querySelector('p').textContent,
         rows: [...first.querySelectorAll('.sw-handoff-row')].map((row) => [row.querySelector('.sw-handoff-scene').textContent, row.querySelector('.sw-handoff-state').textContent]),
@@ -110,7 +110,7 @@ test('an unsettled job offers the saved-status check, which records the answer o
   try {
     const offered = await page.evaluate((markup) => {
       document.getElementById('app').innerHTML = markup;
-      const actions = document.querySelector('[data-sw-finish]');
+      const actions = document.querySelector('[data-sw-finish-actions]');
       window.__events = [];
       const context = (guide) => ({
         guide,
