@@ -7,7 +7,7 @@ import { chooseFinishedMedia } from '../production/finished-media-picker.js';
 import { finishedMediaCandidates } from '../production/finished-media.js';
 import { openMediaModal } from '../production/media-modal.js';
 import { playModalAudio } from '../production/modal-audio.js';
-import { recordedJob } from './recorded-job.js';
+import { recordedWorkspaceJob as recordedJob } from './capcut-prep-workspace.js';
 
 export const MAX_RECORDING_BYTES = 50 * 1024 * 1024;
 const SLICE_BYTES = 32768;

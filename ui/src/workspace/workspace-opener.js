@@ -203,12 +203,11 @@ function finishPage(deps, ctx, handle, root, options) {
     const send = scope.querySelector('#capcut-send') ?? doc.getElementById('capcut-send');
     if (send) {
       wireWorkspaceSend(send, {
-        guide, blueprint: options.blueprint, prepare: options.prepare, save: ctx.save, refresh: ctx.refresh,
-        status: ctx.status, clipServices: clips, scenes: () => ctx.model().scenes, document: doc,
+        guide, record, prepare: options.prepare, scenes: () => ctx.model().scenes, clips, status: ctx.status, refresh: ctx.refresh, document: doc,
       });
     }
   }
-  addStatusCheck(actions, { guide, save: ctx.save, refresh: ctx.refresh, status: ctx.status });
+  addStatusCheck(actions, { guide, refresh: ctx.refresh, status: ctx.status });
 
   showMatchedProducts(handle, ctx).catch((error) => globalThis.console.warn('Workspace product matching failed', error));
   deps.hydrate(scope);

@@ -114,7 +114,6 @@ test('an unsettled job offers the saved-status check, which records the answer o
       window.__events = [];
       const context = (guide) => ({
         guide,
-        save: async () => window.__events.push(`save ${JSON.stringify(guide.capcut?.job ?? guide.local_media_job)}`),
         refresh: () => window.__events.push('refresh'),
         status: (text) => window.__events.push(`status ${text}`),
       });
@@ -139,15 +138,14 @@ test('an unsettled job offers the saved-status check, which records the answer o
     await page.waitForFunction(() => window.__events.length > 0);
     assert.deepEqual(await page.evaluate(() => [window.__events, document.getElementById('check').disabled]),
       [['status Could not reach Kelvaro.'], false], 'a failure keeps the job and allows another check');
+    assert.deepEqual(native.callsOf('save_local_production_guide'), []);
 
     answer = { job: { job_uuid: 'j1', status: 'completed' } };
     await page.evaluate(() => { window.__events = []; });
     await page.click('#check');
     await page.waitForFunction(() => window.__events.includes('refresh'));
-    assert.deepEqual(await page.evaluate(() => [window.__events, window.__guide.local_media_job]), [
-      ['save {"job_uuid":"j1","status":"completed"}', 'refresh'],
-      { job_uuid: 'j1', status: 'completed' },
-    ]);
+    assert.deepEqual(await page.evaluate(() => [window.__events, window.__guide.local_media_job]), [['refresh'], { job_uuid: 'j1', status: 'completed' }]);
+    assert.deepEqual(native.callsOf('save_local_production_guide').map((call) => call.guide.local_media_job), [{ job_uuid: 'j1', status: 'completed' }]);
     assert.deepEqual(native.callsOf('capcut_prep_status'), [{ jobUuid: 'j1' }, { jobUuid: 'j1' }]);
   } finally {
     await context.close();
