@@ -17,6 +17,8 @@ function sceneOf(page, value) {
   return page.model.scenes.find((scene) => num(scene.number) === num(value)) ?? null;
 }
 
+const avatarOf = (page, id) => (page.model.avatars ?? []).find((avatar) => String(avatar.id) === String(id)) ?? null;
+
 const copy = (page, text, button) => {
   if (typeof text === 'string' && text !== '') page.options.copy?.(text, button);
 };
@@ -47,6 +49,15 @@ const DIRECT = {
     page.options.downloadReference?.(reference.path, scene.projectReferenceFilename || scene.referenceName || 'reference.jpg');
   },
   'data-sw-upload-speech': (page, value, button) => uploadSpeakerSpeech(page, button),
+  'data-sw-avatar-copy': (page, value, button) => {
+    const avatar = avatarOf(page, value);
+    copy(page, button.getAttribute('data-kind') === 'voice' ? avatar?.voice : avatar?.appearance, button);
+  },
+  'data-sw-avatar-download': (page, value) => {
+    const path = avatarOf(page, value)?.selected?.path;
+    if (path) page.options.downloadReference?.(path, 'avatar-reference.jpg');
+  },
+  'data-sw-capcut-avatar-help': (page) => page.options.avatarHelp?.(),
   'data-sw-scene-audio': (page, value, button) => {
     const scene = sceneOf(page, value);
     if (!scene) return undefined;
@@ -110,6 +121,14 @@ const ACTIONS = {
   'data-sw-play-original': [(page, value) => page.options.originalReference?.('play', num(value)), true],
   'data-sw-play-visual': [(page, value) => page.options.playVisual?.(num(value)), true],
   'data-sw-product-reference-add': [(page, value) => page.options.productReference?.(num(value)), true],
+  'data-sw-avatar-mode': [async (page, value, button) => {
+    await page.options.avatarMode?.(button.getAttribute('data-character'), value);
+    await page.options.refresh?.();
+  }, true],
+  'data-sw-avatar-generate': [(page, value) => page.options.avatarAction?.('generate', value), true],
+  'data-sw-avatar-upload': [(page, value) => page.options.avatarAction?.('upload', value), true],
+  'data-sw-avatar-existing': [(page, value) => page.options.avatarAction?.('existing', value), true],
+  'data-sw-avatar-pick': [(page, value, button) => page.options.avatarAction?.('pick', value, num(button.getAttribute('data-option'))), true],
 };
 
 const HOOKS = [...Object.keys(DIRECT), ...Object.keys(ACTIONS)];

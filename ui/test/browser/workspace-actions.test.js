@@ -161,3 +161,37 @@ test('scene issues: a boundary note offers timing, other issues show as errors; 
     await context.close();
   }
 });
+
+test('an AI-footage guide gets its setup panels; avatar actions stay allowed while a preparation runs', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord({ visual_preferences: { footage_mode: 'all_ai' } }));
+    assert.deepEqual(await page.locator('[data-sw-build-setup] > .sw-build-setup-detail > summary').allTextContents(), ['Avatar Setup', 'Full Audio Recordings']);
+    assert.equal(await page.locator('[data-sw-guided-next]').isHidden(), true);
+    await page.evaluate(() => {
+      window.__kv.preparingGuides.set('g1', new Promise(() => {}));
+      window.__model.avatars = [{ id: 'host', appearance: 'Warm smile.', voice: '', selected: { path: '/refs/host.jpg' } }];
+      document.querySelector('[data-sw-build-setup]').insertAdjacentHTML('beforeend', `<div class="test-avatar">
+<button type="button" data-sw-avatar-mode="existing" data-character="host">Use Existing Avatar</button>
+<button type="button" data-sw-avatar-pick="host" data-option="1">Use this avatar</button>
+<button type="button" data-sw-avatar-copy="host" data-kind="appearance">Copy appearance prompt</button>
+<button type="button" data-sw-avatar-copy="host" data-kind="voice">Copy voice creation prompt</button>
+<button type="button" data-sw-avatar-download="host">Download image</button></div>`);
+      document.querySelector('[data-sw-build-setup] > details').open = true;
+    });
+    await page.click('[data-sw-avatar-mode]');
+    await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render after the mode');
+    await page.click('[data-sw-avatar-pick]');
+    await waitFor(async () => (await logOf(page, 'avatarAction')).length === 1, 'the pick');
+    await page.click('[data-sw-avatar-copy][data-kind="appearance"]');
+    await page.click('[data-sw-avatar-copy][data-kind="voice"]');
+    await page.click('[data-sw-avatar-download]');
+    assert.deepEqual(await logOf(page, 'avatarMode'), [['host', 'existing']]);
+    assert.deepEqual(await logOf(page, 'avatarAction'), [['pick', 'host', 1]]);
+    assert.deepEqual(await logOf(page, 'copy'), [['Warm smile.']]);
+    assert.deepEqual(await logOf(page, 'downloadReference'), [['/refs/host.jpg', 'avatar-reference.jpg']]);
+    assert.equal(await page.locator('[data-sw-operation-error]').count(), 0);
+  } finally {
+    await context.close();
+  }
+});

@@ -42,7 +42,8 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
     };
     for (const name of ['save', 'refresh', 'copy', 'queuePreparation', 'back', 'reviewScript', 'reviewProductImage', 'generateReferences',
       'openRecording', 'previewAssignedAudio', 'startBackgroundExamples', 'startBackgroundImages', 'uploadSpeech', 'uploadVisual',
-      'chooseExisting', 'importExisting', 'openExampleExternal', 'playVisual', 'downloadReference', 'audioPreview']) {
+      'chooseExisting', 'importExisting', 'openExampleExternal', 'playVisual', 'downloadReference', 'audioPreview',
+      'avatarMode', 'avatarAction', 'avatarHelp']) {
       if (!plainOptions.includes(name)) options[name] = logged(name);
     }
     window.__options = options;
