@@ -6,7 +6,7 @@ import { askChoice } from '../production/ask-choice.js';
 import { asObject } from '../production/shared-scene.js';
 import { scenePassages } from '../production/speech-passages.js';
 import { isVoiceoverDelivery } from '../production/delivery.js';
-import { attachSceneGraphic, attachSceneVisual, runWorkspaceAction, uploadSpeakerSpeech, workspaceChanged } from './workspace-actions.js';
+import { attachSceneGraphic, attachSceneVisual, dialogArgs, runWorkspaceAction, uploadSpeakerSpeech } from './workspace-actions.js';
 import { previewAssignedAudio } from './workspace-audio-preview.js';
 import { currentSceneReference } from './workspace-progress.js';
 import { openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, openAudioDialog } from './workspace-pieces.js';
@@ -32,7 +32,7 @@ const DIRECT = {
   },
   'data-sw-adjust-audio': (page, value) => {
     const scene = sceneOf(page, value);
-    if (scene) openSceneAudioTiming(scene, page.model, page.options, workspaceChanged(page));
+    if (scene) openSceneAudioTiming(dialogArgs(page, scene));
   },
   'data-sw-copy-prompt': (page, value, button) => copy(page, sceneOf(page, value)?.prompt, button),
   'data-sw-copy-image-prompt': (page, value, button) => copy(page, sceneOf(page, value)?.imagePrompt, button),
@@ -66,21 +66,21 @@ const DIRECT = {
     if (onCamera) {
       const first = onCamera.units.find((unit) => !isVoiceoverDelivery(unit));
       const target = sceneOf(page, first.scene_number) ?? scene;
-      return runWorkspaceAction(page, button, () => recordSceneVideo(target, page.model, page.options, workspaceChanged(page)));
+      return runWorkspaceAction(page, button, () => recordSceneVideo(dialogArgs(page, target)));
     }
     page.model.inputs.ui = asObject(page.model.inputs.ui);
     page.model.inputs.ui.audio_target_scene = scene.number;
-    return Promise.resolve(openAudioDialog(page.model, page.options, workspaceChanged(page))).catch((error) => page.showError(button, error));
+    return Promise.resolve(openAudioDialog(dialogArgs(page))).catch((error) => page.showError(button, error));
   },
 };
 
 // Hooks run as workspace actions: [what it does, allowed during a preparation].
 const ACTIONS = {
   'data-sw-example': [(page, value) => page.options.openExampleExternal?.(num(value)), true],
-  'data-sw-record-voiceover': [(page, value) => recordSceneVoiceover(sceneOf(page, value), page.model, page.options, workspaceChanged(page), false), false],
-  'data-sw-upload-voiceover': [(page, value) => recordSceneVoiceover(sceneOf(page, value), page.model, page.options, workspaceChanged(page), true), false],
-  'data-sw-shared-speaking': [(page, value) => recordSceneVideo(sceneOf(page, value), page.model, page.options, workspaceChanged(page)), false],
-  'data-sw-record-video': [(page, value) => recordSceneVideo(sceneOf(page, value), page.model, page.options, workspaceChanged(page)), false],
+  'data-sw-record-voiceover': [(page, value) => recordSceneVoiceover({ ...dialogArgs(page, sceneOf(page, value)), upload: false }), false],
+  'data-sw-upload-voiceover': [(page, value) => recordSceneVoiceover({ ...dialogArgs(page, sceneOf(page, value)), upload: true }), false],
+  'data-sw-shared-speaking': [(page, value) => recordSceneVideo(dialogArgs(page, sceneOf(page, value))), false],
+  'data-sw-record-video': [(page, value) => recordSceneVideo(dialogArgs(page, sceneOf(page, value))), false],
   'data-sw-edit-script': [(page) => page.options.reviewScript?.(), true],
   'data-sw-preview-assigned': [(page, value, button) => previewAssignedAudio(page, button), true],
   'data-sw-select-image': [async (page, value) => {

@@ -26,8 +26,8 @@ export function renderBuildDetail(scene, model) {
 }
 
 export const renderAvatarSetup = () => '';
-export const renderSpeakerAudioCard = (speaker) => `<section class="sw-voice-card sw-speaker"><h3>${escapeHtml(speaker.label ?? '')}</h3>
-<div class="sw-speaker-actions"><button type="button" class="btn btn-primary" data-sw-upload-speech="${escapeHtml(speaker.id)}">Upload audio</button></div></section>`;
+export const renderSpeakerAudioPanel = (model) => (model.speakers ?? []).map((speaker) => `<section class="sw-voice-card sw-speaker"><h3>${escapeHtml(speaker.label ?? '')}</h3>
+<div class="sw-speaker-actions"><button type="button" class="btn btn-primary" data-sw-upload-speech="${escapeHtml(speaker.id)}">Upload audio</button></div></section>`).join('');
 
 const unavailable = async () => {
   throw new Error(UNAVAILABLE);
