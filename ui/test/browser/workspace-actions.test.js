@@ -5,18 +5,13 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
-import { guideRecord, loadWorkspaceModules, logOf, mountWorkspace } from './workspace-fixture.js';
+import { guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-async function openBlank() {
-  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
-  await opened.page.waitForSelector('#login-email');
-  await loadWorkspaceModules(opened.page);
-  return opened;
-}
+const openBlank = (handlers) => openWorkspacePage(harness, NativeDouble, handlers);
 
 const AUDIO_ID = 'c'.repeat(64);
 

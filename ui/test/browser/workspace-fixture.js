@@ -52,3 +52,11 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
 }
 
 export const logOf = (page, name) => page.evaluate((n) => window.__log.filter((entry) => entry[0] === n).map((entry) => entry.slice(1)), name);
+
+// A page of the harness with the sign-in card up and the workspace modules loaded.
+export async function openWorkspacePage(harness, NativeDouble, handlers = {}) {
+  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false }, ...handlers }) });
+  await opened.page.waitForSelector('#login-email');
+  await loadWorkspaceModules(opened.page);
+  return opened;
+}
