@@ -226,11 +226,15 @@ test('Full Script lists a single speaker as "You", fills per speaker and copies 
   }
 });
 
-// Controls of the build cards the test places in scene 1's detail, as the cards render them.
+// Scene 1's card shows these controls only in other states (a generated clip, a complete
+// visual): the test places the ones its card lacks, as the cards render them.
 async function addSceneControls(page) {
   await page.evaluate(() => {
-    document.querySelector('[data-sw-detail="1"]').insertAdjacentHTML('beforeend',
-      '<div class="test-controls"><button type="button" data-sw-upload-visual="1">Upload existing video</button><button type="button" data-sw-copy-prompt="1">Copy video prompt</button><button type="button" data-sw-play-visual="1">▶ Preview</button></div>');
+    const detail = document.querySelector('[data-sw-detail="1"]');
+    const controls = [['data-sw-upload-visual', 'Upload existing video'], ['data-sw-copy-prompt', 'Copy video prompt'], ['data-sw-play-visual', '▶ Preview']];
+    for (const [hook, label] of controls) {
+      if (!detail.querySelector(`[${hook}="1"]`)) detail.insertAdjacentHTML('beforeend', `<button type="button" ${hook}="1">${label}</button>`);
+    }
   });
 }
 
@@ -280,7 +284,7 @@ test('a video with sound on the creator scene clears the prepared project and qu
       window.__answers.uploadVisual = { asset_uuid: 'a'.repeat(64), filename: 'take.mp4', has_audio: true, has_video: true, has_image: false, duration_seconds: 5 };
     });
     // Scene 2 is in view: the upload comes from scene 1's hidden detail, as from a dialog.
-    await page.locator('[data-sw-upload-visual="1"]').dispatchEvent('click');
+    await page.locator('[data-sw-upload-visual="1"]').first().dispatchEvent('click');
     await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render');
     const after = await page.evaluate(() => {
       const g = window.__guide;
