@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,8 +28,10 @@ TEST(Startup, without_a_display_exits_101_with_the_diagnostic) {
     EXPECT_EQ(outcome->out, "");
 }
 
-json probe(const std::string& script) {
-    auto outcome = platform::run_process(KELVARO_PROBE, {script});
+json probe(const std::string& script, const std::string& capture = "") {
+    std::vector<std::string> args{script};
+    if (!capture.empty()) args.push_back(capture);
+    auto outcome = platform::run_process(KELVARO_PROBE, args);
     if (!outcome) {
         ADD_FAILURE() << outcome.error();
         return {};
@@ -67,6 +71,35 @@ TEST(Startup, local_storage_survives_a_restart) {
     EXPECT_EQ(first["result"]["value"], "kept") << first.dump();
     auto second = probe("return localStorage.getItem('kelvaro-test');");
     EXPECT_EQ(second["result"]["value"], "kept") << second.dump();
+}
+
+// Two capture requests in a row, then the devices' labels, as the page sees them.
+constexpr const char* kTwoCaptures = R"(
+    const outcomes = [];
+    for (const constraints of [{audio: true, video: true}, {audio: true}]) {
+      try {
+        const stream = await navigator.mediaDevices.getUserMedia(constraints);
+        outcomes.push(stream.getTracks().map((track) => track.kind + ' ' + track.readyState).sort().join(', '));
+        stream.getTracks().forEach((track) => track.stop());
+      } catch (error) {
+        outcomes.push(error.name);
+      }
+    }
+    const devices = await navigator.mediaDevices.enumerateDevices();
+    return {outcomes, labelled: devices.some((device) => device.label !== '')};)";
+
+TEST(Startup, a_capture_grant_lasts_for_the_run_and_brings_device_labels) {
+    auto out = probe(kTwoCaptures, "allow");
+    EXPECT_EQ(out["result"]["value"]["outcomes"], json({"audio live, video live", "audio live"})) << out.dump();
+    EXPECT_EQ(out["result"]["value"]["labelled"], true) << out.dump();
+    EXPECT_EQ(out["prompts"], 1) << out.dump();
+}
+
+TEST(Startup, a_refused_capture_is_not_remembered_and_reaches_the_page_as_not_allowed) {
+    auto out = probe(kTwoCaptures, "deny");
+    EXPECT_EQ(out["result"]["value"]["outcomes"], json({"NotAllowedError", "NotAllowedError"})) << out.dump();
+    EXPECT_EQ(out["result"]["value"]["labelled"], false) << out.dump();
+    EXPECT_EQ(out["prompts"], 2) << out.dump();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //
 //   kelvaro-test-window [--api-base URL] [--automation] [--dialog-answer FILE]
 //                       [--paint SELECTOR [--markup FILE]] [--font-family STACK]
+//                       [--capture allow|deny]
 //   --api-base URL       the service's API base URL (the loopback double) instead of the build's
 //   --automation         the window can be driven by WebKitWebDriver, which starts the program
 //                        with this flag; the program ends when the session is deleted
@@ -15,6 +16,8 @@
 //                        start-up benchmark's static references are made from it)
 //   --font-family STACK  a user style sheet sets that font stack on every element, for the
 //                        start-up benchmark's what-if figure (what the page's own stack costs)
+//   --capture allow|deny WebKit's mock camera and microphone stand in for real devices, and
+//                        every capture prompt is answered so instead of asking
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -40,6 +43,7 @@ struct Options {
     std::string paint_selector;
     std::string font_family;
     std::string markup_file;
+    std::string capture;
 };
 
 Options options;  // read by the window hooks, set once before the start-up
@@ -101,9 +105,11 @@ int main(int argc, char** argv) {
         else if (arg == "--paint" && has_value) options.paint_selector = argv[++i];
         else if (arg == "--font-family" && has_value) options.font_family = argv[++i];
         else if (arg == "--markup" && has_value) options.markup_file = argv[++i];
+        else if (arg == "--capture" && has_value && (std::string(argv[i + 1]) == "allow" || std::string(argv[i + 1]) == "deny"))
+            options.capture = argv[++i];
         else {
             std::fputs("usage: kelvaro-test-window [--api-base URL] [--automation] [--dialog-answer FILE]"
-                       " [--paint SELECTOR [--markup FILE]] [--font-family STACK]\n",
+                       " [--paint SELECTOR [--markup FILE]] [--font-family STACK] [--capture allow|deny]\n",
                        stderr);
             return 2;
         }
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
     start.api_base_url = options.api_base;
     if (options.automation) start.seams.make_view = kelvaro::test::make_automated_view;
     if (!options.dialog_answer.empty()) start.seams.answer_dialog = dialog_answer;
+    if (!options.capture.empty()) start.seams.answer_capture = [](bool) { return options.capture == "allow"; };
     start.on_window = [](kelvaro::shell::MainWindow& window) {
         if (!options.font_family.empty()) add_font_sheet(window.web_view());
         if (!options.paint_selector.empty()) watch_paint(window);

@@ -30,9 +30,13 @@ export const PageState = createPageState();
 
 // Registries of the guide views: running work keyed by production_guide_id.
 export const autoPreparingGuides = new Map();
+// The create-flow HeyGen preparation controllers (one per guide).
+export const guidePreparations = new Map();
 export const exampleRuns = new Map();
 export const preparingGuides = new Map();
 export const workspaceGenerations = new Map();
+// Followers of CapCut preparation jobs: a marker, then the pending status timer.
+export const capcutPollers = new Map();
 // Image operations by guide id: the list re-read after every save replaces the guide
 // objects, so a flag on one object alone would let a second paid operation start.
 export const imageOperations = new Map();

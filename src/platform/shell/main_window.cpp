@@ -7,6 +7,7 @@
 
 #include "platform/glib/owned.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/capture_permission.h"
 #include "platform/shell/file_server.h"
 #include "platform/shell/shell.h"
 #include "util/url/url.h"
@@ -23,6 +24,7 @@ struct MainWindow::State {
     glib::Object<WebKitWebContext> context;
     std::unique_ptr<Bridge> bridge;
     std::function<void()> closed;
+    CapturePermission capture;
 
     ~State() {
         if (setup.events) setup.events->attach(nullptr);
@@ -201,6 +203,12 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    // The recorder captures the camera and the microphone; each request is put to the user.
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    if (setup.seams.answer_capture) {
+        webkit_settings_set_enable_mock_capture_devices(settings.get(), TRUE);
+        state->capture.answer = [answer = setup.seams.answer_capture](const CaptureAsk& ask) { return answer(ask.video); };
+    }
     // Zoom shortcuts stay off: WebKitGTK binds no zoom keys of its own and the shell adds none,
     // so Ctrl with plus or minus reaches the page like any other key.
     glib::Object<WebKitWebsitePolicies> policies(
@@ -221,6 +229,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const ShellSetup& setup) 
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
     g_signal_connect(view_widget, "create", G_CALLBACK(on_create), state.get());
     g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), state.get());
+    handle_capture_permission(state->view, &state->capture);
 
     set_default_icon(setup.context->icon_png);
     state->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -34,6 +34,10 @@ struct ShellSeams {
     // been read: the JSON text the dialog answers with (a path, a list of paths, or null), or an
     // error text.
     std::function<Result<std::string>(bool save)> answer_dialog;
+    // Turns on WebKit's mock camera and microphone (a generated picture and tone) and answers
+    // the capture prompt in place of the user: true allows. `video` is whether the camera is
+    // asked for too.
+    std::function<bool(bool video)> answer_capture;
 };
 
 }  // namespace kelvaro::shell

@@ -10,6 +10,7 @@ import { guideDestinationLabel } from './guide-lookups.js';
 import { openImagePreparation } from './prepare-images.js';
 import { guidedPlanFor, showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
+import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
 
 export { showGuidePreparationStatus, finishGuideImagePreparation };
 
@@ -75,6 +76,7 @@ export async function startGuideImagePreparation(guide, record = null, force = f
   }
   if (guide.platform_key === 'heygen') {
     openGuideView(guide);
+    if (guide.visual_preparation_status === 'pending' || force) await resumeHeygenVisualPreparation(guide, record || blueprintOfGuide(guide));
     return;
   }
   const blueprintRecord = record || blueprintOfGuide(guide);

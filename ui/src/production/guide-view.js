@@ -11,8 +11,9 @@ import { showProductionGuidesList } from './guides-list.js';
 import { renderAiPlatformGuide } from './ai-platform-guide.js';
 import { renderRecordMyselfGuide } from './record-myself-view.js';
 import { renderGuidePreparationPage, startGuideImagePreparation } from './guide-image-preparation.js';
+import { renderHeygenGuideView } from './heygen-guide-view.js';
 
-// CapCut and HeyGen guides get views of their own; until then they show their title.
+// CapCut guides get a view of their own; until then they show their title.
 function titleOnly(page, title) {
   page.innerHTML = `<h1 class="page-title">${escapeHtml(title)}</h1>`;
 }
@@ -50,7 +51,12 @@ async function drawGuide(page, state) {
     return;
   }
   if (guide.platform_key === 'heygen') {
-    titleOnly(page, 'Production Guide');
+    try {
+      await renderHeygenGuideView(guide, null, page.ownerDocument);
+    } catch (error) {
+      page.innerHTML = `<h1 class="page-title">${escapeHtml(guide.name || guide.blueprint_title || 'Production Guide')}</h1>
+<p id="guide-prep-status" class="guide-prep-status error" role="status">${escapeHtml(error && error.message ? error.message : String(error))}</p>`;
+    }
     return;
   }
   // Reference images still being prepared: the waiting page, then on to where they are made.

@@ -5,22 +5,9 @@ import { getOrCreateSceneReference } from '../../src/production/scene-reference-
 import { masterVisualPrompt, sceneImagePrompt, sharedBaseReferenceNote } from '../../src/production/reference-prompts.js';
 import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
 import { PageState, resetPageState } from '../../src/state.js';
+import { drive, flush } from './mock-clock.js';
 import { installFakeBridge } from './fake-bridge.js';
 
-const flush = async () => { for (let i = 0; i < 30; i += 1) await new Promise((resolve) => setImmediate(resolve)); };
-
-// Advances the mocked clock 2 s at a time until the run settles; answers its outcome.
-async function drive(t, run, maxTicks = 400) {
-  let outcome = null;
-  run.then((value) => { outcome = { value }; }, (error) => { outcome = { error }; });
-  await flush();
-  for (let tick = 0; outcome === null && tick < maxTicks; tick += 1) {
-    t.mock.timers.tick(2000);
-    await flush();
-  }
-  assert.ok(outcome, 'the run settled');
-  return outcome;
-}
 
 const IMAGE = { index: 0, b64_json: 'QUJD' };
 const record = {

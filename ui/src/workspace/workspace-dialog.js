@@ -1,0 +1,93 @@
+// The frame of the scene workspace's full-window dialogs (the recorder, the Audio dialog and
+// the recording pickers): an overlay with a modal dialog, a header with the title and a close
+// button, a body the caller fills, and an error line. The caller owns the body; the frame owns
+// closing, the focus and the keyboard.
+//
+// A dialog that is saving sets `box.dataset.saving = 'true'` (and removes it afterwards): the
+// user's ways of closing (the close button, Escape, a click beside the dialog) are refused
+// then, so a save is never cut off half-way. close() called by the code itself always closes.
+
+import { escapeHtml } from '../escape.js';
+import { wrapTab, restoreFocus } from '../focus-trap.js';
+
+const FOCUSABLE = 'button:not([disabled]), select, input, textarea, video[controls], audio[controls]';
+
+let dialogCount = 0;
+
+function isSaving(box) {
+  const flag = box.dataset.saving;
+  return flag !== undefined && flag !== 'false';
+}
+
+function errorText(message) {
+  if (message === undefined || message === null) return '';
+  if (typeof message === 'object' && typeof message.message === 'string') return message.message;
+  return String(message);
+}
+
+export function openWorkspaceDialog(title, doc = globalThis.document) {
+  const previous = doc.activeElement;
+  const titleId = `aw-dialog-title-${++dialogCount}`;
+  const box = doc.createElement('div');
+  box.className = 'sw-choice-overlay';
+  box.innerHTML = `<section class="sw-choice-dialog aw-dialog" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
+  <div class="sw-choice-head aw-dialog-head"><h2 id="${titleId}">${escapeHtml(title)}</h2><button type="button" class="sw-choice-close" aria-label="Close" data-aw-close>×</button></div>
+  <div class="aw-dialog-body" data-aw-body></div>
+  <p class="aw-dialog-error hidden" role="alert" data-aw-error></p>
+</section>`;
+  const dialog = box.querySelector('section');
+  const body = box.querySelector('[data-aw-body]');
+  const errorLine = box.querySelector('[data-aw-error]');
+  const closeButton = box.querySelector('[data-aw-close]');
+  let cleanup = null;
+  let closed = false;
+
+  function close() {
+    if (closed) return;
+    closed = true;
+    const run = cleanup;
+    cleanup = null;
+    doc.removeEventListener('keydown', onKey, true);
+    try {
+      if (run) run();
+    } finally {
+      box.remove();
+      restoreFocus(previous);
+    }
+  }
+
+  function closeByUser() {
+    if (!isSaving(box)) close();
+  }
+
+  function onKey(event) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      closeByUser();
+      return;
+    }
+    wrapTab(event, dialog, FOCUSABLE);
+  }
+
+  closeButton.addEventListener('click', closeByUser);
+  box.addEventListener('click', (event) => {
+    if (event.target === box) closeByUser();
+  });
+  doc.addEventListener('keydown', onKey, true);
+  doc.body.appendChild(box);
+  closeButton.focus();
+
+  return {
+    box,
+    body,
+    close,
+    setCleanup(fn) {
+      cleanup = typeof fn === 'function' ? fn : null;
+    },
+    error(message) {
+      const text = errorText(message);
+      errorLine.textContent = text;
+      errorLine.classList.toggle('hidden', text === '');
+    },
+  };
+}

@@ -1,0 +1,101 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { heygenTabStates, lastGenerationSummary, sceneNavigationState } from '../../src/production/heygen-states.js';
+import { classifySceneCandidates, missingAvatarOptionCount, sequentialSceneCandidates } from '../../src/production/heygen-pass-rules.js';
+
+const scenes = [
+  { scene_number: 1, visible_character_ids: ['host'] },
+  { scene_number: 2, image_strategy: { method: 'use_uploaded_asset' } },
+  { scene_number: 3, image_strategy: { method: 'none' } },
+];
+const record = {
+  blueprint_id: 'b1',
+  blueprint: { cast: [{ character_id: 'host', role: 'Host', presence_type: 'visible_person', avatar_required: true }], scenes },
+};
+const guideWith = (references = {}) => ({ production_guide_id: 'g', blueprint_id: 'b1', platform_key: 'heygen', _blueprint_record: record, references });
+const image = (n, extra = {}) => ({ scene_number: n, path: `/refs/s${n}.jpg`, ...extra });
+
+test('a scene shows the first navigation rule that applies', () => {
+  const cases = [
+    ['skipped wins over everything', { scene_choices: { 1: 'skip' }, scene_complete: { 1: true }, scene_errors: { 1: 'x' } }, 0, 'kv-nav-skipped', 'Skipped'],
+    ['reviewed complete', { scene_complete: { 1: true }, scene_errors: { 1: 'x' } }, 0, 'kv-nav-complete', 'Reviewed complete'],
+    ['an error beats a ready image', { scene_errors: { 1: 'failed' }, scene_images: [image(1)] }, 0, 'kv-nav-error', 'Needs attention'],
+    ['stale', { scene_stale: { 1: true }, scene_images: [image(1)] }, 0, 'kv-nav-error', 'Update image'],
+    ['a pending job', { pending_jobs: { 'scene:1': { job_uuid: 'j' } } }, 0, 'kv-nav-running', 'Generating'],
+    ['an image by asset id only', { scene_images: [{ scene_number: 1, asset_uuid: 'a' }] }, 0, 'kv-nav-ready', 'Image ready'],
+    ['a direct-use scene without a chosen product', {}, 1, 'kv-nav-error', 'Needs product reference'],
+    ['a direct-use scene with a chosen product', { scene_asset_uuids: { 2: ['p1'] } }, 1, '', 'Awaiting image'],
+    ['nothing yet', {}, 0, '', 'Awaiting image'],
+  ];
+  for (const [name, references, index, className, label] of cases) {
+    assert.deepEqual(sceneNavigationState(guideWith(references), scenes[index], index), { className, label }, name);
+  }
+});
+
+test('tab states follow the references and running stages', () => {
+  const cases = [
+    ['avatar to choose, master awaited', { cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [] } }, master_choice: 'generate' }, {},
+      { avatar: 'Choose avatar', master: 'Awaiting visual', download: 'Available · review references' }],
+    ['avatar errors need attention', { cast_avatars: { host: { mode: 'kelvaro_avatar', errors: { 0: 'no' } } }, master_choice: 'skip' }, {},
+      { avatar: 'Needs attention', master: 'Skipped' }],
+    ['running stages', { cast_avatars: { host: { mode: 'kelvaro_avatar' } }, master_choice: 'generate' }, { avatar: true, master: true, auto: true },
+      { avatar: 'Generating options', master: 'Generating', download: 'Preparation in progress' }],
+    ['platform avatar and a made master', { cast_avatars: { host: { mode: 'platform_avatar' } }, master_choice: 'reuse', master_visual: { path: '/m.jpg' }, scene_images: [image(1)], scene_choices: { 3: 'skip' }, scene_asset_uuids: { 2: ['p'] } }, {},
+      { avatar: 'Use platform avatar', master: 'Ready', scenes: '1 ready · 1 awaiting', download: 'Available' }],
+    ['master error', { cast_avatars: { host: { mode: 'kelvaro_avatar', selected: { path: '/a.jpg' } } }, master_choice: 'generate', master_error: 'boom', scene_errors: { 1: 'x' } }, {},
+      { avatar: 'Ready', master: 'Needs attention', scenes: '2 need attention · 0 ready' }],
+  ];
+  for (const [name, references, running, expected] of cases) {
+    const states = heygenTabStates(guideWith(references), record, running);
+    for (const [tab, label] of Object.entries(expected)) assert.equal(states[tab].label, label, `${name}: ${tab}`);
+  }
+  const skippedAll = heygenTabStates(guideWith({ scene_choices: { 1: 'skip', 2: 'skip', 3: 'skip' } }), record);
+  assert.equal(skippedAll.scenes.label, 'Skipped');
+});
+
+test('the last generation line counts each list and quotes the first detail without its scene label', () => {
+  const summary = { requested: [1, 2, 3], saved: [1], failed: [2], blocked: [3], details: [{ scene_number: 2, status: 'failed', message: 'Scene 2: the job failed.' }, { scene_number: 3, message: 'later' }] };
+  assert.equal(lastGenerationSummary(summary),
+    'Last generation: 1 of 3 images saved · 1 failed · 1 blocked before generation. Saved images are kept; retry targets only scenes with errors. Scene 2: the job failed.');
+  assert.equal(lastGenerationSummary({ requested: [1], saved: [1], failed: [], blocked: [], details: [] }),
+    'Last generation: 1 of 1 images saved · 0 failed · 0 blocked before generation. Saved images are kept; retry targets only scenes with errors.');
+});
+
+test('the create-flow pass sorts checked scenes into ready and blocked', () => {
+  const base = {
+    cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [{ path: '/o1.jpg' }] } },
+    master_choice: 'skip',
+    scene_choices: { 1: 'generate', 2: 'generate', 3: 'generate' },
+    checked_scenes: [1, 2, 3],
+  };
+  const products = [{ asset_uuid: 'p', asset_type: 'product_image', image_analysis: { status: 'completed' } }];
+  let result = classifySceneCandidates(guideWith(base), record, products);
+  assert.deepEqual(result.ready, [3]);
+  assert.equal(result.blocked[1], "Choose host's avatar.");
+  assert.match(result.blocked[2], /select its authentic product image/);
+
+  const chosen = { ...base, cast_avatars: { host: { mode: 'kelvaro_avatar', selected: { path: '/a.jpg' } } }, scene_asset_uuids: { 2: ['p'] }, master_choice: 'generate' };
+  result = classifySceneCandidates(guideWith(chosen), record, products);
+  assert.deepEqual(result.ready, [2, 3], 'a generated scene waits for the background; direct-use and imageless scenes do not');
+  assert.equal(result.blocked[1], 'Waiting for background.');
+  result = classifySceneCandidates(guideWith({ ...chosen, master_error: 'x' }), record, products, [2]);
+  assert.deepEqual(result, { ready: [3], blocked: { 1: 'Background needs attention.' } }, 'a scene being generated is left alone');
+
+  const stale = { ...chosen, master_choice: 'skip', scene_images: [image(1), image(3)], scene_stale: { 1: true }, create_guide_flow: { failed_scenes: { 2: 'Earlier failure.' } } };
+  result = classifySceneCandidates(guideWith(stale), record, products);
+  assert.deepEqual(result, { ready: [], blocked: { 1: 'Reference changed. Review and regenerate this scene when ready.', 2: 'Earlier failure.' } });
+  assert.deepEqual(classifySceneCandidates(guideWith({ ...chosen, master_choice: 'skip', checked_scenes: [3] }), record, products).ready, [3], 'unchecked scenes wait');
+});
+
+test('the sequential pass blocks scenes whose avatar is missing and counts missing options', () => {
+  const references = {
+    cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [{ path: '/o1.jpg' }] } },
+    scene_choices: { 1: 'generate', 2: 'skip', 3: 'generate' },
+  };
+  assert.deepEqual(sequentialSceneCandidates(guideWith(references), record, []), {
+    ready: [3], blocked: { 1: 'Scene 1: choose the avatar for host before generating this image.' },
+  });
+  assert.equal(missingAvatarOptionCount(guideWith(references), record), 1);
+  assert.equal(missingAvatarOptionCount(guideWith({ cast_avatars: { host: { mode: 'kelvaro_avatar', selected: { path: '/a.jpg' } } } }), record), 0);
+  assert.equal(missingAvatarOptionCount(guideWith({ cast_avatars: { host: { mode: 'platform_avatar' } } }), record), 0);
+});
