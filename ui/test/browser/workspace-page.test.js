@@ -170,8 +170,11 @@ test('badges: progress, scene image generation counts and the persisted error', 
         running: root.querySelector('[data-sw-background]').classList.contains('is-running'),
         status: root.querySelector('[data-sw-status]').textContent,
         persisted: root.querySelector('[data-sw-section="timeline"] > [data-sw-persisted-error] pre')?.textContent ?? null,
-        task: root.querySelector('[data-sw-scene="3"] [data-sw-next-task]').className,
+        task: root.querySelector('[data-sw-scene="3"] [data-sw-next-task]').className.replace(' hidden', ''),
         visual: root.querySelector('[data-sw-scene="3"] .sw-visual-status').textContent,
+        badge: [root.querySelector('[data-sw-image-label="3"]').textContent, root.querySelector('[data-sw-image-label="3"]').className],
+        generate: [root.querySelector('[data-sw-reference-generate="3"]').textContent, root.querySelector('[data-sw-reference-generate="3"]').disabled],
+        note: root.querySelector('[data-sw-image-note="3"]').textContent,
       };
     });
     const running = await read();
@@ -186,6 +189,9 @@ test('badges: progress, scene image generation counts and the persisted error', 
       persisted: 'The recording could not be matched.',
       task: 'sw-next-task is-generating',
       visual: 'Generating scene image…',
+      badge: ['Scene Reference Required', 'sw-image-badge is-required'],
+      generate: ['Generate Image', true],
+      note: 'Generating image…',
     });
     // Generation ends with an error; the status line that showed its progress shows the error.
     await page.evaluate(() => {
@@ -194,6 +200,7 @@ test('badges: progress, scene image generation counts and the persisted error', 
     });
     const ended = await read();
     assert.deepEqual([ended.button, ended.status, ended.running], [['Generate Scene Images', false], 'Image service busy.', false]);
+    assert.deepEqual([ended.generate, ended.note], [['Generate Image', false], '']);
     assert.match(ended.background, /Image service busy\./);
     assert.equal(await page.locator('[data-sw-view-prepared]').textContent(), 'View prepared scenes');
     // Switching tabs moves the persisted error to the shown tab.
