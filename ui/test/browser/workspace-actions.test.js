@@ -190,3 +190,32 @@ test('an AI-footage guide gets its setup panels; avatar actions stay allowed whi
     await context.close();
   }
 });
+
+test('the next-step panel reviews a take while a preparation runs, and "Use this take" marks it reviewed', async () => {
+  const { page, context } = await openBlank();
+  try {
+    const take = { asset_uuid: AUDIO_ID, filename: 'take.wav', has_audio: true, has_video: false, duration_seconds: 3 };
+    await mountWorkspace(page, guideRecord({
+      scene_workspace: {
+        version: 1,
+        assets: { [AUDIO_ID]: take },
+        unit_sources: { 'p1:1:host:section-1:0': { asset_uuid: AUDIO_ID } },
+        ui: { build_filter: 'attention' },
+      },
+    }));
+    const card = page.locator('[data-sw-guided-next] .gp-task');
+    assert.equal(await card.locator('h2').textContent(), 'Review your recording');
+    await page.evaluate(() => window.__kv.preparingGuides.set('g1', new Promise(() => {})));
+    await card.locator('[data-guided-action]').click();
+    await waitFor(async () => (await logOf(page, 'previewAssignedAudio')).length === 1, 'the preview');
+    assert.deepEqual(await logOf(page, 'previewAssignedAudio'), [[AUDIO_ID, null, null]]);
+    // The step shows every scene again and selects its own.
+    const ui = await page.evaluate(() => window.__guide.scene_workspace.ui);
+    assert.deepEqual([ui.build_filter, ui.timeline_scene], ['all', 1]);
+    await card.locator('[data-guided-accept]').click();
+    await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render');
+    assert.deepEqual(await page.evaluate(() => window.__guide.scene_workspace.ui.reviewed_assets), { [AUDIO_ID]: true });
+  } finally {
+    await context.close();
+  }
+});
