@@ -3,7 +3,7 @@
 
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, NativeDouble, waitFor } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
@@ -231,6 +231,75 @@ test('scene images wait for their product image, and a declined estimate charges
       sceneCount: 1, includeAnalysis: false, includeBlueprint: false, reuseAvatar: true, includeGuide: false, avatarOptionCount: 0,
     });
     assert.equal(native.commands().filter((cmd) => cmd.startsWith('reference_image')).length, 0);
+  } finally {
+    await context.close();
+  }
+});
+
+const shootGuide = (id, blueprintId, created) => ({
+  production_guide_id: id, blueprint_id: blueprintId, blueprint_title: 'Mug launch', name: `Guide ${id}`, product_service_name: 'Mug',
+  product_service_url: 'https://shop.example.com/mug', guide_type: 'self_shoot', platform_key: null, created_at: created,
+  job_uuid: `job-${id}`, guide: {}, references: {},
+});
+const shootBlueprint = (id, passageScene) => ({
+  blueprint_id: id, created_at: '2026-11-30T10:00:00Z', product_service_id: 7, product_service_name: 'Mug', job_uuid: `bj-${id}`,
+  blueprint: {
+    title: 'Mug launch',
+    scenes: [
+      { scene_number: 1, scene_type: 'Hook', start_seconds: 0, end_seconds: 3, spoken_text: 'Meet the mug.' },
+      { scene_number: 2, scene_type: 'Demo', start_seconds: 3, end_seconds: 6, spoken_text: 'Pour and enjoy.' },
+    ],
+    audio_timeline: [{ segment_id: 'p1', speaker_id: 'host', text: 'Meet the mug. Pour and enjoy.', start_seconds: 0, end_seconds: 6, scene_number: passageScene }],
+  },
+});
+
+test('a Record Myself guide opens under the scene workspace; one whose speech cannot be placed stays in view with the reason', async () => {
+  // The list shows the newest guide first.
+  const guides = [shootGuide('g-ok', 'b-ok', '2026-12-02T10:00:00Z'), shootGuide('g-bad', 'b-bad', '2026-12-01T10:00:00Z')];
+  const native = new NativeDouble(signedInAccount({
+    list_local_blueprints: [shootBlueprint('b-ok', ''), shootBlueprint('b-bad', 99)],
+    list_local_production_guides: () => guides,
+    save_local_production_guide: ({ guide }) => {
+      guides.splice(guides.findIndex((item) => item.production_guide_id === guide.production_guide_id), 1, guide);
+      return { ok: true };
+    },
+    desktop_products: { products_services: [] },
+    local_image_data_url: 'data:image/png;base64,iVBORw0KGgo=',
+  }));
+  const { page, context, pageErrors } = await harness.open({ native });
+  try {
+    await page.waitForSelector('.app-shell');
+    await page.click('.sidebar [data-route="production_guides"]');
+    await page.click('[data-guide-open="0"]');
+    await page.waitForSelector('.shoot-guide-v2 .sw-shell');
+    const layout = await page.evaluate(() => {
+      const root = document.querySelector('.shoot-guide-v2');
+      const ids = (selector) => [...root.querySelectorAll(`${selector} > *`)].map((element) => element.id || element.className);
+      return {
+        kept: root.querySelector(':scope > .sw-legacy').classList.contains('hidden'),
+        header: ids('[data-sw-header]'),
+        status: ids('[data-sw-status]'),
+        finish: ids('[data-sw-finish-actions]'),
+        download: root.querySelector('[data-sw-export]').textContent,
+        title: root.querySelector('.sw-header h1').textContent,
+      };
+    });
+    assert.deepEqual(layout, {
+      kept: true,
+      header: ['guide-rename', 'guide-full-blueprint', 'guide-list-back'],
+      status: ['guide-action-status'],
+      finish: ['sw-export', 'guide-download-pdf'],
+      download: 'Download guide & assets',
+      title: 'Guide g-ok',
+    });
+
+    await page.click('[data-sw-header] #guide-list-back');
+    await page.click('[data-guide-open="1"]');
+    await page.waitForSelector('.shoot-guide-v2 #guide-action-status:not(.hidden)');
+    assert.equal(await page.textContent('#guide-action-status'), 'A speech passage has no linked visual scene. Review the guide before preparation.');
+    assert.equal(await page.$('.sw-shell'), null);
+    assert.equal(await page.isVisible('[data-shoot-tab="0"]'), true, 'the guide itself stays usable');
+    assert.deepEqual(pageErrors, []);
   } finally {
     await context.close();
   }
