@@ -35,6 +35,12 @@ export const guidePreparations = new Map();
 export const exampleRuns = new Map();
 export const preparingGuides = new Map();
 export const workspaceGenerations = new Map();
+// The guide objects a running workspace generation changes; views draw these while it runs.
+export const liveGuides = new Map();
+// Running automatic product suggestion runs of the workspace.
+export const productMatchRuns = new Map();
+// Guides whose product image review is open; matching waits while the user reviews.
+export const openProductReviews = new Set();
 // Followers of CapCut preparation jobs: a marker, then the pending status timer.
 export const capcutPollers = new Map();
 // Image operations by guide id: the list re-read after every save replaces the guide

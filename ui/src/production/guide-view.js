@@ -1,7 +1,7 @@
 // The view of the route "production_guide_view": the guide named by productionGuideId, in the
 // layout of its destination.
 
-import { PageState } from '../state.js';
+import { PageState, liveGuides } from '../state.js';
 import { invoke } from '../native.js';
 import { escapeHtml } from '../escape.js';
 import { findProductionGuide } from './guide-lookups.js';
@@ -36,7 +36,8 @@ export function renderProductionGuideView(page = globalThis.document.getElementB
 }
 
 async function drawGuide(page, state) {
-  const guide = findProductionGuide(state.productionGuideId, state.productionGuides);
+  // While a workspace generation changes a guide, the view draws that object, not the list's copy.
+  const guide = liveGuides.get(state.productionGuideId) ?? findProductionGuide(state.productionGuideId, state.productionGuides);
   if (!guide) {
     state.route = 'production_guides';
     showProductionGuidesList(page, state);

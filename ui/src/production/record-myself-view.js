@@ -22,6 +22,7 @@ import { sceneImagePanel } from './scene-image-panel.js';
 import { wireSceneImageActions } from './scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
 import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
+import { openSceneWorkspace } from '../workspace/controller.js';
 
 export const SHOOT_STEPS = [
   { key: 'prepare', label: 'Prepare' },
@@ -336,5 +337,9 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     }
   }));
   loadLocalImages(root);
+  // The workspace covers the view only with the Blueprint it builds scenes from; without it
+  // the guide itself stays in view.
+  const record = blueprintOfGuide(guide);
+  if (record) openSceneWorkspace(guide, record, 'self_shoot');
   return root;
 }

@@ -97,6 +97,12 @@ export function workspaceChanged(page) {
   };
 }
 
+/** What the recording dialogs receive: the scene, the model, the page's options as their hooks
+ * and the change handler. */
+export function dialogArgs(page, scene = null) {
+  return { scene, model: page.model, hooks: page.options, onChanged: workspaceChanged(page) };
+}
+
 export async function uploadSpeakerSpeech(page, button) {
   const speaker = button.getAttribute('data-sw-upload-speech');
   const section = button.getAttribute('data-section') || null;

@@ -6,7 +6,7 @@ import { askChoice } from '../production/ask-choice.js';
 import { asObject } from '../production/shared-scene.js';
 import { scenePassages } from '../production/speech-passages.js';
 import { isVoiceoverDelivery } from '../production/delivery.js';
-import { attachSceneGraphic, attachSceneVisual, runWorkspaceAction, uploadSpeakerSpeech, workspaceChanged } from './workspace-actions.js';
+import { attachSceneGraphic, attachSceneVisual, dialogArgs, runWorkspaceAction, uploadSpeakerSpeech } from './workspace-actions.js';
 import { previewAssignedAudio } from './workspace-audio-preview.js';
 import { currentSceneReference } from './workspace-progress.js';
 import { openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, openAudioDialog } from './workspace-pieces.js';
@@ -16,6 +16,8 @@ const num = (value) => Number(value);
 function sceneOf(page, value) {
   return page.model.scenes.find((scene) => num(scene.number) === num(value)) ?? null;
 }
+
+const avatarOf = (page, id) => (page.model.avatars ?? []).find((avatar) => String(avatar.id) === String(id)) ?? null;
 
 const copy = (page, text, button) => {
   if (typeof text === 'string' && text !== '') page.options.copy?.(text, button);
@@ -30,7 +32,7 @@ const DIRECT = {
   },
   'data-sw-adjust-audio': (page, value) => {
     const scene = sceneOf(page, value);
-    if (scene) openSceneAudioTiming(scene, page.model, page.options, workspaceChanged(page));
+    if (scene) openSceneAudioTiming(dialogArgs(page, scene));
   },
   'data-sw-copy-prompt': (page, value, button) => copy(page, sceneOf(page, value)?.prompt, button),
   'data-sw-copy-image-prompt': (page, value, button) => copy(page, sceneOf(page, value)?.imagePrompt, button),
@@ -47,6 +49,15 @@ const DIRECT = {
     page.options.downloadReference?.(reference.path, scene.projectReferenceFilename || scene.referenceName || 'reference.jpg');
   },
   'data-sw-upload-speech': (page, value, button) => uploadSpeakerSpeech(page, button),
+  'data-sw-avatar-copy': (page, value, button) => {
+    const avatar = avatarOf(page, value);
+    copy(page, button.getAttribute('data-kind') === 'voice' ? avatar?.voice : avatar?.appearance, button);
+  },
+  'data-sw-avatar-download': (page, value) => {
+    const path = avatarOf(page, value)?.selected?.path;
+    if (path) page.options.downloadReference?.(path, 'avatar-reference.jpg');
+  },
+  'data-sw-capcut-avatar-help': (page) => page.options.avatarHelp?.(),
   'data-sw-scene-audio': (page, value, button) => {
     const scene = sceneOf(page, value);
     if (!scene) return undefined;
@@ -55,21 +66,21 @@ const DIRECT = {
     if (onCamera) {
       const first = onCamera.units.find((unit) => !isVoiceoverDelivery(unit));
       const target = sceneOf(page, first.scene_number) ?? scene;
-      return runWorkspaceAction(page, button, () => recordSceneVideo(target, page.model, page.options, workspaceChanged(page)));
+      return runWorkspaceAction(page, button, () => recordSceneVideo(dialogArgs(page, target)));
     }
     page.model.inputs.ui = asObject(page.model.inputs.ui);
     page.model.inputs.ui.audio_target_scene = scene.number;
-    return Promise.resolve(openAudioDialog(page.model, page.options, workspaceChanged(page))).catch((error) => page.showError(button, error));
+    return Promise.resolve(openAudioDialog(dialogArgs(page))).catch((error) => page.showError(button, error));
   },
 };
 
 // Hooks run as workspace actions: [what it does, allowed during a preparation].
 const ACTIONS = {
   'data-sw-example': [(page, value) => page.options.openExampleExternal?.(num(value)), true],
-  'data-sw-record-voiceover': [(page, value) => recordSceneVoiceover(sceneOf(page, value), page.model, page.options, workspaceChanged(page), false), false],
-  'data-sw-upload-voiceover': [(page, value) => recordSceneVoiceover(sceneOf(page, value), page.model, page.options, workspaceChanged(page), true), false],
-  'data-sw-shared-speaking': [(page, value) => recordSceneVideo(sceneOf(page, value), page.model, page.options, workspaceChanged(page)), false],
-  'data-sw-record-video': [(page, value) => recordSceneVideo(sceneOf(page, value), page.model, page.options, workspaceChanged(page)), false],
+  'data-sw-record-voiceover': [(page, value) => recordSceneVoiceover({ ...dialogArgs(page, sceneOf(page, value)), upload: false }), false],
+  'data-sw-upload-voiceover': [(page, value) => recordSceneVoiceover({ ...dialogArgs(page, sceneOf(page, value)), upload: true }), false],
+  'data-sw-shared-speaking': [(page, value) => recordSceneVideo(dialogArgs(page, sceneOf(page, value))), false],
+  'data-sw-record-video': [(page, value) => recordSceneVideo(dialogArgs(page, sceneOf(page, value))), false],
   'data-sw-edit-script': [(page) => page.options.reviewScript?.(), true],
   'data-sw-preview-assigned': [(page, value, button) => previewAssignedAudio(page, button), true],
   'data-sw-select-image': [async (page, value) => {
@@ -110,6 +121,14 @@ const ACTIONS = {
   'data-sw-play-original': [(page, value) => page.options.originalReference?.('play', num(value)), true],
   'data-sw-play-visual': [(page, value) => page.options.playVisual?.(num(value)), true],
   'data-sw-product-reference-add': [(page, value) => page.options.productReference?.(num(value)), true],
+  'data-sw-avatar-mode': [async (page, value, button) => {
+    await page.options.avatarMode?.(button.getAttribute('data-character'), value);
+    await page.options.refresh?.();
+  }, true],
+  'data-sw-avatar-generate': [(page, value) => page.options.avatarAction?.('generate', value), true],
+  'data-sw-avatar-upload': [(page, value) => page.options.avatarAction?.('upload', value), true],
+  'data-sw-avatar-existing': [(page, value) => page.options.avatarAction?.('existing', value), true],
+  'data-sw-avatar-pick': [(page, value, button) => page.options.avatarAction?.('pick', value, num(button.getAttribute('data-option'))), true],
 };
 
 const HOOKS = [...Object.keys(DIRECT), ...Object.keys(ACTIONS)];

@@ -5,7 +5,7 @@
 import { escapeHtml } from '../escape.js';
 import { renderSceneProgress } from '../production/progress-chips.js';
 import { asList } from '../production/shared-scene.js';
-import { renderAvatarSetup, renderBuildDetail, renderSpeakerAudioCard } from './workspace-pieces.js';
+import { renderAvatarSetup, renderBuildDetail, renderSpeakerAudioPanel } from './workspace-pieces.js';
 
 const e = escapeHtml;
 
@@ -21,17 +21,6 @@ export function renderStripButton(scene, model) {
   return `<button type="button" class="sw-strip-scene" data-sw-timeline-scene="${e(scene.number)}" aria-pressed="false">
 ${stripThumb(scene)}<span class="sw-strip-number">Scene ${e(scene.number)}</span><span class="sw-strip-title">${e(scene.title ?? '')}</span><span class="sw-strip-duration">${(Number.isFinite(duration) ? duration : 0).toFixed(1)}s</span><span class="sw-strip-progress" data-sw-progress-strip="${e(scene.number)}">${renderSceneProgress(scene, model, { compact: true })}</span>
 </button>`;
-}
-
-function audioPanel(model) {
-  const capcut = model.provider === 'capcut';
-  return `<div class="sw-audio">
-<h3>Upload a Recording for Each Speaker</h3>
-<p>Record the script yourself, or copy it into your voice tool and export an audio file. Upload one recording per speaker; Kelvaro splits it into scene clips. Kelvaro does not generate speech here.</p>
-${capcut ? '<details class="sw-capcut-voice"><summary>Create the voice in CapCut instead</summary><p>Copy each speaker’s script below. In CapCut, use Text to speech with one consistent voice per speaker. Add and split the result across the matching scenes. You can skip uploading audio here; the project will contain silent placeholders for you to replace.</p></details>' : ''}
-${asList(model.speakers).map((speaker) => renderSpeakerAudioCard(speaker, model)).join('')}
-<p class="sw-note">You can continue without uploading. Missing audio gets a placeholder.</p>
-</div>`;
 }
 
 function setupPanel(title, body, key) {
@@ -50,7 +39,7 @@ export function renderWorkspaceLayout(model, ids) {
   const scenes = asList(model.scenes);
   const setup = [];
   if (model.hasAvatarTab) setup.push(setupPanel('Avatar Setup', renderAvatarSetup(model), 'avatar'));
-  if (model.hasAudioTab && model.mode !== 'record_myself') setup.push(setupPanel('Full Audio Recordings', audioPanel(model), 'audio'));
+  if (model.hasAudioTab && model.mode !== 'record_myself') setup.push(setupPanel('Full Audio Recordings', renderSpeakerAudioPanel(model), 'audio'));
   const tabButtons = tabs.map(([key, label]) => `<button type="button" role="tab" class="sw-tab" id="${ids}-tab-${e(key)}" data-sw-panel="${e(key)}" aria-controls="${ids}-panel-${e(key)}" aria-selected="false" tabindex="-1">${e(label)}</button>`).join('');
   return `<header class="sw-header"><p class="sw-eyebrow">PRODUCTION GUIDE <span>${e(model.label ?? '')}</span></p><h1>${e(model.title ?? '')}</h1><div class="sw-header-actions" data-sw-header></div></header>
 <section class="sw-guided-next hidden" data-sw-guided-next></section>

@@ -13,7 +13,7 @@ import {
   isProductImageMissing, isSceneVisualComplete, sceneImageRequirement, sceneNeedsPreparedImage, sceneNextTask, sceneVisualStatus,
 } from '../production/scene-states.js';
 import { asList, asObject, num, structuredCopy } from '../production/shared-scene.js';
-import { runWorkspaceAction, savePage, shownSection, showOperationError, workspaceChanged } from './workspace-actions.js';
+import { dialogArgs, runWorkspaceAction, savePage, shownSection, showOperationError } from './workspace-actions.js';
 import { openFullScriptDialog } from './workspace-dialogs.js';
 import { wireSceneActions } from './workspace-hooks.js';
 import { renderWorkspaceLayout } from './workspace-layout.js';
@@ -376,11 +376,10 @@ async function runGuidedStep(page, step) {
   ui(page).build_filter = 'all';
   if (step.scene !== undefined && step.scene !== null) selectTimelineScene(page, step.scene);
   const scene = step.scene !== undefined ? model.scenes.find((entry) => sameNumber(entry.number, step.scene)) : null;
-  const changed = workspaceChanged(page);
   switch (step.kind) {
     case 'product': await options.reviewProductImage?.(step.scene); break;
-    case 'voiceover': await recordSceneVoiceover(scene, model, options, changed, false); break;
-    case 'record': await recordSceneVideo(scene, model, options, changed); break;
+    case 'voiceover': await recordSceneVoiceover(dialogArgs(page, scene)); break;
+    case 'record': await recordSceneVideo(dialogArgs(page, scene)); break;
     case 'review': {
       const asset = asObject(model.inputs.assets)[step.asset];
       if (asset?.has_video) await options.openRecording?.(step.asset);
@@ -456,10 +455,10 @@ function wirePage(page) {
     } else if ((control = hit('[data-sw-full-script]'))) {
       openFullScriptDialog(page);
     } else if ((control = hit('[data-sw-audio]'))) {
-      Promise.resolve(openAudioDialog(model, options, workspaceChanged(page))).catch((error) => showOperationError(page, control, error));
+      Promise.resolve(openAudioDialog(dialogArgs(page))).catch((error) => showOperationError(page, control, error));
     } else if ((control = hit('[data-sw-issue-timing]'))) {
       const scene = model.scenes.find((entry) => sameNumber(entry.number, control.getAttribute('data-sw-issue-timing')));
-      Promise.resolve(openSceneAudioTiming(scene, model, options, workspaceChanged(page))).catch((error) => showOperationError(page, control, error));
+      Promise.resolve(openSceneAudioTiming(dialogArgs(page, scene))).catch((error) => showOperationError(page, control, error));
     } else if ((control = hit('[data-sw-generate-scenes]'))) {
       const numbers = model.scenes.filter((scene) => sceneNeedsPreparedImage(scene)).map((scene) => scene.number);
       runWorkspaceAction(page, control, () => options.generateReferences?.(numbers, false), true);

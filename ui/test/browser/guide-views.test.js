@@ -42,8 +42,13 @@ function account(guides, overrides = {}) {
   return { state, handlers };
 }
 
+// These tests drive the Record Myself guide view itself, which the scene workspace keeps under
+// its own page (with a few controls moved into it): the style shows both in full.
+const SHOW_KEPT_VIEW = '.sw-legacy.hidden, .sw-shell [data-sw-section].hidden { display: block !important; } .sw-footer { position: static !important; }';
+
 async function openGuides(handlers) {
   const session = await harness.open({ native: new NativeDouble(handlers) });
+  await session.page.addStyleTag({ content: SHOW_KEPT_VIEW });
   await session.context.grantPermissions(['clipboard-read', 'clipboard-write']);
   await session.page.waitForSelector('.app-shell');
   await session.page.click('.sidebar [data-route="production_guides"]');

@@ -5,18 +5,13 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
-import { guideRecord, loadWorkspaceModules, logOf, mountWorkspace } from './workspace-fixture.js';
+import { guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-async function openBlank() {
-  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
-  await opened.page.waitForSelector('#login-email');
-  await loadWorkspaceModules(opened.page);
-  return opened;
-}
+const openBlank = (handlers) => openWorkspacePage(harness, NativeDouble, handlers);
 
 const AUDIO_ID = 'c'.repeat(64);
 
@@ -157,6 +152,69 @@ test('scene issues: a boundary note offers timing, other issues show as errors; 
       document.querySelector(`[data-sw-example="${n}"]`).textContent, document.querySelector(`[data-sw-example="${n}"]`).disabled,
       document.querySelector(`[data-sw-example-status="${n}"]`).textContent]));
     assert.deepEqual(examples, [['▶ Watch original scene', false, ''], ['Retry original scene', false, 'Clip missing.'], ['Preparing original scene…', true, '']]);
+  } finally {
+    await context.close();
+  }
+});
+
+test('an AI-footage guide gets its setup panels; avatar actions stay allowed while a preparation runs', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord({ visual_preferences: { footage_mode: 'all_ai' } }));
+    assert.deepEqual(await page.locator('[data-sw-build-setup] > .sw-build-setup-detail > summary').allTextContents(), ['Avatar Setup', 'Full Audio Recordings']);
+    assert.equal(await page.locator('[data-sw-guided-next]').isHidden(), true);
+    await page.evaluate(() => {
+      window.__kv.preparingGuides.set('g1', new Promise(() => {}));
+      window.__model.avatars = [{ id: 'host', appearance: 'Warm smile.', voice: '', selected: { path: '/refs/host.jpg' } }];
+      document.querySelector('[data-sw-build-setup]').insertAdjacentHTML('beforeend', `<div class="test-avatar">
+<button type="button" data-sw-avatar-mode="existing" data-character="host">Use Existing Avatar</button>
+<button type="button" data-sw-avatar-pick="host" data-option="1">Use this avatar</button>
+<button type="button" data-sw-avatar-copy="host" data-kind="appearance">Copy appearance prompt</button>
+<button type="button" data-sw-avatar-copy="host" data-kind="voice">Copy voice creation prompt</button>
+<button type="button" data-sw-avatar-download="host">Download image</button></div>`);
+      document.querySelector('[data-sw-build-setup] > details').open = true;
+    });
+    await page.click('[data-sw-avatar-mode]');
+    await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render after the mode');
+    await page.click('[data-sw-avatar-pick]');
+    await waitFor(async () => (await logOf(page, 'avatarAction')).length === 1, 'the pick');
+    await page.click('[data-sw-avatar-copy][data-kind="appearance"]');
+    await page.click('[data-sw-avatar-copy][data-kind="voice"]');
+    await page.click('[data-sw-avatar-download]');
+    assert.deepEqual(await logOf(page, 'avatarMode'), [['host', 'existing']]);
+    assert.deepEqual(await logOf(page, 'avatarAction'), [['pick', 'host', 1]]);
+    assert.deepEqual(await logOf(page, 'copy'), [['Warm smile.']]);
+    assert.deepEqual(await logOf(page, 'downloadReference'), [['/refs/host.jpg', 'avatar-reference.jpg']]);
+    assert.equal(await page.locator('[data-sw-operation-error]').count(), 0);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the next-step panel reviews a take while a preparation runs, and "Use this take" marks it reviewed', async () => {
+  const { page, context } = await openBlank();
+  try {
+    const take = { asset_uuid: AUDIO_ID, filename: 'take.wav', has_audio: true, has_video: false, duration_seconds: 3 };
+    await mountWorkspace(page, guideRecord({
+      scene_workspace: {
+        version: 1,
+        assets: { [AUDIO_ID]: take },
+        unit_sources: { 'p1:1:host:section-1:0': { asset_uuid: AUDIO_ID } },
+        ui: { build_filter: 'attention' },
+      },
+    }));
+    const card = page.locator('[data-sw-guided-next] .gp-task');
+    assert.equal(await card.locator('h2').textContent(), 'Review your recording');
+    await page.evaluate(() => window.__kv.preparingGuides.set('g1', new Promise(() => {})));
+    await card.locator('[data-guided-action]').click();
+    await waitFor(async () => (await logOf(page, 'previewAssignedAudio')).length === 1, 'the preview');
+    assert.deepEqual(await logOf(page, 'previewAssignedAudio'), [[AUDIO_ID, null, null]]);
+    // The step shows every scene again and selects its own.
+    const ui = await page.evaluate(() => window.__guide.scene_workspace.ui);
+    assert.deepEqual([ui.build_filter, ui.timeline_scene], ['all', 1]);
+    await card.locator('[data-guided-accept]').click();
+    await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render');
+    assert.deepEqual(await page.evaluate(() => window.__guide.scene_workspace.ui.reviewed_assets), { [AUDIO_ID]: true });
   } finally {
     await context.close();
   }

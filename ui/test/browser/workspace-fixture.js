@@ -42,7 +42,8 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
     };
     for (const name of ['save', 'refresh', 'copy', 'queuePreparation', 'back', 'reviewScript', 'reviewProductImage', 'generateReferences',
       'openRecording', 'previewAssignedAudio', 'startBackgroundExamples', 'startBackgroundImages', 'uploadSpeech', 'uploadVisual',
-      'chooseExisting', 'importExisting', 'openExampleExternal', 'playVisual', 'downloadReference', 'audioPreview']) {
+      'chooseExisting', 'importExisting', 'openExampleExternal', 'playVisual', 'downloadReference', 'audioPreview',
+      'avatarMode', 'avatarAction', 'avatarHelp']) {
       if (!plainOptions.includes(name)) options[name] = logged(name);
     }
     window.__options = options;
@@ -51,3 +52,11 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
 }
 
 export const logOf = (page, name) => page.evaluate((n) => window.__log.filter((entry) => entry[0] === n).map((entry) => entry.slice(1)), name);
+
+// A page of the harness with the sign-in card up and the workspace modules loaded.
+export async function openWorkspacePage(harness, NativeDouble, handlers = {}) {
+  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false }, ...handlers }) });
+  await opened.page.waitForSelector('#login-email');
+  await loadWorkspaceModules(opened.page);
+  return opened;
+}

@@ -4,18 +4,13 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
-import { guideRecord, loadWorkspaceModules, logOf, mountWorkspace } from './workspace-fixture.js';
+import { guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-async function openBlank(handlers = {}) {
-  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false }, ...handlers }) });
-  await opened.page.waitForSelector('#login-email');
-  await loadWorkspaceModules(opened.page);
-  return opened;
-}
+const openBlank = (handlers) => openWorkspacePage(harness, NativeDouble, handlers);
 
 const shown = (page) => page.evaluate(() => ({
   panel: document.querySelector('[data-sw-section]:not(.hidden)')?.getAttribute('data-sw-section'),
@@ -175,8 +170,11 @@ test('badges: progress, scene image generation counts and the persisted error', 
         running: root.querySelector('[data-sw-background]').classList.contains('is-running'),
         status: root.querySelector('[data-sw-status]').textContent,
         persisted: root.querySelector('[data-sw-section="timeline"] > [data-sw-persisted-error] pre')?.textContent ?? null,
-        task: root.querySelector('[data-sw-scene="3"] [data-sw-next-task]').className,
+        task: root.querySelector('[data-sw-scene="3"] [data-sw-next-task]').className.replace(' hidden', ''),
         visual: root.querySelector('[data-sw-scene="3"] .sw-visual-status').textContent,
+        badge: [root.querySelector('[data-sw-image-label="3"]').textContent, root.querySelector('[data-sw-image-label="3"]').className],
+        generate: [root.querySelector('[data-sw-reference-generate="3"]').textContent, root.querySelector('[data-sw-reference-generate="3"]').disabled],
+        note: root.querySelector('[data-sw-image-note="3"]').textContent,
       };
     });
     const running = await read();
@@ -191,6 +189,9 @@ test('badges: progress, scene image generation counts and the persisted error', 
       persisted: 'The recording could not be matched.',
       task: 'sw-next-task is-generating',
       visual: 'Generating scene image…',
+      badge: ['Scene Reference Required', 'sw-image-badge is-required'],
+      generate: ['Generate Image', true],
+      note: 'Generating image…',
     });
     // Generation ends with an error; the status line that showed its progress shows the error.
     await page.evaluate(() => {
@@ -199,6 +200,7 @@ test('badges: progress, scene image generation counts and the persisted error', 
     });
     const ended = await read();
     assert.deepEqual([ended.button, ended.status, ended.running], [['Generate Scene Images', false], 'Image service busy.', false]);
+    assert.deepEqual([ended.generate, ended.note], [['Generate Image', false], '']);
     assert.match(ended.background, /Image service busy\./);
     assert.equal(await page.locator('[data-sw-view-prepared]').textContent(), 'View prepared scenes');
     // Switching tabs moves the persisted error to the shown tab.
@@ -231,11 +233,15 @@ test('Full Script lists a single speaker as "You", fills per speaker and copies 
   }
 });
 
-// Controls of the build cards the test places in scene 1's detail, as the cards render them.
+// Scene 1's card shows these controls only in other states (a generated clip, a complete
+// visual): the test places the ones its card lacks, as the cards render them.
 async function addSceneControls(page) {
   await page.evaluate(() => {
-    document.querySelector('[data-sw-detail="1"]').insertAdjacentHTML('beforeend',
-      '<div class="test-controls"><button type="button" data-sw-upload-visual="1">Upload existing video</button><button type="button" data-sw-copy-prompt="1">Copy video prompt</button><button type="button" data-sw-play-visual="1">▶ Preview</button></div>');
+    const detail = document.querySelector('[data-sw-detail="1"]');
+    const controls = [['data-sw-upload-visual', 'Upload existing video'], ['data-sw-copy-prompt', 'Copy video prompt'], ['data-sw-play-visual', '▶ Preview']];
+    for (const [hook, label] of controls) {
+      if (!detail.querySelector(`[${hook}="1"]`)) detail.insertAdjacentHTML('beforeend', `<button type="button" ${hook}="1">${label}</button>`);
+    }
   });
 }
 
@@ -285,7 +291,7 @@ test('a video with sound on the creator scene clears the prepared project and qu
       window.__answers.uploadVisual = { asset_uuid: 'a'.repeat(64), filename: 'take.mp4', has_audio: true, has_video: true, has_image: false, duration_seconds: 5 };
     });
     // Scene 2 is in view: the upload comes from scene 1's hidden detail, as from a dialog.
-    await page.locator('[data-sw-upload-visual="1"]').dispatchEvent('click');
+    await page.locator('[data-sw-upload-visual="1"]').first().dispatchEvent('click');
     await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render');
     const after = await page.evaluate(() => {
       const g = window.__guide;

@@ -44,7 +44,7 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
     await session.waitFor("document.querySelector('.sidebar [data-route=\"production_guides\"].active') !== null", { timeoutMs: 60000 });
     // The view looks up the product's address before it draws, so its first step means every
     // request of the opening has been made.
-    await session.waitForRendered('[data-shoot-panel]', { timeoutMs: 60000 });
+    await session.waitForRendered('.shoot-guide-v2 .sw-shell', { timeoutMs: 60000 });
     await session.screenshot(join(shots, '2-guide.png'));
 
     const stored = await run(session, 'return await window.__kelvaro.invoke(\'list_local_production_guides\', {});');

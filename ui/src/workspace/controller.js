@@ -1,0 +1,25 @@
+// The scene workspace controller: what the three guide views call at the end of every render
+// to open the workspace over themselves. It joins the opener to the page, the preparation
+// hook, the image loader, the package download and saved-speech playback.
+
+import { hydrateCapcutImages } from './capcut-images.js';
+import { workspacePrepareHook } from './capcut-prep-workspace.js';
+import { playSavedSpeech } from './saved-speech.js';
+import { downloadWorkspacePackage } from './workspace-package.js';
+import { mountSceneWorkspace } from './workspace-page.js';
+import { openSceneWorkspaceWith } from './workspace-opener.js';
+
+const deps = {
+  mount: mountSceneWorkspace,
+  prepare: (guide, record, status) => workspacePrepareHook(guide, record, { status }),
+  hydrate: hydrateCapcutImages,
+  exportPackage: ({ guide, record, model, kind, button, report, status, clips }) => downloadWorkspacePackage(guide, record, model, {
+    kind, button, report, status, clips,
+  }),
+  playSavedSpeech,
+};
+
+/** Opens the workspace for a guide of `kind` ("capcut", "heygen" or "self_shoot"). */
+export function openSceneWorkspace(guide, blueprintRecord, kind) {
+  return openSceneWorkspaceWith(deps, guide, blueprintRecord, kind);
+}

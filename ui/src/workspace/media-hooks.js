@@ -1,0 +1,139 @@
+// The workspace's hooks for files and media: picking and importing recordings and visuals,
+// saving recorded takes, previews, and opening prepared media outside the page. Everything
+// reaches the native side through the page's one invoke seam.
+
+import { invoke, openFileDialog } from '../native.js';
+import { chooseFinishedMedia } from '../production/finished-media-picker.js';
+import { finishedMediaCandidates } from '../production/finished-media.js';
+import { openMediaModal } from '../production/media-modal.js';
+import { playModalAudio } from '../production/modal-audio.js';
+import { recordedWorkspaceJob as recordedJob } from './capcut-prep-workspace.js';
+
+export const MAX_RECORDING_BYTES = 50 * 1024 * 1024;
+const SLICE_BYTES = 32768;
+const SAFE_NAME = /^[A-Za-z0-9_.-]+$/;
+const VIDEO_EXTENSIONS = ['mp4', 'mov', 'm4v', 'webm', 'mkv'];
+const AUDIO_EXTENSIONS = ['mp3', 'wav', 'm4a', 'aac', 'ogg', 'flac'];
+const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'webp'];
+const NOT_PREPARED = 'Prepare the scene before opening its media.';
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const slashes = (path) => String(path).replace(/\\/g, '/');
+const fileNameOf = (path) => slashes(path).split('/').filter(Boolean).at(-1) ?? '';
+const single = (answer) => (Array.isArray(answer) ? answer[0] ?? null : answer);
+
+/** The open-dialog filter of a speech upload: `video` is true, false or "either". */
+export function speechFilter(video) {
+  if (video === 'either') return { name: 'Video with speech', extensions: [...VIDEO_EXTENSIONS, ...AUDIO_EXTENSIONS] };
+  if (video === true) return { name: 'Video with speech', extensions: [...VIDEO_EXTENSIONS] };
+  return { name: 'Spoken audio', extensions: [...AUDIO_EXTENSIONS] };
+}
+
+/** Standard padded Base64 of a blob's bytes, built in slices so no call takes every byte. */
+export async function blobToBase64(blob) {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const parts = [];
+  for (let start = 0; start < bytes.length; start += SLICE_BYTES) {
+    parts.push(String.fromCharCode.apply(null, bytes.subarray(start, start + SLICE_BYTES)));
+  }
+  return btoa(parts.join(''));
+}
+
+function mediaFolder(guide) {
+  const folder = recordedJob(guide)?.result?.media_folder;
+  return typeof folder === 'string' && folder !== '' ? slashes(folder) : null;
+}
+
+/**
+ * ctx: `guide` (the live guide record), `model`() (the mounted workspace model), `status`(text)
+ * (the workspace status line) and `playSavedSpeech`(asset, {audioPreview, start, end}).
+ */
+export function mediaHooks(ctx) {
+  const { guide } = ctx;
+  const assets = () => (isObject(guide.scene_workspace?.assets) ? guide.scene_workspace.assets : {});
+  const sceneOf = (n) => ctx.model().scenes.find((scene) => Number(scene.number) === Number(n)) ?? null;
+
+  const audioPreview = async (asset) => (await invoke('capcut_audio_preview', { assetUuid: asset.asset_uuid }))?.data_url;
+  const mediaPreview = async (path) => (await invoke('capcut_media_preview', { sourcePath: path }))?.data_url;
+  const importExisting = async (path) => (await invoke('capcut_import_visual', { sourcePath: path }))?.asset;
+  const openVideo = (path) => invoke('capcut_open_video', { sourcePath: path });
+
+  async function uploadSpeech({ video } = {}) {
+    const path = single(await openFileDialog({ multiple: false, filters: [speechFilter(video)] }));
+    if (!path) return null;
+    ctx.status('Saving this recording on your laptop…');
+    const answer = await invoke('capcut_upload_recording', { sourcePath: path });
+    return { ...answer.asset, filename: fileNameOf(path) };
+  }
+
+  async function saveRecording(blob, video, aspectRatio) {
+    if (blob.size > MAX_RECORDING_BYTES) throw new Error('Recording is too large. Record a shorter take.');
+    const answer = await invoke('capcut_save_recorded_media', {
+      dataBase64: await blobToBase64(blob), video: Boolean(video), mimeType: blob.type, aspectRatio: aspectRatio ?? null,
+    });
+    return answer?.asset;
+  }
+
+  async function uploadVisual(_, graphic) {
+    const filter = graphic
+      ? { name: 'Finished graphic', extensions: [...IMAGE_EXTENSIONS] }
+      : { name: 'Finished video', extensions: [...VIDEO_EXTENSIONS] };
+    const path = single(await openFileDialog({ multiple: false, filters: [filter] }));
+    if (!path) return null;
+    ctx.status('Saving this visual on your laptop…');
+    return { ...(await importExisting(path)), filename: fileNameOf(path) };
+  }
+
+  async function chooseExisting(n) {
+    const graphic = sceneOf(n)?.role === 'graphic';
+    const candidates = finishedMediaCandidates(assets(), recordedJob(guide), { graphic, references: guide.references });
+    if (candidates.length === 0) {
+      throw new Error(graphic
+        ? 'No finished graphics saved yet. Upload a graphic or generate one.'
+        : 'No finished videos saved yet. Use Add finished video to upload a filmed or generated clip.');
+    }
+    return chooseFinishedMedia({ candidates, graphic, overlay: openMediaModal, invoke, importExisting });
+  }
+
+  async function openRecording(id) {
+    const asset = assets()[id];
+    if (!asset?.has_video) throw new Error('This recording has no saved video.');
+    return openVideo(asset.path);
+  }
+
+  async function playMedia(filename, kind) {
+    const folder = mediaFolder(guide);
+    if (!SAFE_NAME.test(String(filename ?? '')) || !folder) throw new Error(NOT_PREPARED);
+    const path = `${folder}/${filename}`;
+    if (kind !== 'audio') return openVideo(path);
+    const dialog = openMediaModal('Scene audio', '<audio controls data-player></audio>');
+    playModalAudio(dialog, { data_url: await mediaPreview(path) });
+    return dialog;
+  }
+
+  async function playVisual(n) {
+    const scene = sceneOf(n);
+    let asset = scene?.asset?.has_video ? scene.asset : null;
+    if (!asset && scene?.thumbnailAsset) asset = assets()[scene.thumbnailAsset] ?? null;
+    let path = asset?.has_video ? asset.path : null;
+    const folder = mediaFolder(guide);
+    if (!path && scene?.actual?.visual_filename && !scene.actual.placeholder && folder) path = `${folder}/${scene.actual.visual_filename}`;
+    if (!path) throw new Error('Add or prepare this scene’s finished video first.');
+    return openVideo(path);
+  }
+
+  return {
+    uploadSpeech,
+    saveRecording,
+    audioPreview,
+    recordingVideoPreview: (asset) => mediaPreview(asset.path),
+    recordingAudioPreview: (asset) => (asset?.has_video ? audioPreview(asset) : mediaPreview(asset.path)),
+    importExisting,
+    uploadVisual,
+    chooseExisting,
+    openRecording,
+    playMedia,
+    playVisual,
+    previewAssignedAudio: (id, start, end) => ctx.playSavedSpeech(assets()[id], { audioPreview, start, end }),
+  };
+}
