@@ -25,7 +25,12 @@ function account(overrides = {}, guides = []) {
   return signedInAccount({
     list_local_blueprints: [blueprint],
     list_local_production_guides: () => guides,
-    save_local_production_guide: ({ guide }) => { guides.unshift(guide); return { ok: true }; },
+    // As the store does: a known id is replaced in place, a new one goes first.
+    save_local_production_guide: ({ guide }) => {
+      const at = guides.findIndex((item) => item.production_guide_id === guide.production_guide_id);
+      if (at >= 0) guides[at] = guide; else guides.unshift(guide);
+      return { ok: true };
+    },
     load_production_guide_preferences: null,
     save_production_guide_preferences: ({ destination }) => ({ ok: true, destination }),
     quote_video_plan: { ok: true, covered: true, required_credits: 2, balance_credits: 240, shortfall_credits: 0 },
@@ -180,9 +185,11 @@ test('an existing version opens instead of a new job; Versions lists them and Re
     assert.equal(await footage.locator('h2').textContent(), 'Regenerate CapCut Guide');
     assert.equal(await footage.locator('input[value="all_ai"]').isChecked(), true);
     await footage.getByRole('button', { name: 'Continue' }).click();
-    await waitFor(() => native.callsOf('save_local_production_guide').length === 1, 'the new version saved');
+    // Opening a CapCut guide also saves it (its local CapCut state); the new version is the other id.
+    const newVersion = () => native.callsOf('save_local_production_guide').find(({ guide: saved }) => !['g-old', 'g-new'].includes(saved.production_guide_id));
+    await waitFor(() => newVersion() !== undefined, 'the new version saved');
     await guideOpened(page);
-    const [{ guide }] = native.callsOf('save_local_production_guide');
+    const { guide } = newVersion();
     assert.deepEqual([guide.version_number, guide.platform_name, guide.references.avatar_candidates], [3, 'CapCut', []]);
   } finally {
     await context.close();

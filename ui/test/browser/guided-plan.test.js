@@ -39,7 +39,12 @@ function planAccount(overrides = {}) {
     create_production_guide_job: { job: { job_uuid: 'g-job' } },
     production_guide_job_status: { job: { status: 'completed' } },
     production_guide_job_result: { production_guide_id: 'guide-1', guide: { scenes: [] } },
-    save_local_production_guide: ({ guide }) => { state.guides.unshift(guide); return { ok: true }; },
+    // As the store does: a known id is replaced in place, a new one goes first.
+    save_local_production_guide: ({ guide }) => {
+      const at = state.guides.findIndex((item) => item.production_guide_id === guide.production_guide_id);
+      if (at >= 0) state.guides[at] = guide; else state.guides.unshift(guide);
+      return { ok: true };
+    },
     list_local_production_guides: () => state.guides,
     ...overrides,
   });
@@ -142,7 +147,7 @@ test('a run from a saved Tessary confirms the script and opens the saved guide; 
     await page.waitForSelector('.sr-overlay', { timeout: 15000 });
     await page.click('[data-sr-confirm]');
     await waitFor(() => state.guides.length === 1, 'guide saved', 20000);
-    await waitFor(() => page.evaluate(() => document.querySelector('#page .page-title')?.textContent === 'Production Guide'), 'guide route');
+    await page.waitForSelector('#page .capcut-workspace');
     const [blueprint] = state.blueprints;
     assert.equal(blueprint.product_service_id, 7);
     assert.equal(blueprint.product_service_name, 'Mug');
