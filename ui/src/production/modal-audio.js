@@ -18,11 +18,17 @@ function decodeToBlob(type, base64) {
   return new Blob(parts, { type });
 }
 
+/** The Blob a Base64 data URL holds, or null when the text is not one. */
+export function dataUrlBlob(text) {
+  const match = DATA_URL.exec(String(text ?? ''));
+  return match ? decodeToBlob(match[1], match[2]) : null;
+}
+
 export function playModalAudio(dialog, preview, doc = globalThis.document) {
-  const match = DATA_URL.exec(String((preview && preview.data_url) || ''));
-  if (!match) throw new Error('The local preview did not return valid media data.');
+  const blob = dataUrlBlob((preview && preview.data_url) || '');
+  if (!blob) throw new Error('The local preview did not return valid media data.');
   const player = dialog.querySelector('[data-player]');
-  const address = URL.createObjectURL(decodeToBlob(match[1], match[2]));
+  const address = URL.createObjectURL(blob);
   const report = () => {
     const code = player.error && player.error.code ? player.error.code : 'unknown';
     const status = dialog.querySelector('.kv-modal-status');
