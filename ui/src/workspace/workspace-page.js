@@ -1,0 +1,589 @@
+// The scene workspace page: mounted over a guide view, it keeps that view out of sight, lifts
+// a few of its controls into its own slots, and shows the two tabs "Build Your Video" (a strip
+// of scenes and one scene's build detail at a time) and "Review & Send". Every lasting choice
+// lives in the guide's `scene_workspace.ui` and is saved, because the controller mounts a new
+// page on every render of the guide view.
+
+import { escapeHtml } from '../escape.js';
+import { showActionError } from '../production/action-error.js';
+import { nextGuidedStep, renderNextStepCard } from '../production/next-step.js';
+import { renderSceneProgress, toggleSceneProgress } from '../production/progress-chips.js';
+import { sceneIssues } from '../production/scene-issues.js';
+import {
+  isProductImageMissing, isSceneVisualComplete, sceneImageRequirement, sceneNeedsPreparedImage, sceneNextTask, sceneVisualStatus,
+} from '../production/scene-states.js';
+import { asList, asObject, num, structuredCopy } from '../production/shared-scene.js';
+import { runWorkspaceAction, savePage, shownSection, showOperationError, workspaceChanged } from './workspace-actions.js';
+import { openFullScriptDialog } from './workspace-dialogs.js';
+import { wireSceneActions } from './workspace-hooks.js';
+import { renderWorkspaceLayout } from './workspace-layout.js';
+import { openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover } from './workspace-pieces.js';
+import {
+  currentSceneReference, filteredScenes, neighbourScene, persistedError, readinessText, sceneImageButton, sceneImageStatus,
+  sceneNavigation, selectedScene, workflowProgress,
+} from './workspace-progress.js';
+
+let pageCount = 0;
+const sameNumber = (a, b) => num(a) === num(b);
+const ui = (page) => {
+  page.model.inputs.ui = asObject(page.model.inputs.ui);
+  return page.model.inputs.ui;
+};
+const q = (page, selector) => page.root.querySelector(selector);
+const qa = (page, selector) => [...page.root.querySelectorAll(selector)];
+const toggleHidden = (element, hidden) => element?.classList.toggle('hidden', hidden);
+const hydrate = (page) => page.options.hydrate?.(page.root);
+
+function filterList(page) {
+  return filteredScenes(page.model, ui(page).build_filter === 'attention' ? 'attention' : 'all');
+}
+
+export function selectTimelineScene(page, number) {
+  const scene = selectedScene(page.model, number);
+  if (!scene) return;
+  ui(page).timeline_scene = scene.number;
+  for (const detail of qa(page, '[data-sw-detail]')) toggleHidden(detail, !sameNumber(detail.getAttribute('data-sw-detail'), scene.number));
+  for (const button of qa(page, '[data-sw-timeline-scene]')) {
+    button.setAttribute('aria-pressed', String(sameNumber(button.getAttribute('data-sw-timeline-scene'), scene.number)));
+  }
+  const nav = sceneNavigation(filterList(page), scene.number);
+  for (const button of qa(page, '[data-sw-scene-previous]')) button.disabled = !nav.previous;
+  for (const button of qa(page, '[data-sw-scene-next]')) button.disabled = !nav.next;
+  hydrate(page);
+}
+
+function referencePreview(scene) {
+  const n = escapeHtml(scene.number);
+  return `<img data-local-image="${escapeHtml(scene.reference.path)}" data-cc-thumbnail="" data-cc-time="0" alt="Scene ${n} reference">`;
+}
+
+export function applyBuildFilter(page) {
+  const { model } = page;
+  const list = filterList(page);
+  const listed = new Set(list.map((scene) => num(scene.number)));
+  for (const button of qa(page, '[data-sw-timeline-scene]')) {
+    toggleHidden(button, !listed.has(num(button.getAttribute('data-sw-timeline-scene'))));
+  }
+  const filter = ui(page).build_filter === 'attention' ? 'attention' : 'all';
+  for (const button of qa(page, '[data-sw-build-filter]')) {
+    button.setAttribute('aria-pressed', String(button.getAttribute('data-sw-build-filter') === filter));
+  }
+  if (list.length > 0 && !listed.has(num(ui(page).timeline_scene))) selectTimelineScene(page, list[0].number);
+  const selected = num(ui(page).timeline_scene);
+  for (const detail of qa(page, '[data-sw-detail]')) {
+    toggleHidden(detail, list.length === 0 || num(detail.getAttribute('data-sw-detail')) !== selected);
+  }
+  let empty = q(page, '[data-sw-build-empty]');
+  if (!empty) {
+    empty = page.doc.createElement('p');
+    empty.className = 'sw-build-empty';
+    empty.setAttribute('data-sw-build-empty', '');
+    empty.textContent = 'No missing images. Choose All Scenes to review your video.';
+    q(page, '[data-sw-section="timeline"]').appendChild(empty);
+  }
+  toggleHidden(empty, list.length > 0);
+  const generation = asObject(model.inputs.reference_generation);
+  const generating = Boolean(generation.running || generation.checking);
+  for (const scene of model.scenes) {
+    const n = scene.number;
+    const strip = q(page, `[data-sw-progress-strip="${n}"]`);
+    if (strip) strip.innerHTML = renderSceneProgress(scene, model, { compact: true });
+    const controls = q(page, `[data-scene-progress-controls="${n}"]`);
+    if (controls) controls.innerHTML = renderSceneProgress(scene, model);
+    const requirement = sceneImageRequirement(scene, model);
+    const badge = q(page, `[data-sw-image-label="${n}"]`);
+    if (badge) {
+      badge.textContent = requirement.label || 'Visual Ready';
+      badge.classList.toggle('is-required', requirement.missing);
+      badge.classList.toggle('is-ready', !requirement.missing);
+    }
+    const productMissing = isProductImageMissing(scene, model);
+    const generate = q(page, `[data-sw-reference-generate="${n}"]`);
+    if (generate) {
+      generate.disabled = productMissing || generating;
+      generate.textContent = scene.reference ? 'Regenerate Image' : 'Generate Image';
+    }
+    const note = q(page, `[data-sw-image-note="${n}"]`);
+    if (note) {
+      const state = asObject(generation.states)[n];
+      let text = scene.referenceError || '';
+      if (productMissing) text = 'Select a real product image first.';
+      else if (state === 'Generating' || state === 'Saving') text = 'Generating image…';
+      note.textContent = text;
+    }
+    const realClip = scene.actual && !scene.actual.placeholder;
+    if (scene.reference?.path && !scene.asset && !realClip) {
+      const stripEmpty = q(page, `[data-sw-timeline-scene="${n}"] .sw-strip-empty`);
+      if (stripEmpty) stripEmpty.outerHTML = referencePreview(scene).replace('<img ', '<img class="sw-strip-thumb" ');
+      const cardEmpty = q(page, `[data-sw-detail="${n}"] .sw-empty-preview`);
+      if (cardEmpty) cardEmpty.outerHTML = referencePreview(scene);
+    }
+  }
+  hydrate(page);
+}
+
+export function updateExamples(page) {
+  const examples = asObject(page.model.inputs.example_preparation);
+  for (const button of qa(page, '[data-sw-example]')) {
+    const n = button.getAttribute('data-sw-example');
+    const entry = asObject(examples[n]);
+    const status = q(page, `[data-sw-example-status="${n}"]`);
+    let text = 'Preparing original scene…';
+    let note = '';
+    if (entry.phase === 'ready') text = '▶ Watch original scene';
+    else if (entry.phase === 'error') {
+      text = 'Retry original scene';
+      note = entry.error || 'The example could not be prepared. Retry it.';
+    }
+    button.textContent = text;
+    button.disabled = entry.phase !== 'ready' && entry.phase !== 'error';
+    if (status) status.textContent = note;
+  }
+}
+
+function showNextStep(page) {
+  const panel = q(page, '[data-sw-guided-next]');
+  const shown = page.model.provider === 'capcut' && page.model.mode === 'record_myself';
+  toggleHidden(panel, !shown);
+  if (!shown) {
+    page.step = null;
+    panel.innerHTML = '';
+    return;
+  }
+  page.step = nextGuidedStep(page.model);
+  panel.innerHTML = renderNextStepCard(page.step);
+}
+
+export function showWorkspaceErrors(page) {
+  const text = persistedError(page.model);
+  const section = shownSection(page);
+  for (const block of qa(page, '[data-sw-persisted-error]')) {
+    if (!text || block.parentElement !== section) block.remove();
+  }
+  if (text && section) {
+    let block = section.querySelector(':scope > [data-sw-persisted-error]');
+    if (!block) {
+      block = page.doc.createElement('div');
+      block.setAttribute('data-sw-persisted-error', '');
+      section.prepend(block);
+    }
+    showActionError(block, text, { focus: false });
+  }
+  const references = asObject(page.guide.references);
+  for (const scene of page.model.scenes) {
+    const slot = q(page, `[data-sw-scene-issues="${scene.number}"]`);
+    if (!slot) continue;
+    slot.replaceChildren();
+    for (const issue of sceneIssues(scene, page.model.job, references)) {
+      const block = page.doc.createElement('div');
+      if (issue.kind === 'recording' && issue.detail.includes('Suggested scene boundary')) {
+        block.className = 'sw-issue-note';
+        block.setAttribute('role', 'status');
+        block.innerHTML = `<p>Check where this scene starts and ends in your recording. Your full recording is saved. <button type="button" class="btn btn-link" data-sw-issue-timing="${escapeHtml(scene.number)}">Adjust timing</button></p>`;
+      } else {
+        const prefix = issue.kind === 'recording' ? `Scene ${scene.number}: recording needs review. ` : `Scene ${scene.number}: `;
+        showActionError(block, `${prefix}${issue.detail}`, { focus: false });
+      }
+      slot.appendChild(block);
+    }
+  }
+}
+
+function refreshSceneCards(page) {
+  const { model } = page;
+  const generation = asObject(model.inputs.reference_generation);
+  for (const scene of model.scenes) {
+    Object.assign(scene, currentSceneReference(scene, page.guide));
+    const card = q(page, `[data-sw-scene="${scene.number}"]`);
+    if (!card) continue;
+    const complete = isSceneVisualComplete(scene, model);
+    card.classList.toggle('is-completed', complete);
+    card.classList.toggle('needs-attention', !complete);
+    const task = sceneNextTask(scene, model);
+    const block = card.querySelector('[data-sw-next-task]');
+    if (block) {
+      const hidden = block.classList.contains('hidden');
+      block.className = `sw-next-task is-${task.key}${hidden ? ' hidden' : ''}`;
+      const label = block.querySelector('[data-sw-task-label]');
+      const instruction = block.querySelector('[data-sw-task-instruction]');
+      if (label) label.textContent = task.label;
+      if (instruction) instruction.textContent = task.instruction;
+    }
+    const line = card.querySelector('.sw-visual-status');
+    if (line) {
+      const state = asObject(generation.states)[scene.number];
+      if (state === 'Generating' || state === 'Saving') {
+        line.className = 'sw-visual-status is-generating';
+        line.textContent = `${state} scene image…`;
+      } else {
+        const status = sceneVisualStatus(scene, model);
+        line.className = `sw-visual-status is-${status.kind}`;
+        line.textContent = status.label;
+      }
+    }
+  }
+}
+
+function refreshSceneImages(page) {
+  const button = q(page, '[data-sw-generate-scenes]');
+  const state = sceneImageButton(page.model);
+  if (button) {
+    button.textContent = state.text;
+    button.disabled = state.disabled;
+  }
+  const status = sceneImageStatus(page.model);
+  const box = q(page, '[data-sw-background]');
+  if (box) {
+    box.classList.toggle('is-running', status.active);
+    box.classList.toggle('is-error', Boolean(status.error));
+    if (status.failed) showActionError(box, status.text, { focus: false });
+    else {
+      box.classList.remove('kv-action-error');
+      box.removeAttribute('role');
+      box.textContent = status.text;
+    }
+    if (status.viewable) {
+      const view = page.doc.createElement('button');
+      view.type = 'button';
+      view.className = 'btn btn-small';
+      view.setAttribute('data-sw-view-prepared', '');
+      view.textContent = 'View prepared scenes';
+      box.appendChild(view);
+    }
+  }
+  if (status.active) {
+    page.setStatus(status.text);
+    page.statusShowsGeneration = true;
+  } else if (page.statusShowsGeneration) {
+    page.statusShowsGeneration = false;
+    const generation = asObject(page.model.inputs.reference_generation);
+    page.setStatus(generation.error || generation.message || '');
+  }
+}
+
+export function refreshWorkspaceBadges(page) {
+  updateExamples(page);
+  refreshSceneCards(page);
+  showNextStep(page);
+  showWorkspaceErrors(page);
+  const progress = workflowProgress(page.model, { busy: page.options.isBusy?.() === true });
+  const box = q(page, '[data-sw-workflow-progress]');
+  box.innerHTML = `<h2 class="sw-progress-title">${escapeHtml(progress.title)}</h2><p class="sw-progress-text">${escapeHtml(progress.text)}</p>
+<progress max="${progress.max}" value="${progress.value}" aria-label="Scene visuals added"></progress>`;
+  refreshSceneImages(page);
+  applyBuildFilter(page);
+}
+
+export function switchWorkspacePanel(page, name) {
+  const tabs = asList(page.model.tabs).map(([key]) => key);
+  const panel = tabs.includes(name) ? name : tabs[0];
+  ui(page).panel = panel;
+  for (const section of qa(page, '[data-sw-section]')) toggleHidden(section, section.getAttribute('data-sw-section') !== panel);
+  for (const tab of qa(page, '[data-sw-panel]')) {
+    const shown = tab.getAttribute('data-sw-panel') === panel;
+    tab.setAttribute('aria-selected', String(shown));
+    tab.tabIndex = shown ? 0 : -1;
+  }
+  const next = q(page, '[data-sw-continue]');
+  if (panel === 'timeline') next.textContent = 'Review & Send';
+  else if (panel === 'finish') next.textContent = 'Back to guides';
+  q(page, '[data-sw-readiness]').textContent = readinessText(page.model);
+  hydrate(page);
+  refreshWorkspaceBadges(page);
+}
+
+function moveInto(page, selector, slot) {
+  if (!selector || !slot) return 0;
+  const found = [...page.legacy.querySelectorAll(selector)];
+  for (const element of found) {
+    element.classList.remove('hidden');
+    element.hidden = false;
+    slot.appendChild(element);
+  }
+  return found.length;
+}
+
+function moveGuideControls(page) {
+  const { options } = page;
+  moveInto(page, options.header, q(page, '[data-sw-header]'));
+  moveInto(page, options.status, q(page, '[data-sw-status]'));
+  moveInto(page, options.finish, q(page, '[data-sw-finish-actions]'));
+  moveInto(page, options.finishContent, q(page, '[data-sw-finish-content]'));
+  const tools = page.doc.createElement('div');
+  tools.className = 'sw-visual-tools';
+  if (moveInto(page, options.visualTools, tools) > 0) {
+    const panel = page.doc.createElement('details');
+    panel.className = 'sw-build-setup-detail';
+    panel.setAttribute('data-sw-setup', 'references');
+    panel.innerHTML = '<summary>Additional Reference Options</summary>';
+    panel.appendChild(tools);
+    q(page, '[data-sw-build-setup]').appendChild(panel);
+  }
+  if (typeof options.sceneTools === 'function') {
+    for (const scene of page.model.scenes) {
+      const selector = options.sceneTools(scene.number);
+      const element = selector ? page.legacy.querySelector(selector) : null;
+      const slot = q(page, `[data-sw-reference-tools="${scene.number}"]`);
+      if (element && slot) {
+        element.classList.remove('hidden');
+        element.hidden = false;
+        slot.appendChild(element);
+      }
+    }
+  }
+}
+
+async function toggleMark(page, button) {
+  const n = button.getAttribute('data-scene-progress');
+  const key = button.getAttribute('data-progress-key');
+  const scene = page.model.scenes.find((entry) => sameNumber(entry.number, n));
+  if (!scene) return;
+  const before = structuredCopy(asObject(ui(page).scene_progress));
+  toggleSceneProgress(scene, page.model, key);
+  const again = () => {
+    applyBuildFilter(page);
+    return q(page, `[data-scene-progress="${n}"][data-progress-key="${key}"]`);
+  };
+  again()?.focus({ preventScroll: true });
+  try {
+    await savePage(page);
+  } catch (error) {
+    ui(page).scene_progress = before;
+    const restored = again();
+    const group = restored?.closest('[data-scene-progress-controls]') ?? restored?.parentElement;
+    if (!group) return;
+    let block = group.nextElementSibling?.hasAttribute('data-sw-progress-error') ? group.nextElementSibling : null;
+    if (!block) {
+      block = page.doc.createElement('div');
+      block.setAttribute('data-sw-progress-error', '');
+      group.after(block);
+    }
+    showActionError(block, error, { focus: false });
+  }
+}
+
+async function saveQuietly(page, control) {
+  try {
+    await savePage(page);
+  } catch (error) {
+    showOperationError(page, control, error);
+  }
+}
+
+// The next-step panel's main button, by the kind of the step it shows.
+async function runGuidedStep(page, step) {
+  const { model, options } = page;
+  ui(page).build_filter = 'all';
+  if (step.scene !== undefined && step.scene !== null) selectTimelineScene(page, step.scene);
+  const scene = step.scene !== undefined ? model.scenes.find((entry) => sameNumber(entry.number, step.scene)) : null;
+  const changed = workspaceChanged(page);
+  switch (step.kind) {
+    case 'product': await options.reviewProductImage?.(step.scene); break;
+    case 'voiceover': await recordSceneVoiceover(scene, model, options, changed, false); break;
+    case 'record': await recordSceneVideo(scene, model, options, changed); break;
+    case 'review': {
+      const asset = asObject(model.inputs.assets)[step.asset];
+      if (asset?.has_video) await options.openRecording?.(step.asset);
+      else await options.previewAssignedAudio?.(step.asset, null, null);
+      break;
+    }
+    case 'images': {
+      const generation = asObject(model.inputs.reference_generation);
+      const numbers = asList(generation.numbers).length > 0 ? asList(generation.numbers)
+        : model.scenes.filter((entry) => !entry.reference && !entry.asset).map((entry) => entry.number);
+      await options.generateReferences?.(numbers, false, { automatic: true });
+      break;
+    }
+    case 'retry':
+    case 'authorization':
+      model.inputs.last_error = '';
+      await savePage(page);
+      options.queuePreparation?.({ retry: true });
+      break;
+    case 'finish':
+      switchWorkspacePanel(page, 'finish');
+      page.doc.querySelector('[data-capcut-send], #capcut-send, .capcut-send')?.focus();
+      break;
+    default:
+      break;
+  }
+  await savePage(page);
+}
+
+function wirePage(page) {
+  const { root, options, model } = page;
+  wireSceneActions(page, root);
+  const tabs = () => qa(page, '[data-sw-panel]');
+  root.addEventListener('keydown', (event) => {
+    const tab = event.target.closest?.('[data-sw-panel]');
+    if (!tab) return;
+    const list = tabs();
+    const index = list.indexOf(tab);
+    let target = null;
+    if (event.key === 'ArrowLeft') target = list[(index - 1 + list.length) % list.length];
+    else if (event.key === 'ArrowRight') target = list[(index + 1) % list.length];
+    else if (event.key === 'Home') target = list[0];
+    else if (event.key === 'End') target = list[list.length - 1];
+    if (!target) return;
+    event.preventDefault();
+    target.click();
+    target.focus();
+  });
+  root.addEventListener('click', (event) => {
+    const hit = (selector) => event.target.closest?.(selector);
+    let control;
+    if ((control = hit('[data-sw-panel]'))) {
+      switchWorkspacePanel(page, control.getAttribute('data-sw-panel'));
+      saveQuietly(page, control);
+    } else if ((control = hit('[data-sw-timeline-scene]'))) {
+      selectTimelineScene(page, control.getAttribute('data-sw-timeline-scene'));
+      saveQuietly(page, control);
+    } else if ((control = hit('[data-sw-build-filter]'))) {
+      ui(page).build_filter = control.getAttribute('data-sw-build-filter');
+      applyBuildFilter(page);
+      saveQuietly(page, control);
+    } else if ((control = hit('[data-sw-scene-previous], [data-sw-scene-next]'))) {
+      const step = control.hasAttribute('data-sw-scene-next') ? 1 : -1;
+      const target = neighbourScene(filterList(page), ui(page).timeline_scene, step);
+      if (target) {
+        selectTimelineScene(page, target.number);
+        saveQuietly(page, control);
+      }
+    } else if ((control = hit('[data-scene-progress][data-progress-key]'))) {
+      toggleMark(page, control);
+    } else if ((control = hit('[data-sw-review-script]'))) {
+      options.reviewScript?.();
+    } else if ((control = hit('[data-sw-full-script]'))) {
+      openFullScriptDialog(page);
+    } else if ((control = hit('[data-sw-audio]'))) {
+      Promise.resolve(openAudioDialog(model, options, workspaceChanged(page))).catch((error) => showOperationError(page, control, error));
+    } else if ((control = hit('[data-sw-issue-timing]'))) {
+      const scene = model.scenes.find((entry) => sameNumber(entry.number, control.getAttribute('data-sw-issue-timing')));
+      Promise.resolve(openSceneAudioTiming(scene, model, options, workspaceChanged(page))).catch((error) => showOperationError(page, control, error));
+    } else if ((control = hit('[data-sw-generate-scenes]'))) {
+      const numbers = model.scenes.filter((scene) => sceneNeedsPreparedImage(scene)).map((scene) => scene.number);
+      runWorkspaceAction(page, control, () => options.generateReferences?.(numbers, false), true);
+    } else if ((control = hit('[data-sw-view-prepared]'))) {
+      const { firstSaved } = sceneImageStatus(model);
+      switchWorkspacePanel(page, 'timeline');
+      if (firstSaved !== null) selectTimelineScene(page, firstSaved);
+      q(page, `[data-sw-scene="${ui(page).timeline_scene}"]`)?.scrollIntoView({ block: 'center' });
+      saveQuietly(page, control);
+    } else if ((control = hit('[data-guided-action]'))) {
+      const step = page.step;
+      if (step) runWorkspaceAction(page, control, () => runGuidedStep(page, step), step.kind === 'review');
+    } else if ((control = hit('[data-guided-accept]'))) {
+      const step = page.step;
+      if (step?.asset) {
+        ui(page).reviewed_assets = { ...asObject(ui(page).reviewed_assets), [step.asset]: true };
+        savePage(page).then(() => options.refresh?.()).catch((error) => showOperationError(page, control, error));
+      }
+    } else if ((control = hit('[data-sw-back]'))) {
+      const list = asList(model.tabs).map(([key]) => key);
+      const index = list.indexOf(ui(page).panel);
+      if (index <= 0) options.back?.();
+      else {
+        switchWorkspacePanel(page, list[index - 1]);
+        saveQuietly(page, control);
+      }
+    } else if ((control = hit('[data-sw-continue]'))) {
+      runWorkspaceAction(page, control, async () => {
+        if (ui(page).panel === 'finish') {
+          await options.back?.();
+          return;
+        }
+        const list = asList(model.tabs).map(([key]) => key);
+        switchWorkspacePanel(page, list[list.indexOf(ui(page).panel) + 1] ?? 'finish');
+        await savePage(page);
+      });
+    }
+  });
+}
+
+// The fixed footer lines up with the container, whatever the window and the container do.
+function followContainer(page) {
+  const { container, win } = page;
+  const place = () => {
+    if (!container.isConnected) {
+      stop();
+      return;
+    }
+    const box = container.getBoundingClientRect();
+    const left = Math.max(0, box.left);
+    page.root.style.setProperty('--sw-left', `${left}px`);
+    page.root.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
+  };
+  const observer = typeof win.ResizeObserver === 'function' ? new win.ResizeObserver(place) : null;
+  function stop() {
+    observer?.disconnect();
+    win.removeEventListener('resize', place);
+  }
+  observer?.observe(container);
+  win.addEventListener('resize', place);
+  place();
+}
+
+function startUp(page) {
+  const { model, options } = page;
+  page.win.setTimeout(() => {
+    if (!page.root.isConnected) return;
+    const inputs = model.inputs;
+    const approval = asObject(inputs.product_approval).status;
+    if (model.mode === 'record_myself' && model.scenes.some((scene) => scene.productRequired)
+      && approval !== 'approved' && !ui(page).product_prompt_seen) {
+      ui(page).product_prompt_seen = true;
+      Promise.resolve(savePage(page)).catch(() => {}).then(() => options.reviewProductImage?.());
+    }
+    options.startBackgroundExamples?.();
+    options.startBackgroundImages?.();
+    if ((inputs.processing_pending || !model.job) && !inputs.last_error) options.queuePreparation?.();
+  }, 0);
+}
+
+export function mountSceneWorkspace(container, model, guide, options = {}) {
+  const doc = container.ownerDocument;
+  const legacy = doc.createElement('div');
+  legacy.className = 'sw-legacy hidden';
+  while (container.firstChild) legacy.appendChild(container.firstChild);
+  container.appendChild(legacy);
+  container.classList.add('sw-workspace');
+  const root = doc.createElement('div');
+  root.className = 'sw-shell';
+  const wide = model.aspectRatio === '16:9';
+  root.style.setProperty('--guide-ratio', wide ? '16 / 9' : '9 / 16');
+  root.style.setProperty('--guide-numeric-ratio', String(wide ? 16 / 9 : 9 / 16));
+  root.innerHTML = renderWorkspaceLayout(model, `sw${++pageCount}`);
+  container.appendChild(root);
+
+  const page = {
+    container, root, legacy, model, guide, options, doc, win: doc.defaultView, busy: false, statusShowsGeneration: false, step: null,
+  };
+  page.setStatus = (text) => {
+    const line = q(page, '[data-sw-status]');
+    if (text) line.textContent = text;
+    else line.replaceChildren();
+  };
+  page.refreshBadges = () => refreshWorkspaceBadges(page);
+  page.showError = (control, error) => showOperationError(page, control, error);
+
+  moveGuideControls(page);
+  if (model.inputs.last_notice) page.setStatus(model.inputs.last_notice);
+  wirePage(page);
+  const state = ui(page);
+  selectTimelineScene(page, state.timeline_scene);
+  // Switching the panel refreshes the badges, which apply the filter: once is enough.
+  switchWorkspacePanel(page, state.panel);
+  startUp(page);
+  followContainer(page);
+
+  return {
+    scope: root,
+    slot: (name) => q(page, `[data-sw-${name}]`),
+    status: page.setStatus,
+    panel: (name) => switchWorkspacePanel(page, name),
+    move: (selector, name) => moveInto(page, selector, q(page, `[data-sw-${name}]`)),
+    refresh: () => options.refresh?.(),
+    badges: page.refreshBadges,
+    updateExamples: () => updateExamples(page),
+  };
+}

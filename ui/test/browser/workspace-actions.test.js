@@ -1,0 +1,163 @@
+// The workspace page's action layer in a loaded page: section uploads that keep the page, the
+// graphic that must still exist, the inline audio preview of a stretch, the start-up work and
+// the scene issues.
+
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness, NativeDouble, waitFor } from './harness.js';
+import { guideRecord, loadWorkspaceModules, logOf, mountWorkspace } from './workspace-fixture.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(async () => { await harness.close(); });
+
+async function openBlank() {
+  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
+  await opened.page.waitForSelector('#login-email');
+  await loadWorkspaceModules(opened.page);
+  return opened;
+}
+
+const AUDIO_ID = 'c'.repeat(64);
+
+test('a section upload updates the workspace without re-rendering and shows the saved notice', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord());
+    await page.evaluate((id) => {
+      window.__answers.uploadSpeech = { asset_uuid: id, filename: 'part2.wav', has_audio: true, has_video: false, has_image: false, duration_seconds: 4 };
+      document.querySelector('[data-sw-detail="1"]').insertAdjacentHTML('beforeend',
+        '<div class="sw-speaker-actions"><button type="button" data-sw-upload-speech="host" data-section="host:section-2">Upload section audio</button></div>');
+    }, AUDIO_ID);
+    await page.click('[data-sw-upload-speech="host"]');
+    await waitFor(async () => (await logOf(page, 'queuePreparation')).length === 1, 'the queued update');
+    assert.deepEqual(await logOf(page, 'uploadSpeech'), [[{ video: false, speaker: 'host', scene: null }]]);
+    assert.equal((await logOf(page, 'refresh')).length, 0);
+    assert.equal(await page.textContent('[data-sw-status]'), 'Saved. Scene timing and the project will update automatically in the background.');
+    assert.equal(await page.textContent('.sw-progress-title'), 'Recordings saved · background update queued');
+    const ws = await page.evaluate(() => window.__guide.scene_workspace);
+    assert.deepEqual(ws.speakers.host.sections['host:section-2'], { asset_uuid: AUDIO_ID, section_id: 'host:section-2' });
+    assert.equal(await page.evaluate(() => window.__guide.capcut.job), null);
+  } finally {
+    await context.close();
+  }
+});
+
+test('"Use graphic" imports the current reference, and refuses one marked stale since the page was drawn', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord({
+      references: { scene_images: { 3: [{ path: '/refs/s3.jpg' }] } },
+      scene_workspace: { version: 1, ui: { timeline_scene: 3 } },
+    }));
+    await page.evaluate(() => {
+      window.__answers.importExisting = { asset_uuid: 'd'.repeat(64), filename: 's3.jpg', has_audio: false, has_video: false, has_image: true, duration_seconds: 0 };
+      document.querySelector('[data-sw-detail="3"]').insertAdjacentHTML('beforeend', '<button type="button" data-sw-add-graphic="3">Use graphic</button>');
+      window.__guide.references.scene_stale = { 3: true };
+    });
+    await page.click('[data-sw-add-graphic="3"]');
+    const error = page.locator('[data-sw-operation-error]');
+    await error.waitFor();
+    assert.match(await error.textContent(), /Generate or upload a graphic first\./);
+    assert.equal((await logOf(page, 'importExisting')).length, 0);
+    await page.evaluate(() => { delete window.__guide.references.scene_stale; });
+    await page.click('[data-sw-add-graphic="3"]');
+    await waitFor(async () => (await logOf(page, 'refresh')).length === 1, 'the re-render');
+    assert.deepEqual(await logOf(page, 'importExisting'), [['/refs/s3.jpg']]);
+    assert.deepEqual(await page.evaluate(() => window.__guide.scene_workspace.visuals[3]), { kind: 'upload', asset_uuid: 'd'.repeat(64) });
+  } finally {
+    await context.close();
+  }
+});
+
+test('the inline preview plays a stretch from its start, pauses at its end and starts again from the start', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord({
+      scene_workspace: { version: 1, assets: { [AUDIO_ID]: { asset_uuid: AUDIO_ID, filename: 'take.wav', has_audio: true, has_video: false, duration_seconds: 3 } } },
+    }));
+    await page.evaluate((id) => {
+      // Three seconds of silence as 8 kHz 8-bit WAV.
+      const rate = 8000;
+      const samples = rate * 3;
+      const bytes = new Uint8Array(44 + samples).fill(128);
+      const view = new DataView(bytes.buffer);
+      const text = (at, value) => [...value].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+      text(0, 'RIFF'); view.setUint32(4, 36 + samples, true); text(8, 'WAVE'); text(12, 'fmt ');
+      view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true); view.setUint32(24, rate, true);
+      view.setUint32(28, rate, true); view.setUint16(32, 1, true); view.setUint16(34, 8, true); text(36, 'data'); view.setUint32(40, samples, true);
+      let binary = '';
+      for (const byte of bytes) binary += String.fromCharCode(byte);
+      window.__answers.audioPreview = `data:audio/wav;base64,${btoa(binary)}`;
+      document.querySelector('[data-sw-detail="1"]').insertAdjacentHTML('beforeend',
+        `<div class="sw-assigned-row"><button type="button" data-sw-preview-assigned="${id}" data-start="1" data-end="1.4">▶ Preview</button></div>`);
+    }, AUDIO_ID);
+    await page.click('[data-sw-preview-assigned]');
+    const player = page.locator('.sw-assigned-row audio[data-sw-inline-audio]');
+    await player.waitFor({ state: 'attached' });
+    assert.equal(await player.getAttribute('aria-label'), 'Scene audio · take.wav');
+    await page.waitForFunction(() => {
+      const audio = document.querySelector('audio[data-sw-inline-audio]');
+      return audio.paused && audio.currentTime >= 1.4;
+    });
+    const position = await player.evaluate((audio) => audio.currentTime);
+    assert.ok(position >= 1.4 && position < 2.5, String(position));
+    // Playing again from the end starts the stretch over.
+    await player.evaluate((audio) => audio.play());
+    const restarted = await player.evaluate((audio) => audio.currentTime);
+    assert.ok(restarted >= 1 && restarted < 1.4, String(restarted));
+    assert.equal(await page.locator('audio[data-sw-inline-audio]').count(), 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test('start-up work: the automatic product review once, and a preparation when there is no job', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await page.evaluate(() => { window.__enrich = (model) => { model.scenes[1].productRequired = true; }; });
+    await mountWorkspace(page, guideRecord({ capcut: { job: null } }));
+    await waitFor(async () => (await logOf(page, 'queuePreparation')).length === 1, 'the first preparation');
+    assert.deepEqual(await logOf(page, 'reviewProductImage'), [[]]);
+    assert.equal(await page.evaluate(() => window.__guide.scene_workspace.ui.product_prompt_seen), true);
+    // With the prompt seen and an error kept, neither happens again.
+    await page.evaluate(() => { window.__guide.scene_workspace.last_error = 'Transcription failed.'; });
+    await mountWorkspace(page, await page.evaluate(() => window.__guide));
+    await waitFor(async () => (await logOf(page, 'startBackgroundImages')).length === 1, 'the second start-up');
+    assert.deepEqual([(await logOf(page, 'reviewProductImage')).length, (await logOf(page, 'queuePreparation')).length], [0, 0]);
+    assert.match(await page.textContent('[data-sw-persisted-error]'), /Transcription failed\./);
+  } finally {
+    await context.close();
+  }
+});
+
+test('scene issues: a boundary note offers timing, other issues show as errors; examples follow their preparation', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord({
+      capcut: { job: { status: 'completed', result: { missing: [
+        { scene_number: 1, reason: 'Suggested scene boundary at 2.1 s.' },
+        { scene_number: 2, reason: 'The words "works well" were not found.' },
+      ] } } },
+      references: { scene_errors: { 3: 'The image service refused the prompt.' } },
+      scene_workspace: { version: 1, example_preparation: { 1: { phase: 'ready' }, 2: { phase: 'error', error: 'Clip missing.' } } },
+    }));
+    const issues = await page.evaluate(() => [1, 2, 3].map((n) => document.querySelector(`[data-sw-scene-issues="${n}"]`).textContent.replace(/\s+/g, ' ').trim()));
+    assert.match(issues[0], /^Check where this scene starts and ends in your recording\. Your full recording is saved\. Adjust timing$/);
+    assert.match(issues[1], /Scene 2: recording needs review\. The words "works well" were not found\./);
+    assert.match(issues[2], /Scene 3: The image service refused the prompt\./);
+    await page.evaluate(() => {
+      for (const n of [1, 2, 3]) {
+        document.querySelector(`[data-sw-detail="${n}"]`).insertAdjacentHTML('beforeend',
+          `<button type="button" data-sw-example="${n}" disabled>Preparing original scene…</button><p data-sw-example-status="${n}"></p>`);
+      }
+      window.__handle.updateExamples();
+    });
+    const examples = await page.evaluate(() => [1, 2, 3].map((n) => [
+      document.querySelector(`[data-sw-example="${n}"]`).textContent, document.querySelector(`[data-sw-example="${n}"]`).disabled,
+      document.querySelector(`[data-sw-example-status="${n}"]`).textContent]));
+    assert.deepEqual(examples, [['▶ Watch original scene', false, ''], ['Retry original scene', false, 'Clip missing.'], ['Preparing original scene…', true, '']]);
+  } finally {
+    await context.close();
+  }
+});
