@@ -101,8 +101,8 @@ async function recordTake(page) {
   const recorder = page.locator('.kv-recording-overlay');
   await recorder.getByRole('button', { name: 'Start recording', exact: true }).click();
   await waitUsable(page, '[data-rec-stop]', 15000);
-  // A second of recording, so the take holds at least one whole chunk.
-  await recorder.getByText('Recording · 0:01').first().waitFor();
+  // Two seconds of recording, so the take holds whole chunks even on a busy machine.
+  await recorder.getByText('Recording · 0:02').first().waitFor({ timeout: 15000 });
   await recorder.locator('[data-rec-stop]').click();
   await waitUsable(page, '[data-rec-use]', 20000);
   await recorder.getByRole('button', { name: 'Use recording', exact: true }).click();
