@@ -79,14 +79,14 @@ shell::CallHandler test_call_handler(const App& app) {
     };
 }
 
-WindowHarness::WindowHarness() : root_(make_temp_dir("window")) {
+WindowHarness::WindowHarness(shell::ShellSeams seams) : root_(make_temp_dir("window")) {
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("no display for the window tests");
     paths_ = platform::make_linux_paths(KELVARO_BIN_DIR);
     app_ = std::make_unique<App>(App{*paths_, opener_, secrets_, events_, "http://127.0.0.1:9", tasks_, blocking_});
     auto context = config::build_app_context(config::embedded_frontend(), config::window_icon_png());
     if (!context) throw std::runtime_error(context.error());
     context_ = std::move(context).value();
-    shell::ShellSetup setup{&context_, paths_.get(), &opener_, test_call_handler(*app_), &events_};
+    shell::ShellSetup setup{&context_, paths_.get(), &opener_, test_call_handler(*app_), &events_, std::move(seams)};
     auto window = shell::MainWindow::create(setup);
     if (!window) throw std::runtime_error(window.error());
     window_ = std::move(window).value();

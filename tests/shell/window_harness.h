@@ -30,7 +30,8 @@ bool test_commands(const App& app, CommandCall& call);
 
 class WindowHarness {
 public:
-    WindowHarness();
+    // `seams`: the window's test seams, as the test build's window program sets them.
+    explicit WindowHarness(shell::ShellSeams seams = {});
     ~WindowHarness();
 
     // Runs `body` as the body of an async function in the page; returns

@@ -124,7 +124,7 @@ ${card('all', 'Download All', `${prompts.sourceError ? `<p class="inline-error">
 ${uncovered.length > 0 ? `<details class="kv-source-guidance"><summary>Product source guidance</summary><p>${escapeHtml(`Review source requirements in scenes ${uncovered.join(', ')}. Product images are needed when authentic product details appear.`)}</p></details>` : ''}
 <p>PDF, prompts, selected avatars, Master Visual, factual sources, and a folder for every scene.</p>
 ${without.length > 0 ? `<details class="kv-scenes-without"><summary>${escapeHtml(`${without.length} scenes without reference images`)}</summary><p>${escapeHtml(`Scenes ${without.join(', ')} retain their scripts and instructions.`)}</p></details>` : ''}
-<div class="page-actions"><button type="button" class="btn btn-primary" id="kv-download-all">Download All ZIP</button><button type="button" class="btn" id="kv-copy-script">Copy Full Script</button></div>`)}
+<div class="page-actions"><button type="button" class="btn btn-primary" id="kv-download-zip">Download All ZIP</button><button type="button" class="btn" id="kv-copy-script">Copy Full Script</button></div>`)}
 <details class="card kv-guide-json"><summary>Production Guide JSON</summary>${promptBox('JSON', json, { rows: 8, label: 'Production Guide JSON' })}</details>`;
 }
 
@@ -185,7 +185,7 @@ export async function fillHeygenDownloads(container, guide, record, hooks, doc =
   }
   downloadButton(container.querySelector('#kv-download-scenes'), guide, record, 'Scene Images.zip',
     ({ targetPath }) => downloadSceneImagesZip(guide, targetPath), hooks, doc);
-  downloadButton(container.querySelector('#kv-download-all'), guide, record, 'HeyGen Assets.zip',
+  downloadButton(container.querySelector('#kv-download-zip'), guide, record, 'HeyGen Assets.zip',
     ({ name, targetPath }) => downloadHeygenPackage(guide, record, name, targetPath), hooks, doc);
   const copy = container.querySelector('#kv-copy-script');
   copy.addEventListener('click', () => copyTextWithFeedback(prompts.data.full_script, copy));

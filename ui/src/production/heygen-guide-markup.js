@@ -116,7 +116,7 @@ function errorBar(guide, record) {
   const count = blueprintScenes(record).map((scene, index) => sceneKey(scene, index))
     .filter((key) => mapIn(references, 'scene_choices')[key] !== 'skip' && mapIn(references, 'scene_errors')[key]).length;
   if (count === 0) return '';
-  return `<div class="card kv-error-bar" role="status"><p>${escapeHtml(`${count} scenes still need attention. Click a red scene to see its message.`)}</p>${button('Retry failed scenes', 'id="kv-retry-failed"')}</div>`;
+  return `<div class="card kv-error-bar kv-scene-error-bar" role="status"><p>${escapeHtml(`${count} scenes still need attention. Click a red scene to see its message.`)}</p>${button('Retry failed scenes', 'id="kv-retry-failed"')}</div>`;
 }
 
 function navigation(states) {
@@ -200,7 +200,7 @@ function sceneRow(guide, record, scene, index, images, createFlow, checked) {
   const caption = skipped ? 'Image skipped · scene retained' : image ? 'Selected scene reference' : '';
   const error = mapIn(references, 'scene_errors')[key];
   const speech = sceneSpeechLines(record, scene) || text(scene.spoken_text) || 'No spoken line';
-  return `<div class="kv-scene-row" id="kv-scene-row-${escapeHtml(key)}" data-kv-scene="${escapeHtml(key)}">
+  return `<div class="kv-scene-row" id="kv-scene-${escapeHtml(key)}" data-kv-scene="${escapeHtml(key)}">
   <input type="checkbox" class="kv-scene-check" data-kv-check="${escapeHtml(key)}" aria-label="Select scene ${escapeHtml(key)} for bulk actions"${checked.includes(key) ? ' checked' : ''}>
   <article class="card kv-scene-card${skipped ? ' kv-skipped' : ''}">
     <header class="kv-scene-head">

@@ -138,12 +138,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   await fillHeygenDownloads(root.querySelector('#kv-download-content'), guide, record, hooks, doc);
   wirePromptCopies(root);
   afterRender(guide, record, doc);
-  mountWorkspace(guide, record);
 }
-
-// Mounting the shared scene workspace over this view belongs to the workspace controller,
-// which owns the guide from then on.
-function mountWorkspace() {}
 
 function afterRender(guide, record, doc) {
   if (!isCreateGuideFlow(guide) || !visualsRequested(guide) || !isGuideAudioReady(guide, record)) return;
@@ -282,7 +277,7 @@ function wireView(root, guide, record, images, doc) {
 
   // Scene navigation and checks.
   on('[data-kv-nav]', (event) => {
-    const row = doc.getElementById(`kv-scene-row-${attr(event, 'data-kv-nav')}`);
+    const row = doc.getElementById(`kv-scene-${attr(event, 'data-kv-nav')}`);
     if (row) row.scrollIntoView({ behavior: 'smooth', block: 'start' });
   });
   const nav = root.querySelector('#kv-scene-nav');

@@ -161,7 +161,9 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
   }
 }
 
-/** The hook the controller hands to the workspace page for one mounted guide. */
-export function workspacePrepareHook(guide, blueprintRecord, options = {}) {
+/** The hook the controller hands to the workspace page for one mounted guide; `status` is the
+ * workspace status function or the options of `prepareWorkspaceMedia`. */
+export function workspacePrepareHook(guide, blueprintRecord, status = {}) {
+  const options = typeof status === 'function' ? { status } : status;
   return (selection) => prepareWorkspaceMedia(guide, blueprintRecord, selection, options);
 }

@@ -120,19 +120,19 @@ async function ensureClips(guide, scenes, clips, status) {
 
 /**
  * Writes the package of a mounted workspace. `model` is the controller's enriched workspace
- * model; `kind` "capcut", "heygen" or "self_shoot"; `button` and `output` the download button
- * and its status paragraph; `status(text)` the workspace status; `clips` the original clip
- * services (create, validate, onState).
+ * model of `guide` and its Blueprint `record`; `kind` "capcut", "heygen" or "self_shoot";
+ * `button` and `report` the download button and its status paragraph; `status(text)` the
+ * workspace status; `clips` the original clip services (create, validate, onState).
  */
-export async function downloadWorkspacePackage(guide, blueprintRecord, model, {
-  kind, button = null, output = null, status = () => {}, clips = {},
-} = {}) {
+export async function downloadWorkspacePackage({
+  guide, record, model, kind, button = null, report = null, status = () => {}, clips = {},
+}) {
   const show = (text) => {
-    if (output) output.textContent = text;
+    if (report) report.textContent = text;
     status(text);
   };
   if (button) button.disabled = true;
-  if (output) output.textContent = '';
+  if (report) report.textContent = '';
   try {
     const filename = packageFilename(model);
     const targetPath = await saveFileDialog({ defaultPath: filename, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
@@ -140,11 +140,11 @@ export async function downloadWorkspacePackage(guide, blueprintRecord, model, {
     const failedClips = await ensureClips(guide, model?.scenes, clips, status);
     const productSources = kind === 'heygen' ? await collectProductSources(guide) : [];
     const references = selectedGuideReferences(guide);
-    const data = guideDocumentData(buildGuideDocument(guide), guide, blueprintRecord, model, { kind, references, productSources });
+    const data = guideDocumentData(buildGuideDocument(guide), guide, record, model, { kind, references, productSources });
     if (sceneImageWithoutFile(guide)) throw new Error(MISSING_SCENE_IMAGE);
     const selectedImages = [
       ...guideExportImages([...references, ...productSources]),
-      ...packageFiles(guide, blueprintRecord, references),
+      ...packageFiles(guide, record, references),
     ];
     const answer = await invoke('export_production_guide_assets_to_downloads', {
       preferredFilename: filename, targetPath, guide: data, selectedImages,

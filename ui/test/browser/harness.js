@@ -89,11 +89,12 @@ export class NativeDouble {
   }
 }
 
-export async function startHarness() {
+// `args`: more Chromium switches, e.g. fake capture devices for the recorder's suite.
+export async function startHarness({ args = [] } = {}) {
   const outdir = buildPage();
   const server = await serve(outdir);
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...args] });
   const bridgeSource = readFileSync(bridgePath, 'utf8').replace('__KELVARO_KEY__', TEST_KEY);
 
   async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, beforeLoad } = {}) {

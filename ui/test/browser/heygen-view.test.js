@@ -45,6 +45,7 @@ function account({ blueprint = blueprintWith(), guide = heygenGuide(), ...overri
     },
     save_local_blueprint: { ok: true },
     production_media_upload: ({ kind, sourcePath }) => ({ asset: { asset_uuid: `${kind}-${sourcePath.split('/').pop()}` } }),
+    production_media_resolve: ({ jobUuid, index }) => ({ asset: { asset_uuid: `${jobUuid}-${index}` } }),
     local_image_data_url: 'data:image/png;base64,iVBORw0KGgo=',
     desktop_products: { products_services: [] },
     product_image_recommendations_current: { result: null },
@@ -130,7 +131,7 @@ test('the Download tab copies its prompts, keeps the scene ZIP disabled without 
     await page.click('#kv-copy-script');
     await waitFor(() => page.evaluate(() => navigator.clipboard.readText()).then((text) => text === 'Meet the mug. Pour it.'), 'script copied');
 
-    await page.click('#kv-download-all');
+    await page.click('#kv-download-zip');
     await waitFor(() => native.callsOf('plugin:dialog|save').length === 1, 'save dialog');
     assert.deepEqual(native.callsOf('plugin:dialog|save')[0].options, { defaultPath: 'Mug HeyGen - HeyGen Assets.zip', filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
     await page.waitForTimeout(0);
@@ -161,7 +162,7 @@ test('the complete package is saved where the dialog says, with the product sour
   try {
     await page.click('[data-kv-tab="download"]');
     assert.ok(await page.isEnabled('#kv-download-scenes'));
-    await page.click('#kv-download-all');
+    await page.click('#kv-download-zip');
     await waitFor(() => native.callsOf('export_production_guide_assets_to_downloads').length === 1, 'package export').catch(async (error) => {
       console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-8));
       throw error;
@@ -183,6 +184,137 @@ test('the complete package is saved where the dialog says, with the product sour
     await page.click('#kv-download-scenes');
     await waitFor(() => native.callsOf('export_scene_images_zip').length === 1, 'scene export');
     assert.deepEqual(native.callsOf('export_scene_images_zip')[0].selectedImages, [{ path: '/refs/s1.jpg', label: 'Scene 1 Reference', zip_path: 'scenes/scene-01/reference.jpg' }]);
+  } finally {
+    await context.close();
+  }
+});
+
+test('generating two checked scenes where one lacks its avatar makes one, blocks the other and keeps it checked', async () => {
+  const guide = heygenGuide({ cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [], selected: null } }, master_choice: 'skip', workspace_tab: 'scenes' });
+  const { state, handlers } = account({
+    guide,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: { job: { job_uuid: 'job-2' } },
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    await page.check('[data-kv-check="1"]');
+    await page.check('[data-kv-check="2"]');
+    await page.click('#kv-bulk-generate');
+    await page.click('[data-confirm-regenerate]');
+    await waitFor(() => state.saved.some((saved) => saved.references.last_generation), 'generation summary', 60000).catch(async (error) => {
+      console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-12), await page.evaluate(() => document.body.innerText.slice(0, 300)));
+      throw error;
+    });
+    const summary = state.saved.at(-1).references.last_generation;
+    assert.deepEqual([summary.requested, summary.saved, summary.failed, summary.blocked], [[1, 2], [2], [], [1]]);
+    assert.equal(summary.details[0].message, "Select host's Avatar Reference Image or choose the avatar in HeyGen later.");
+    assert.deepEqual(state.saved.at(-1).references.checked_scenes, [1]);
+    assert.equal(native.callsOf('create_reference_image_job').length, 1);
+    assert.equal(native.callsOf('create_reference_image_job')[0].sceneNumber, 2);
+    await page.waitForSelector('#kv-last-generation');
+    assert.deepEqual(await page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title)), ['Scene 1: Needs attention', 'Scene 2: Image ready']);
+    assert.ok(await page.isChecked('[data-kv-check="1"]'));
+
+    // Closing the notice is stored, so it stays closed.
+    await page.click('#kv-close-generation');
+    await waitFor(() => state.saved.at(-1).references.last_generation.dismissed_at, 'dismissal saved');
+    await page.waitForSelector('#kv-last-generation', { state: 'detached' });
+  } finally {
+    await context.close();
+  }
+});
+
+test('a guided-plan guide prepares its images in passes, each stage once, and resumes its scenes after the avatar choice', async () => {
+  const guide = {
+    ...heygenGuide(),
+    creation_entry_point: 'create_production_guide',
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: true, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const blueprint = blueprintWith();
+  blueprint.blueprint.scenes[1] = { ...blueprint.blueprint.scenes[1], image_strategy: { method: 'generate' }, environment: 'A bright kitchen' };
+  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
+  const { state, handlers } = account({
+    guide,
+    blueprint,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    // Avatar options and the master visual first; the scene without a person follows once the background exists.
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene'), 'first scene job', 60000);
+    const first = native.callsOf('create_reference_image_job');
+    assert.deepEqual(first.filter((args) => args.referenceType === 'avatar_candidates').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
+    assert.equal(first.filter((args) => args.referenceType === 'environment').length, 1);
+    assert.deepEqual(first.filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [2]);
+
+    // The avatar choice is asked for; choosing it lets the host's scene be made.
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
+    await page.check('.kv-media-modal [data-media-choice] >> nth=0');
+    await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene' && args.sceneNumber === 1), 'host scene job', 60000);
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'preparation done', 60000);
+    const jobs = native.callsOf('create_reference_image_job').map(jobOf);
+    assert.equal(new Set(jobs).size, jobs.length, 'no image is paid for twice');
+    assert.equal(jobs.length, 5);
+    assert.equal(native.callsOf('authorize_reference_image').length, 5);
+    const saved = state.saved.at(-1);
+    assert.equal(saved.visual_preparation_status, 'complete');
+    assert.deepEqual(saved.references.scene_images.map((image) => image.scene_number).sort(), [1, 2]);
+    assert.equal(saved.references.create_guide_flow.initialized, true);
+    await page.click('[data-kv-tab="scenes"]');
+    await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready', 5000);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Resume visual preparation runs one sequential pass: options, the avatar choice, then the scene', async () => {
+  const guide = {
+    ...heygenGuide({ auto_preparation: 'pending' }),
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: false, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const jobOf = ({ referenceType, sceneNumber, avatarCandidateNumber }) => `job-${referenceType}-${sceneNumber ?? avatarCandidateNumber ?? 0}`;
+  const { state, handlers } = account({
+    guide,
+    quote_video_plan: { ok: true, covered: true, required_credits: 4 },
+    authorize_reference_image: { request_uuid: 'r1' },
+    create_reference_image_job: (args) => ({ job: { job_uuid: jobOf(args) } }),
+    reference_image_job_status: { job: { status: 'completed' } },
+    reference_image_job_result: { result: { images: [{ b64_json: 'AAAA', index: 0 }] } },
+    save_production_guide_reference_image: ({ filename }) => `/refs/${filename}`,
+    production_media_file: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+    production_media_cache: ({ assetUuid }) => ({ path: `/cache/${assetUuid}.jpg`, asset: { asset_uuid: assetUuid } }),
+  });
+  const { page, native, context } = await openHeygen(handlers);
+  try {
+    await page.click('#kv-resume-auto');
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
+    assert.deepEqual(native.callsOf('create_reference_image_job').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
+    assert.deepEqual(native.callsOf('quote_video_plan')[0], {
+      durationSeconds: 0, platformKey: 'heygen', presenter: 'kelvaro_avatar', masterVisual: false, sceneReferences: false, sceneCount: 0,
+      includeAnalysis: false, includeBlueprint: false, reuseAvatar: false, includeGuide: false, avatarOptionCount: 2,
+    });
+    await page.check('.kv-media-modal [data-media-choice] >> nth=0');
+    await page.click('.kv-media-modal #kv-save-reference');
+    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'pass done', 60000);
+    assert.deepEqual(native.callsOf('create_reference_image_job').filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [1]);
+    assert.equal(state.saved.at(-1).visual_preparation_status, 'complete');
+    assert.equal(state.saved.at(-1).references.workspace_tab, 'scenes');
+    await waitFor(() => page.$eval('[data-kv-nav="1"]', (item) => item.title === 'Scene 1: Image ready').catch(() => false), 'scene shown ready', 5000);
+    assert.equal(await page.$('#kv-resume-auto'), null);
   } finally {
     await context.close();
   }

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { prepareWorkspaceMedia, STATUS_LIMIT } from '../../src/workspace/capcut-prep-workspace.js';
+import { prepareWorkspaceMedia, STATUS_LIMIT, workspacePrepareHook } from '../../src/workspace/capcut-prep-workspace.js';
 import { prepareCapcutProject, pollCapcutPreparation, sendCapcutProject } from '../../src/workspace/capcut-prep-guide.js';
 import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from '../../src/workspace/capcut-prep-handoff.js';
 import { capcutPollers, PageState, preparingGuides, resetPageState } from '../../src/state.js';
@@ -79,7 +79,8 @@ function native(t, overrides = {}) {
 test('the workspace asks before a transcription charge and records the completed job', async (t) => {
   const env = native(t);
   const g = guide();
-  const outcome = await drive(t, prepareWorkspaceMedia(g, blueprintRecord, SELECTION, { status: env.status }));
+  // As the controller hands it to the page: a hook of the selection, the status function bound.
+  const outcome = await drive(t, workspacePrepareHook(g, blueprintRecord, env.status)(SELECTION));
   assert.equal(outcome.value, true);
   assert.deepEqual(env.questions, ['New audio transcription: 4 credits for 1 new recording(s), 2 started minute(s). 2 saved transcript(s) reused at no extra charge. Local clips and timeline updates are free. Continue?']);
   assert.deepEqual(env.calls('capcut_authorize_prep'), [{ durationSeconds: 75, assets: [{ asset_uuid: 'take' }] }]);

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { heygenTabStates, lastGenerationSummary, sceneNavigationState } from '../../src/production/heygen-states.js';
-import { classifySceneCandidates, missingAvatarOptionCount, sequentialSceneCandidates } from '../../src/production/heygen-pass-rules.js';
+import { classifySceneCandidates, missingAvatarOptionCount, outdatedSceneImages, sequentialSceneCandidates } from '../../src/production/heygen-pass-rules.js';
 
 const scenes = [
   { scene_number: 1, visible_character_ids: ['host'] },
@@ -98,4 +98,11 @@ test('the sequential pass blocks scenes whose avatar is missing and counts missi
   assert.equal(missingAvatarOptionCount(guideWith(references), record), 1);
   assert.equal(missingAvatarOptionCount(guideWith({ cast_avatars: { host: { mode: 'kelvaro_avatar', selected: { path: '/a.jpg' } } } }), record), 0);
   assert.equal(missingAvatarOptionCount(guideWith({ cast_avatars: { host: { mode: 'platform_avatar' } } }), record), 0);
+});
+
+test('an image made from references that are no longer current is outdated, unless its scene is being generated', () => {
+  const references = { scene_images: [image(1, { reference_key: 'old' }), image(2, { reference_key: 'k2' }), image(3)] };
+  const keyOf = (scene) => `k${scene.scene_number}`;
+  assert.deepEqual(outdatedSceneImages(guideWith(references), record, keyOf), [1]);
+  assert.deepEqual(outdatedSceneImages(guideWith(references), record, keyOf, [1]), []);
 });

@@ -75,14 +75,14 @@ function native(t, overrides = {}) {
 
 async function download(t, g, overrides = {}, clips = {}) {
   const bridge = native(t, overrides);
-  const output = { textContent: 'old' };
+  const report = { textContent: 'old' };
   const button = { disabled: false };
   const statuses = [];
-  const answer = await downloadWorkspacePackage(g, blueprintRecord, model(SCENES), {
-    kind: 'capcut', button, output, status: (text) => statuses.push(text), clips,
+  const answer = await downloadWorkspacePackage({
+    guide: g, record: blueprintRecord, model: model(SCENES), kind: 'capcut', button, report, status: (text) => statuses.push(text), clips,
   });
   const exported = bridge.calls.find((call) => call.cmd === 'export_production_guide_assets_to_downloads')?.args;
-  return { bridge, output, button, statuses, answer, exported };
+  return { bridge, report, button, statuses, answer, exported };
 }
 
 const files = (exported) => exported.selectedImages.map((entry) => [entry.zip_path, entry.kind ?? 'reference', entry.path]);
@@ -90,7 +90,7 @@ const files = (exported) => exported.selectedImages.map((entry) => [entry.zip_pa
 test('an unfinished job packs the uploads, images under both uploads and graphics, and no music', async (t) => {
   const g = guide({ job_uuid: 'j', status: 'failed', result: { media_folder: '/prep/j', music_file: 'music.mp3', scenes: [] } });
   g.references.scene_images.pop();
-  const { exported, output, statuses, button } = await download(t, g, {}, {
+  const { exported, report, statuses, button } = await download(t, g, {}, {
     create: async () => { throw 'The original video is unavailable on this device.'; },
     validate: async () => ({ valid: false, reason: 'missing' }),
   });
@@ -108,7 +108,7 @@ test('an unfinished job packs the uploads, images under both uploads and graphic
   assert.equal(exported.preferredFilename, 'Mug launch - Production Guide.zip');
   assert.equal(exported.targetPath, '/out/pack.zip');
   const text = 'Guide and media saved: /out/pack.zip. Original clips unavailable for scenes 2.';
-  assert.equal(output.textContent, text);
+  assert.equal(report.textContent, text);
   assert.equal(statuses.at(-1), text);
   assert.equal(button.disabled, false);
 
@@ -153,24 +153,24 @@ test('a completed job packs its prepared clips and music instead of the uploads'
 
 test('a saved scene image kept only on the service, a cancelled dialog and a refused export write nothing', async (t) => {
   {
-    const { exported, output, button } = await download(t, guide());
+    const { exported, report, button } = await download(t, guide());
     assert.equal(exported, undefined);
-    assert.equal(output.textContent, 'Could not save guide: A saved scene image could not be loaded. Reopen the Production Guide and try again before downloading.');
+    assert.equal(report.textContent, 'Could not save guide: A saved scene image could not be loaded. Reopen the Production Guide and try again before downloading.');
     assert.equal(button.disabled, false);
   }
   {
-    const { bridge, output, answer } = await download(t, guide(), { 'plugin:dialog|save': null });
+    const { bridge, report, answer } = await download(t, guide(), { 'plugin:dialog|save': null });
     assert.equal(answer, null);
-    assert.equal(output.textContent, '');
+    assert.equal(report.textContent, '');
     assert.deepEqual(bridge.commands(), ['plugin:dialog|save']);
   }
   {
     const g = guide();
     g.references.scene_images.pop();
-    const { output, statuses } = await download(t, g, {
+    const { report, statuses } = await download(t, g, {
       export_production_guide_assets_to_downloads: reject('Production Guide export must use a .zip filename.'),
     });
-    assert.equal(output.textContent, 'Could not save guide: Production Guide export must use a .zip filename.');
-    assert.equal(statuses.at(-1), output.textContent);
+    assert.equal(report.textContent, 'Could not save guide: Production Guide export must use a .zip filename.');
+    assert.equal(statuses.at(-1), report.textContent);
   }
 });
