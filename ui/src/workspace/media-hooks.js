@@ -8,9 +8,8 @@ import { finishedMediaCandidates } from '../production/finished-media.js';
 import { openMediaModal } from '../production/media-modal.js';
 import { playModalAudio } from '../production/modal-audio.js';
 import { recordedWorkspaceJob as recordedJob } from './capcut-prep-workspace.js';
+import { recordingMediaFunctions } from './recording-media.js';
 
-export const MAX_RECORDING_BYTES = 50 * 1024 * 1024;
-const SLICE_BYTES = 32768;
 const SAFE_NAME = /^[A-Za-z0-9_.-]+$/;
 const VIDEO_EXTENSIONS = ['mp4', 'mov', 'm4v', 'webm', 'mkv'];
 const AUDIO_EXTENSIONS = ['mp3', 'wav', 'm4a', 'aac', 'ogg', 'flac'];
@@ -27,16 +26,6 @@ export function speechFilter(video) {
   if (video === 'either') return { name: 'Video with speech', extensions: [...VIDEO_EXTENSIONS, ...AUDIO_EXTENSIONS] };
   if (video === true) return { name: 'Video with speech', extensions: [...VIDEO_EXTENSIONS] };
   return { name: 'Spoken audio', extensions: [...AUDIO_EXTENSIONS] };
-}
-
-/** Standard padded Base64 of a blob's bytes, built in slices so no call takes every byte. */
-export async function blobToBase64(blob) {
-  const bytes = new Uint8Array(await blob.arrayBuffer());
-  const parts = [];
-  for (let start = 0; start < bytes.length; start += SLICE_BYTES) {
-    parts.push(String.fromCharCode.apply(null, bytes.subarray(start, start + SLICE_BYTES)));
-  }
-  return btoa(parts.join(''));
 }
 
 function mediaFolder(guide) {
@@ -66,13 +55,8 @@ export function mediaHooks(ctx) {
     return { ...answer.asset, filename: fileNameOf(path) };
   }
 
-  async function saveRecording(blob, video, aspectRatio) {
-    if (blob.size > MAX_RECORDING_BYTES) throw new Error('Recording is too large. Record a shorter take.');
-    const answer = await invoke('capcut_save_recorded_media', {
-      dataBase64: await blobToBase64(blob), video: Boolean(video), mimeType: blob.type, aspectRatio: aspectRatio ?? null,
-    });
-    return answer?.asset;
-  }
+  // The recorder's own save: the size refusal and the sliced Base64 live there.
+  const { saveRecording } = recordingMediaFunctions(invoke);
 
   async function uploadVisual(_, graphic) {
     const filter = graphic

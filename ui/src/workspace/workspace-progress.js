@@ -6,7 +6,7 @@
 import { isSceneVisualComplete, isMusicIncluded, sceneImageRequirement, sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { asList, asObject, num } from '../production/shared-scene.js';
 
-export const BUSY_PREPARATION = 'Preparation is running. Wait before replacing a recording.';
+export { PREPARATION_RUNNING as BUSY_PREPARATION } from './preparation-guard.js';
 export const SAVED_NOTICE = 'Saved. Scene timing and the project will update automatically in the background.';
 const ENDED_JOBS = ['failed', 'needs_recording', 'refund_pending'];
 

@@ -6,6 +6,7 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
+import { toneWav } from './tone-wav.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -30,25 +31,6 @@ const SCENES = [
   { number: 3, role: 'broll', title: 'Product', duration: 2, filming: {} },
 ];
 
-// A second of a 440 Hz tone as a WAV data URL, so the players have something real to load.
-function toneWav(seconds = 1, rate = 8000) {
-  const samples = Math.round(seconds * rate);
-  const buffer = Buffer.alloc(44 + samples * 2);
-  buffer.write('RIFF', 0);
-  buffer.writeUInt32LE(36 + samples * 2, 4);
-  buffer.write('WAVEfmt ', 8);
-  buffer.writeUInt32LE(16, 16);
-  buffer.writeUInt16LE(1, 20);
-  buffer.writeUInt16LE(1, 22);
-  buffer.writeUInt32LE(rate, 24);
-  buffer.writeUInt32LE(rate * 2, 28);
-  buffer.writeUInt16LE(2, 32);
-  buffer.writeUInt16LE(16, 34);
-  buffer.write('data', 36);
-  buffer.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) buffer.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return `data:audio/wav;base64,${buffer.toString('base64')}`;
-}
 const WAV = toneWav();
 
 async function openWorkspace({ blueprint = BLUEPRINT, workspace = {} } = {}) {

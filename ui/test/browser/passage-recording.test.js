@@ -7,6 +7,7 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
+import { toneWav } from './tone-wav.js';
 
 const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
 
@@ -33,25 +34,6 @@ const SCENES = [
   { number: 3, role: 'broll', title: 'Product', duration: 2, filming: {} },
 ];
 
-// Half a second of a 440 Hz tone: the sound the take's check hears.
-function toneWav(seconds = 0.5, rate = 8000) {
-  const samples = Math.round(seconds * rate);
-  const buffer = Buffer.alloc(44 + samples * 2);
-  buffer.write('RIFF', 0);
-  buffer.writeUInt32LE(36 + samples * 2, 4);
-  buffer.write('WAVEfmt ', 8);
-  buffer.writeUInt32LE(16, 16);
-  buffer.writeUInt16LE(1, 20);
-  buffer.writeUInt16LE(1, 22);
-  buffer.writeUInt32LE(rate, 24);
-  buffer.writeUInt32LE(rate * 2, 28);
-  buffer.writeUInt16LE(2, 32);
-  buffer.writeUInt16LE(16, 34);
-  buffer.write('data', 36);
-  buffer.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) buffer.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return `data:audio/wav;base64,${buffer.toString('base64')}`;
-}
 
 async function openPage() {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
@@ -76,7 +58,7 @@ async function openPage() {
       save: () => {},
     };
     window.__args = (scene) => ({ scene, model: window.__model, hooks: window.__hooks, onChanged: (options) => { window.__changes.push(options ?? null); } });
-  }, { blueprint: BLUEPRINT, scenes: SCENES, wav: toneWav() });
+  }, { blueprint: BLUEPRINT, scenes: SCENES, wav: toneWav(0.5) });
   return opened;
 }
 
@@ -101,8 +83,8 @@ async function recordTake(page) {
   const recorder = page.locator('.kv-recording-overlay');
   await recorder.getByRole('button', { name: 'Start recording', exact: true }).click();
   await waitUsable(page, '[data-rec-stop]', 15000);
-  // A second of recording, so the take holds at least one whole chunk.
-  await recorder.getByText('Recording · 0:01').first().waitFor();
+  // Two seconds of recording, so the take holds whole chunks even on a busy machine.
+  await recorder.getByText('Recording · 0:02').first().waitFor({ timeout: 15000 });
   await recorder.locator('[data-rec-stop]').click();
   await waitUsable(page, '[data-rec-use]', 20000);
   await recorder.getByRole('button', { name: 'Use recording', exact: true }).click();

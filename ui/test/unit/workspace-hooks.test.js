@@ -5,7 +5,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge } from './fake-bridge.js';
-import { MAX_RECORDING_BYTES, blobToBase64, mediaHooks } from '../../src/workspace/media-hooks.js';
+import { mediaHooks } from '../../src/workspace/media-hooks.js';
+import { MAX_SAVED_TAKE_BYTES, bytesToBase64 } from '../../src/workspace/recording-media.js';
 import { INTERRUPTED_REFERENCES, enrichWorkspaceModel, resetInterruptedWork } from '../../src/workspace/workspace-enrich.js';
 import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
 
@@ -45,7 +46,7 @@ test('prepared media opens only for a plain file name inside a prepared job', as
 test('a take over 50 MiB is refused before anything is sent; others go as padded Base64', async () => {
   const bridge = installFakeBridge({ capcut_save_recorded_media: { asset: { asset_uuid: 'a1', has_video: false } } });
   const { hooks } = hooksFor(prepared('/m'));
-  await assert.rejects(hooks.saveRecording(new Blob([new Uint8Array(MAX_RECORDING_BYTES + 1)], { type: 'audio/mp4' }), false, null),
+  await assert.rejects(hooks.saveRecording(new Blob([new Uint8Array(MAX_SAVED_TAKE_BYTES + 1)], { type: 'audio/mp4' }), false, null),
     { message: 'Recording is too large. Record a shorter take.' });
   assert.deepEqual(bridge.calls, []);
 
@@ -56,7 +57,7 @@ test('a take over 50 MiB is refused before anything is sent; others go as padded
   const { args } = bridge.calls[0];
   assert.equal(args.dataBase64, Buffer.from(bytes).toString('base64'));
   assert.deepEqual({ ...args, dataBase64: undefined }, { dataBase64: undefined, video: true, mimeType: 'video/mp4', aspectRatio: '16:9' });
-  assert.equal(await blobToBase64(new Blob([])), '');
+  assert.equal(bytesToBase64(new Uint8Array(0)), '');
 });
 
 test('speech uploads offer the files the take may be, and keep the chosen file name', async () => {
