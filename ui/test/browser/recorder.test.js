@@ -7,6 +7,7 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
+import { toneWav } from './tone-wav.js';
 
 const FAKE_MEDIA = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
 
@@ -14,34 +15,9 @@ let harness;
 before(async () => { harness = await startHarness({ args: FAKE_MEDIA }); });
 after(async () => { await harness.close(); });
 
-// A mono 16-bit WAV of one second at 8 kHz: a 440 Hz tone, or silence.
-function wavDataUrl({ silent }) {
-  const rate = 8000;
-  const samples = rate;
-  const data = Buffer.alloc(samples * 2);
-  for (let i = 0; i < samples; i += 1) {
-    const value = silent ? 0 : Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000);
-    data.writeInt16LE(value, i * 2);
-  }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8);
-  header.write('fmt ', 12);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  return `data:audio/wav;base64,${Buffer.concat([header, data]).toString('base64')}`;
-}
-
-const TONE = wavDataUrl({ silent: false });
-const SILENCE = wavDataUrl({ silent: true });
+// One second at 8 kHz: a 440 Hz tone, or silence.
+const TONE = toneWav(1, 8000, 12000);
+const SILENCE = toneWav(1, 8000, 0);
 
 // Keeps every getUserMedia request and stream; refuses while window.__refuseCapture is set.
 function wrapCapture() {

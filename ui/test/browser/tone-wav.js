@@ -1,6 +1,7 @@
-// A mono 16-bit WAV of a 440 Hz tone as a data URL: real sound for players and take checks.
+// A mono 16-bit WAV of a 440 Hz tone as a data URL: real sound for players and take checks
+// (an amplitude of 0 gives silence of the same length).
 
-export function toneWav(seconds = 1, rate = 8000) {
+export function toneWav(seconds = 1, rate = 8000, amplitude = 8000) {
   const samples = Math.round(seconds * rate);
   const buffer = Buffer.alloc(44 + samples * 2);
   buffer.write('RIFF', 0);
@@ -15,6 +16,6 @@ export function toneWav(seconds = 1, rate = 8000) {
   buffer.writeUInt16LE(16, 34);
   buffer.write('data', 36);
   buffer.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) buffer.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  for (let i = 0; i < samples; i += 1) buffer.writeInt16LE(Math.round(amplitude * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
   return `data:audio/wav;base64,${buffer.toString('base64')}`;
 }
