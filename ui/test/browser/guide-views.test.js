@@ -238,7 +238,11 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     await waitFor(async () => (await visiblePanel()) === '1', 'record step');
     await page.click('[data-shoot-panel="1"] [data-shoot-skip]');
     await waitFor(async () => (await visiblePanel()) === '2', 'script step');
-    assert.deepEqual(state.saved.map((saved) => saved.guide.shoot_progress), [{ prepare: 'done' }, { prepare: 'done', record: 'skipped' }]);
+    // The workspace over the view saves the guide too; the steps are the distinct progress saves.
+    const steps = () => state.saved.map((saved) => JSON.stringify(saved.guide.shoot_progress ?? null))
+      .filter((text, index, all) => text !== 'null' && (index === 0 || all[index - 1] !== text)).map((text) => JSON.parse(text));
+    await waitFor(() => steps().length === 2, 'record step skipped');
+    assert.deepEqual(steps(), [{ prepare: 'done' }, { prepare: 'done', record: 'skipped' }]);
     assert.deepEqual(await tabs(), ['done|✓PrepareDone', 'skipped|–RecordSkipped', 'active|3Full ScriptNot started', '|4Edit & FinishNot started']);
     await page.click('[data-shoot-panel="2"] [data-shoot-previous]');
     assert.equal(await visiblePanel(), '1');
@@ -246,7 +250,7 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     assert.equal(await visiblePanel(), '3');
     // Skip on the last step only records it.
     await page.click('[data-shoot-panel="3"] [data-shoot-skip]');
-    await waitFor(() => state.saved.length === 3, 'last step skipped');
+    await waitFor(() => steps().length === 3, 'last step skipped');
     assert.equal(await visiblePanel(), '3');
 
     // Both copies of a scene's card carry its stored image; a new image is drawn into both.
