@@ -51,11 +51,12 @@ export function startBlueprintSetup(sourceType, videos) {
     .then(([products, formats]) => {
       setup.products = products && Array.isArray(products.products_services) ? products.products_services : [];
       setup.formats = formats && Array.isArray(formats.formats) ? formats.formats : [];
+      // A choice made while the lists were loading stands; the defaults fill only what is unset.
       const chosen = setup.products.find((item) => item && item.is_default) || setup.products[0];
-      setup.selectedProductId = chosen ? Number(chosen.id) : null;
+      if (setup.selectedProductId === null) setup.selectedProductId = chosen ? Number(chosen.id) : null;
       const recommended = recommendedFormatName(setup.videos).toLowerCase();
       const format = recommended ? setup.formats.find((item) => String(item.name ?? '').toLowerCase() === recommended) : null;
-      setup.selectedFormatId = format ? Number(format.id) : null;
+      if (setup.selectedFormatId === null) setup.selectedFormatId = format ? Number(format.id) : null;
       if (PageState.blueprintSetup === setup) rerender();
     })
     .catch((error) => {

@@ -49,6 +49,32 @@ async function openAt(handlers, route) {
   return session;
 }
 
+test('a product choice made while the setup lists load stands when they arrive', async () => {
+  let answer;
+  const products = new Promise((resolve) => { answer = resolve; });
+  const { page, context } = await openAt(account({
+    desktop_products: () => products,
+    desktop_formats: { formats: [{ id: 3, name: 'talking HEAD' }] },
+  }, []));
+  try {
+    await page.evaluate(() => {
+      const link = document.createElement('button');
+      link.setAttribute('data-work-tessary', 'v1');
+      document.getElementById('page').appendChild(link);
+      link.click();
+    });
+    await page.click('[data-tessary-blueprint]');
+    await page.waitForSelector('.bp-setup');
+    await page.click('[data-bp-product="none"]');
+    answer({ products_services: [{ id: 7, name: 'Mug', is_default: true }] });
+    await waitFor(() => page.locator('[data-bp-product="7"]').count().then((n) => n === 1), 'products listed');
+    assert.equal(await page.getAttribute('[data-bp-product="none"]', 'aria-pressed'), 'true');
+    assert.equal(await page.getAttribute('[data-bp-product="7"]', 'aria-pressed'), 'false');
+  } finally {
+    await context.close();
+  }
+});
+
 test('setup from a Tessary refuses what cannot start, shows the failure page, and retries with a new job', async () => {
   const blueprints = [];
   let jobs = 0;
