@@ -11,6 +11,7 @@ import { buildSceneWorkspace as workspaceModel } from './scene-workspace.js';
 import {
   activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection,
 } from './shared-scene.js';
+import { errorMessage } from './guide-header-actions.js';
 
 export const DEBOUNCE_MS = 1800;
 export const RETRY_MS = 800;
@@ -27,7 +28,6 @@ const TEXT = {
   changed: 'New recordings are saved and queued for the next update.',
 };
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const blueprintBody = (record) => asObject(record?.blueprint);
 
 /** The inputs a run prepares: the media plan (without the motion prompts), the script
@@ -140,7 +140,7 @@ export function createPreparationQueue({
       const now = preparationSignature(current.guide, current.blueprintRecord);
       if (outcome.error !== undefined) {
         target.processing_pending = true;
-        target.last_error = messageOf(outcome.error);
+        target.last_error = errorMessage(outcome.error);
         target.background_preparation = { status: 'failed', message: target.last_error, signature };
       } else if (now !== signature) {
         target.processing_pending = true;

@@ -9,10 +9,10 @@ import { renderAudioSection } from './capcut-audio-section.js';
 import { renderReadinessSection } from './capcut-readiness.js';
 import { badge, twoDigits } from './capcut-scene-parts.js';
 import { formatTimecode } from './timecode.js';
+import { listOf as list } from './guide-values.js';
 
 export const NO_MODE_TEXT = 'Regenerate this guide and choose Record Myself or Use AI for All Footage first.';
 
-const list = (value) => (Array.isArray(value) ? value : []);
 const disabled = (enabled) => (enabled ? '' : ' disabled');
 
 function nextButton(tab, label) {

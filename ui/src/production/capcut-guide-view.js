@@ -22,8 +22,8 @@ import { continueWithoutImages, isReferenceStepRunning, prepareCapcutReferenceIm
 import { uploadProductImages } from './product-image-upload.js';
 import { capcutButtons, capcutErrorText, capcutFootageMode, errorNextStep, firstCapcutTab, isRunningJob } from './capcut-view-state.js';
 import { asList } from './shared-scene.js';
+import { errorMessage } from './guide-header-actions.js';
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const TEXT_FILTER = { name: 'Text', extensions: ['txt'] };
 
 function ensureLocalState(guide) {
@@ -72,7 +72,7 @@ function resumeWork(guide, doc) {
   if (ready && !guide.scene_workspace?.active && !isReferenceStepRunning(guide)) {
     prepareCapcutReferenceImages(guide, statusLine(doc))
       .catch(async (error) => {
-        capcut.image_error = messageOf(error);
+        capcut.image_error = errorMessage(error);
         await saveProductionGuide(guide);
       })
       .catch((error) => console.error('CapCut reference image state not saved', error))
@@ -213,7 +213,7 @@ function wireView(root, guide, view, doc) {
         await work(button);
         if (hadError) await saveProductionGuide(guide);
       } catch (error) {
-        capcut.error = messageOf(error);
+        capcut.error = errorMessage(error);
         capcut.error_phase = id;
         await saveProductionGuide(guide).catch((failure) => console.error('CapCut error not saved', failure));
       }

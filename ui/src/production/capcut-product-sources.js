@@ -4,9 +4,9 @@
 // a logo, never an image whose analysis has not finished.
 
 import { sceneNeedsProductPhoto } from '../products/product-photo-rules.js';
+import { listOf as list } from './guide-values.js';
 
 const LIMIT = 4;
-const list = (value) => (Array.isArray(value) ? value : []);
 
 function usable(image) {
   if (!image || typeof image !== 'object' || !image.asset_uuid) return false;

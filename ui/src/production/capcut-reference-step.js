@@ -16,6 +16,7 @@ import { referenceImageJobs } from './prepare-images-jobs.js';
 import { chooseSceneProductSources } from './capcut-product-sources.js';
 import { capcutFootageMode } from './capcut-view-state.js';
 import { asList, asObject, scenePlan } from './shared-scene.js';
+import { errorMessage } from './guide-header-actions.js';
 
 const NO_FRAME = 'A creator reference frame could not be prepared. Select a clear recording before generating scenes containing you.';
 const NO_AVATAR = 'Avatar reference generation returned no image.';
@@ -24,7 +25,6 @@ const STILL_RUNNING = 'Reference images are still being prepared. Wait for this 
 // The running step per guide id; page memory only.
 export const referenceImageRuns = new Map();
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const key = (number) => String(number);
 
 export function isReferenceStepRunning(guide) {
@@ -143,7 +143,7 @@ async function runStep(guide, show) {
         ready.push(n);
       } catch (error) {
         references.scene_choices[n] = 'skip';
-        capcut.image_skips.push({ scene_number: scene.scene_number, reason: messageOf(error) });
+        capcut.image_skips.push({ scene_number: scene.scene_number, reason: errorMessage(error) });
       }
     }
     await saveProductionGuide(guide);
@@ -156,7 +156,7 @@ async function runStep(guide, show) {
       try {
         await generateSceneReferences(guide, record, ready, images, progress, referenceImageJobs);
       } catch (error) {
-        const text = messageOf(error);
+        const text = errorMessage(error);
         for (const n of ready) {
           if (hasCurrentImage(guide.references, n)) continue;
           guide.references.scene_choices[n] = 'skip';

@@ -6,10 +6,11 @@ import { escapeHtml, imageDataUrl } from '../escape.js';
 import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { formatMediaDuration, isGraphicAsset, isVideoAsset } from './finished-media.js';
 import { showModalError } from './media-modal.js';
+import { answerDataUrl } from './guide-values.js';
 
 const PREVIEW_WORKERS = 3;
 
-const dataUrlOf = (answer) => imageDataUrl(typeof answer === 'string' ? answer : answer?.data_url);
+const dataUrlOf = (answer) => imageDataUrl(answerDataUrl(answer));
 const assetOf = (answer) => (answer?.asset_uuid ? answer : answer?.asset ?? null);
 
 export function chooseFinishedMedia({ candidates = [], graphic = false, overlay, invoke, importExisting }, doc = globalThis.document) {

@@ -11,10 +11,9 @@ import { openImagePreparation } from './prepare-images.js';
 import { guidedPlanFor, showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
+import { messageOf } from './guide-values.js';
 
 export { showGuidePreparationStatus, finishGuideImagePreparation };
-
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 
 export function renderGuidePreparationPage(guide, title = 'Preparing Your Production Guide', doc = globalThis.document) {
   if (guidedPlanFor(guide)) {

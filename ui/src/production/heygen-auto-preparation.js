@@ -27,6 +27,7 @@ import {
   classifySceneCandidates, missingAvatarOptionCount, missingAvatarOptions, outdatedSceneImages,
   sequentialSceneCandidates, visualsRequested,
 } from './heygen-pass-rules.js';
+import { messageOf } from './guide-values.js';
 
 const REPAINT_MS = 200;
 const ANALYSIS_POLL_MS = 4000;
@@ -38,7 +39,6 @@ const FLOW_MAPS = ['stage_errors', 'failed_scenes', 'manual_source_scenes', 'blo
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const mapIn = (object, key) => {
   if (!isMap(object[key])) object[key] = {};
   return object[key];

@@ -18,13 +18,12 @@ import { collectProductSources } from './product-sources.js';
 import { sceneImagePrompt } from './reference-prompts.js';
 import { runImageOperation } from './image-operation.js';
 import { imageFrame, promptBox, wirePromptCopies } from './heygen-frames.js';
+import { listOf as list, messageOf } from './guide-values.js';
 
 const ZIP_FILTER = [{ name: 'ZIP archive', extensions: ['zip'] }];
 const JUMPS = [['avatar', 'Avatar'], ['voice', 'Voice Prompt'], ['prompt', 'HeyGen Prompt'], ['instructions', 'HeyGen Instructions'], ['scene-images', 'Scene Images'], ['all', 'Download All']];
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const list = (value) => (Array.isArray(value) ? value : []);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const twoDigits = (value) => String(value).padStart(2, '0');
 
 // The prompts with the attached-file map; product sources are listed without their data.

@@ -12,9 +12,9 @@ import { productImageCategoryLabel } from './product-image-categories.js';
 import { sceneSpeechLines } from './prepare-images-runs.js';
 import { masterVisualPrompt, sceneImagePrompt } from './reference-prompts.js';
 import { imageFrame, promptBox } from './heygen-frames.js';
+import { listOf as list } from './guide-values.js';
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const list = (value) => (Array.isArray(value) ? value : []);
 const text = (value) => (value === undefined || value === null ? '' : String(value));
 const oneDecimal = (value) => (Number(value) || 0).toFixed(1);
 const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});

@@ -34,6 +34,7 @@ import {
   resumeHeygenVisualPreparation, startGuideVisualPreparation,
 } from './heygen-auto-preparation.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
+import { listOf as list, messageOf } from './guide-values.js';
 
 export const TOO_MANY_CHARACTERS = 'This HeyGen workflow supports up to three character slots.';
 const NO_BLUEPRINT = 'The Blueprint for this guide is unavailable.';
@@ -42,8 +43,6 @@ const CHECK_ONE = 'Check at least one scene.';
 const SOURCE_LIMIT = 4;
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const list = (value) => (Array.isArray(value) ? value : []);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const mapIn = (object, key) => {
   if (!isMap(object[key])) object[key] = {};
   return object[key];

@@ -5,12 +5,11 @@
 import { validateSceneSources } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { isGeneratedScene } from './reference-prompts.js';
+import { listOf as list, messageOf } from './guide-values.js';
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const list = (value) => (Array.isArray(value) ? value : []);
 const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});
 const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 
 export const visualsRequested = (guide) => Boolean(guide?.workflow_ui?.visuals_requested);
 

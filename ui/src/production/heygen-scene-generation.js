@@ -13,12 +13,12 @@ import { productImagesForBlueprint } from './product-images.js';
 import { confirmSceneRegeneration } from './scene-regeneration.js';
 import { preparationController, quoteSceneImages } from './heygen-auto-preparation.js';
 import { visibleCharacterIds } from './heygen-pass-rules.js';
+import { messageOf } from './guide-values.js';
 
 const BATCH_RUNNING = 'Scene images are already being prepared. Wait for the current batch before replacing them.';
 const ENDED = ['Saved', 'Failed', 'Blocked'];
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const mapIn = (object, key) => {
   if (!isMap(object[key])) object[key] = {};
   return object[key];

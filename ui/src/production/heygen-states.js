@@ -3,9 +3,9 @@
 
 import { productImageRequirement } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
+import { listOf as list } from './guide-values.js';
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const list = (value) => (Array.isArray(value) ? value : []);
 const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});
 const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
 

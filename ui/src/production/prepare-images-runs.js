@@ -16,10 +16,10 @@ import { avatarCharacters, blueprintScenes, normalizeGuideReferences, sceneImage
 import { isGuideAudioReady } from './guide-audio.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { linkedAudio } from './shared-scene.js';
+import { messageOf } from './guide-values.js';
 
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const oneDecimal = (value) => (Number(value) || 0).toFixed(1);
 
 function mapIn(object, key) {

@@ -18,9 +18,9 @@ import { prepareImagesMarkup } from './prepare-images-markup.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { referenceImageJobs } from './prepare-images-jobs.js';
+import { messageOf } from './guide-values.js';
 
 const SOURCE_LIMIT = 4;
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 
 // HeyGen guides make these choices in their own view, which the router shows for them.

@@ -10,10 +10,10 @@ import { productPhotoToReferenceJpeg } from './product-photo.js';
 import { runReferenceImageJob } from './reference-image-jobs.js';
 import { blueprintScenes, sceneImagePrompt, sceneMethod, sharedBaseReferenceNote } from './reference-prompts.js';
 import { sceneReferenceKey, sceneVisibleCharacters } from './scene-reference-key.js';
+import { answerDataUrl } from './guide-values.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const twoDigits = (number) => String(number).padStart(2, '0');
-const dataUrlOf = (answer) => (typeof answer === 'string' ? answer : answer && answer.data_url);
 
 // A chosen image is one the generator can be given: an asset, a job output or a file.
 function chosenImage(entry) {
@@ -49,7 +49,7 @@ export async function sceneReferenceFromProductImage(guide, record, index, produ
   const ids = validateSceneSources(guide, record, number, images);
   const photo = images.find((image) => image && ids.includes(image.asset_uuid) && !isLogoImage(image));
   if (!photo) throw new Error(`Scene ${number}: select its authentic base image or upload a finished reference. This scene does not need AI generation.`);
-  const jpeg = await productPhotoToReferenceJpeg(dataUrlOf(await invoke('product_asset_data_url', { assetUuid: photo.asset_uuid })));
+  const jpeg = await productPhotoToReferenceJpeg(answerDataUrl(await invoke('product_asset_data_url', { assetUuid: photo.asset_uuid })));
   const b64 = String(jpeg).split(',')[1] || '';
   if (!b64) throw new Error('The selected base image could not be read.');
   const path = await invoke('save_production_guide_reference_image', {

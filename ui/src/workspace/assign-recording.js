@@ -6,11 +6,12 @@ import { openWorkspaceDialog } from './workspace-dialog.js';
 import { dataUrlToBlob } from './recorder.js';
 import { dialogLife } from './dialog-life.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
-import { playheadText, playRange, previewDataUrl, secondsField, unloadPlayer } from './audio-range.js';
+import { playheadText, playRange, secondsField, unloadPlayer } from './audio-range.js';
 import { sameScene, workspaceUnits } from './recording-brief.js';
 import { escapeHtml } from '../escape.js';
 import { isVoiceoverDelivery } from '../production/delivery.js';
 import { asList, assignRecordingRange } from '../production/shared-scene.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 const SPEECH_TYPES = [['voiceover', 'Voiceover'], ['camera', 'On-camera speech']];
 
@@ -64,7 +65,7 @@ export function openAssignRecording({ asset, model, hooks = {}, onChanged = () =
   function load() {
     if (!loading) {
       loading = (async () => {
-        const blob = dataUrlToBlob(previewDataUrl(await hooks.audioPreview(asset)));
+        const blob = dataUrlToBlob(answerDataUrl(await hooks.audioPreview(asset)));
         if (life.isClosed()) return;
         address = URL.createObjectURL(blob);
         player.src = address;

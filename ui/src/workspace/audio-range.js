@@ -30,12 +30,6 @@ export function unloadPlayer(player) {
   player.load();
 }
 
-/** The data URL of a preview answer: the text itself or its `data_url`. */
-export function previewDataUrl(answer) {
-  if (typeof answer === 'string') return answer;
-  return typeof answer?.data_url === 'string' ? answer.data_url : '';
-}
-
 /** A seconds field as a number; a blank or unreadable field is not a number at all (not 0). */
 export function secondsField(input) {
   const text = String(input.value ?? '').trim();

@@ -5,10 +5,11 @@ import { openWorkspaceDialog } from './workspace-dialog.js';
 import { dataUrlToBlob } from './recorder.js';
 import { dialogLife } from './dialog-life.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
-import { playheadText, playRange, previewDataUrl, secondsField, unloadPlayer } from './audio-range.js';
+import { playheadText, playRange, secondsField, unloadPlayer } from './audio-range.js';
 import { isOnCamera, sameScene, workspaceUnits } from './recording-brief.js';
 import { escapeHtml } from '../escape.js';
 import { asObject, assignRecordingRange, speechSelection } from '../production/shared-scene.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 const present = (value) => value !== undefined && value !== null && value !== '';
 
@@ -85,7 +86,7 @@ export function openSceneAudioTiming({ scene, model, hooks = {}, onChanged = () 
     const status = $('[data-aw-status]');
     status.textContent = 'Loading saved recording…';
     try {
-      const blob = dataUrlToBlob(previewDataUrl(await hooks.audioPreview(source.asset)));
+      const blob = dataUrlToBlob(answerDataUrl(await hooks.audioPreview(source.asset)));
       // A later choice, or closing, makes this answer stale.
       if (mine !== request) return;
       address = URL.createObjectURL(blob);

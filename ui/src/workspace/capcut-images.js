@@ -3,6 +3,7 @@
 // picture through a small page-wide cache, so a redraw of the same scenes asks nothing again.
 
 import { invoke } from '../native.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 export const IMAGE_WORKERS = 4;
 export const IMAGE_CACHE_LIMIT = 120;
@@ -10,8 +11,6 @@ const UNAVAILABLE = 'Preview unavailable';
 
 // One request per picture key, oldest first (a Map keeps insertion order).
 export const imageDataCache = new Map();
-
-const dataUrlOf = (answer) => (typeof answer === 'string' ? answer : answer?.data_url);
 
 function imageKey(image) {
   const asset = image.getAttribute('data-cc-thumbnail');
@@ -23,7 +22,7 @@ function imageKey(image) {
 }
 
 async function localImage(path) {
-  const url = dataUrlOf(await invoke('local_image_data_url', { path }));
+  const url = answerDataUrl(await invoke('local_image_data_url', { path }));
   if (!url) throw new Error(UNAVAILABLE);
   return url;
 }
@@ -31,7 +30,7 @@ async function localImage(path) {
 async function request(asset, time, path) {
   if (!asset) return localImage(path);
   try {
-    const url = dataUrlOf(await invoke('capcut_scene_thumbnail', { assetUuid: asset, sourceTime: time }));
+    const url = answerDataUrl(await invoke('capcut_scene_thumbnail', { assetUuid: asset, sourceTime: time }));
     if (!url) throw new Error(UNAVAILABLE);
     return url;
   } catch (error) {

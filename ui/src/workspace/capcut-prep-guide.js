@@ -7,13 +7,13 @@ import { PageState, capcutPollers, preparingGuides } from '../state.js';
 import { invoke, listen } from '../native.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 export const POLL_INTERVAL_MS = 2000;
 const ALREADY_PREPARING = 'This project is already being prepared locally.';
 const PREPARING_TEXT = 'Preparing footage locally…';
 const PROGRESS_EVENT = 'capcut-local-progress';
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const guideId = (guide) => guide?.production_guide_id;
 
 function capcutOf(guide) {
@@ -43,7 +43,7 @@ async function referenceStep(guide, view) {
   try {
     await view.referenceImages(guide);
   } catch (error) {
-    capcut.image_error = messageOf(error);
+    capcut.image_error = errorMessage(error);
     await saveProductionGuide(guide);
   }
 }
@@ -64,7 +64,7 @@ async function followStep(guide, view) {
     if (capcut.job?.status === 'completed') await referenceStep(guide, view);
   } catch (error) {
     capcutPollers.delete(id);
-    capcut.error = messageOf(error);
+    capcut.error = errorMessage(error);
     try {
       await saveProductionGuide(guide);
     } catch {

@@ -7,10 +7,9 @@ import { saveProductionGuide } from '../production/guide-record.js';
 import { ensureOriginalReferences } from '../production/original-clips.js';
 import { activeSceneAssets, asObject, fillMissingSpeech } from '../production/shared-scene.js';
 import { recordWorkspaceJob, recordedWorkspaceJob } from './capcut-prep-workspace.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 const NOT_COMPLETE = 'Preparation is not complete. Check its status before sending.';
-
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 function setEnabled(button, enabled) {
   if (button) button.disabled = !enabled;
@@ -50,7 +49,7 @@ export async function sendFromWorkspace(guide, blueprintRecord, {
     }
     return true;
   } catch (error) {
-    status(messageOf(error));
+    status(errorMessage(error));
     setEnabled(button, true);
     return false;
   }
@@ -72,7 +71,7 @@ export async function checkSavedPreparation(guide, { button = null, status = () 
     rerender();
     return true;
   } catch (error) {
-    status(messageOf(error));
+    status(errorMessage(error));
     setEnabled(button, true);
     return false;
   }

@@ -11,6 +11,7 @@ import { preparationSignature } from '../production/background-queue.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { asList, asObject, fillMissingSpeech } from '../production/shared-scene.js';
 import { unfinishedJobText } from './capcut-prep-status.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 export const STATUS_INTERVAL_MS = 2000;
 export const STATUS_LIMIT = 90;
@@ -29,7 +30,6 @@ const TEXT = {
   prepared: 'Local clips prepared. Audio and visuals are arranged in scene order.',
 };
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 /** The job the workspace records for a guide: `capcut.job` of a CapCut guide, else `local_media_job`. */
@@ -94,7 +94,7 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
     try {
       quote = await invoke('capcut_prep_request', request);
     } catch (error) {
-      throw new Error(TEXT.quoteFailed + messageOf(error));
+      throw new Error(TEXT.quoteFailed + errorMessage(error));
     }
     if (!unchanged()) return await stop(TEXT.changedBeforeStart);
 

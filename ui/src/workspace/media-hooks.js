@@ -9,6 +9,7 @@ import { openMediaModal } from '../production/media-modal.js';
 import { playModalAudio } from '../production/modal-audio.js';
 import { recordedWorkspaceJob as recordedJob } from './capcut-prep-workspace.js';
 import { recordingMediaFunctions } from './recording-media.js';
+import { isObject } from '../production/guide-values.js';
 
 const SAFE_NAME = /^[A-Za-z0-9_.-]+$/;
 const VIDEO_EXTENSIONS = ['mp4', 'mov', 'm4v', 'webm', 'mkv'];
@@ -16,7 +17,6 @@ const AUDIO_EXTENSIONS = ['mp3', 'wav', 'm4a', 'aac', 'ogg', 'flac'];
 const IMAGE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'webp'];
 const NOT_PREPARED = 'Prepare the scene before opening its media.';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const slashes = (path) => String(path).replace(/\\/g, '/');
 const fileNameOf = (path) => slashes(path).split('/').filter(Boolean).at(-1) ?? '';
 const single = (answer) => (Array.isArray(answer) ? answer[0] ?? null : answer);

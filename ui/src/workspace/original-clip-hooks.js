@@ -5,8 +5,8 @@
 import { invoke, saveFileDialog } from '../native.js';
 import { exampleRuns } from '../state.js';
 import { originalClipFilename, prepareOriginalClip, prepareOriginalClips } from '../production/original-clips.js';
+import { isObject } from '../production/guide-values.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const mapIn = (workspace, key) => (isObject(workspace[key]) ? workspace[key] : (workspace[key] = {}));
 
 /** The clip services of the original-clip preparation, shared with the package export. */

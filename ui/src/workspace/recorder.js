@@ -7,6 +7,7 @@
 import { escapeHtml } from '../escape.js';
 import { mountTeleprompter } from '../production/teleprompter.js';
 import { openWorkspaceDialog } from './workspace-dialog.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 const MAX_KEPT_BYTES = 48 * 1024 * 1024;
 const MAX_SECONDS = 300;
@@ -81,8 +82,6 @@ const clockText = (seconds) => {
   const whole = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
   return `${Math.floor(whole / 60)}:${twoDigits(whole % 60)}`;
 };
-
-const previewDataUrl = (answer) => (answer && typeof answer === 'object' ? answer.data_url : answer);
 
 function stopTracks(stream) {
   for (const track of stream?.getTracks?.() ?? []) {
@@ -559,7 +558,7 @@ export function openInAppRecorder(options = {}) {
       }
       if (typeof audioPreview !== 'function') throw new Error('The local audio preview is unavailable. Restart the updated desktop app.');
       if (!checkedAudio) {
-        const audioBlob = dataUrlToBlob(previewDataUrl(await audioPreview(asset)));
+        const audioBlob = dataUrlToBlob(answerDataUrl(await audioPreview(asset)));
         checkOpen();
         const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
         if (typeof Context !== 'function') throw new Error('Audio validation is unavailable on this device.');
@@ -578,7 +577,7 @@ export function openInAppRecorder(options = {}) {
       if (video) {
         source = take;
         if (typeof videoPreview === 'function') {
-          source = dataUrlToBlob(previewDataUrl(await videoPreview(asset)));
+          source = dataUrlToBlob(answerDataUrl(await videoPreview(asset)));
           checkOpen();
         }
       }

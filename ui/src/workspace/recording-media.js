@@ -2,6 +2,7 @@
 // through `capcut_save_recorded_media` and played back from the local media commands.
 
 import { invoke as nativeInvoke } from '../native.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 export const MAX_SAVED_TAKE_BYTES = 50 * 1024 * 1024;
 const SLICE_BYTES = 32768;
@@ -15,8 +16,6 @@ export function bytesToBase64(bytes) {
   }
   return btoa(binary);
 }
-
-const dataUrlOf = (answer) => (answer && typeof answer === 'object' ? answer.data_url : answer);
 
 export function recordingMediaFunctions(invoke = nativeInvoke) {
   return {
@@ -35,11 +34,11 @@ export function recordingMediaFunctions(invoke = nativeInvoke) {
     // The recorder's variant: a video take's sound comes from its audio preview, a voice take
     // (saved as WAV) plays as it is.
     async audioPreview(asset) {
-      if (asset?.has_video) return dataUrlOf(await invoke('capcut_audio_preview', { assetUuid: asset.asset_uuid }));
-      return dataUrlOf(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
+      if (asset?.has_video) return answerDataUrl(await invoke('capcut_audio_preview', { assetUuid: asset.asset_uuid }));
+      return answerDataUrl(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
     },
     async videoPreview(asset) {
-      return dataUrlOf(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
+      return answerDataUrl(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
     },
   };
 }

@@ -2,15 +2,16 @@
 
 import { openWorkspaceDialog } from './workspace-dialog.js';
 import { dialogLife } from './dialog-life.js';
-import { playRange, previewDataUrl, unloadPlayer } from './audio-range.js';
+import { playRange, unloadPlayer } from './audio-range.js';
 import { escapeHtml } from '../escape.js';
 import { dataUrlBlob } from '../production/modal-audio.js';
+import { answerDataUrl } from '../production/guide-values.js';
 
 const present = (value) => value !== undefined && value !== null && value !== '';
 
 export async function playSavedSpeech(asset, { audioPreview, start = null, end = null } = {}, doc = globalThis.document) {
   if (!asset || asset.has_audio !== true) throw new Error('This scene has no saved speech recording.');
-  const blob = dataUrlBlob(previewDataUrl(await audioPreview(asset)));
+  const blob = dataUrlBlob(answerDataUrl(await audioPreview(asset)));
   if (!blob) throw new Error('The local audio preview was invalid. Your recording is still saved.');
   const address = URL.createObjectURL(blob);
   const ranged = present(start);

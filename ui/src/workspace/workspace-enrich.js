@@ -13,11 +13,11 @@ import { originalClipFilename } from '../production/original-clips.js';
 import { sceneImagePrompt, sharedBaseReferenceNote } from '../production/reference-prompts.js';
 import { sceneReferenceKey } from '../production/scene-reference-key.js';
 import { sceneReferenceName } from '../production/scene-reference.js';
+import { isObject } from '../production/guide-values.js';
 
 export const INTERRUPTED_REFERENCES = 'Reference preparation was interrupted. Use Prepare missing b-roll references to resume saved jobs.';
 const DEFAULT_NEED = 'A clear real product photo or screenshot showing the detail used in this scene.';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const objectOr = (value) => (isObject(value) ? value : {});
 const listOf = (value) => (Array.isArray(value) ? value : []);
 const filled = (value) => typeof value === 'string' ? value.trim() !== '' : value !== undefined && value !== null;

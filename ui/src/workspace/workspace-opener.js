@@ -30,6 +30,7 @@ import { showMatchedProducts } from './product-blocks.js';
 import { enrichWorkspaceModel, resetInterruptedWork } from './workspace-enrich.js';
 import { refreshGuideView } from './workspace-refresh.js';
 import { referenceHooks } from './workspace-references.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 const ROOTS = { capcut: '.capcut-workspace', heygen: '.kv-guide-workspace', self_shoot: '.shoot-guide-v2' };
 const STATUS_LINES = { capcut: '#capcut-status', heygen: '#guide-prep-status', self_shoot: '#guide-action-status' };
@@ -54,8 +55,6 @@ const SELECTORS = {
 // The page mounted last for each guide: work that ends later repaints and resumes through it.
 const mountedPages = new Map();
 let preparationQueue = null;
-
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 /** The mounted page of a guide, while it is in the document. */
 export function mountedPage(id) {
@@ -98,7 +97,7 @@ export function openSceneWorkspaceWith(deps, guide, record, kind, doc = globalTh
     resetInterruptedWork(guide.scene_workspace, workspaceGenerations.has(id));
   } catch (error) {
     // Without speech units there is no workspace to show; the guide itself stays usable.
-    showInStatusLine(root, kind, messageOf(error));
+    showInStatusLine(root, kind, errorMessage(error));
     return null;
   }
 

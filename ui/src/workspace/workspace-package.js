@@ -13,11 +13,11 @@ import { preparedMediaFiles } from '../production/prepared-media.js';
 import { collectProductSources } from '../production/product-sources.js';
 import { activeSceneAssets, asList, asObject } from '../production/shared-scene.js';
 import { recordedWorkspaceJob } from './capcut-prep-workspace.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'webp'];
 const MISSING_SCENE_IMAGE = 'A saved scene image could not be loaded. Reopen the Production Guide and try again before downloading.';
 
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const padded = (number, width) => String(number).padStart(width, '0');
 
 function extensionOf(path) {
@@ -154,7 +154,7 @@ export async function downloadWorkspacePackage({
     show(text);
     return answer;
   } catch (error) {
-    show(`Could not save guide: ${messageOf(error)}`);
+    show(`Could not save guide: ${errorMessage(error)}`);
     return null;
   } finally {
     if (button) button.disabled = false;

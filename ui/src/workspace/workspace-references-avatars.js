@@ -10,13 +10,13 @@ import { normalizeGuideReferences } from '../production/guide-references.js';
 import { referenceImageJobs } from '../production/prepare-images-jobs.js';
 import { generateCastAvatarOptions } from '../production/prepare-images-runs.js';
 import { openProductionMediaBrowser, uploadReferenceImage } from '../production/production-media.js';
+import { isObject } from '../production/guide-values.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 export const AVATAR_HELP_URL = 'https://www.capcut.com/resource/how-to-create-an-avatar';
 const GENERATE_QUESTION = 'Generate 2 avatar image options? Image-generation credits apply. This creates reference images; the talking avatar and voice are created in CapCut.';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const mapIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 const avatarOf = (ctx, character) => (ctx.model().avatars ?? []).find((avatar) => avatar.id === String(character)) ?? null;
 
@@ -86,6 +86,6 @@ export async function avatarHelp(ctx) {
   try {
     await invoke('open_external_url', { url: AVATAR_HELP_URL });
   } catch (error) {
-    ctx.status(messageOf(error));
+    ctx.status(errorMessage(error));
   }
 }

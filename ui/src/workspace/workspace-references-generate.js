@@ -17,11 +17,11 @@ import { generateSceneReferences } from '../production/prepare-images-runs.js';
 import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { fillMissingSpeech, visualSelection } from '../production/shared-scene.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
+import { isObject } from '../production/guide-values.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const mapIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
 const listOf = (value) => (Array.isArray(value) ? value : []);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 function blueprintNumbers(record) {
   return listOf(record?.blueprint?.scenes).filter(isObject).map((scene) => Number(scene.scene_number));
@@ -66,7 +66,7 @@ function settleAvatarModes(guide, record) {
 }
 
 function waitingMessage(n, error) {
-  const text = messageOf(error);
+  const text = errorMessage(error);
   if (/analysis is still running/i.test(text)) return `Scene ${n}: Product image analysis is running. Wait a moment, then retry.`;
   if (/select the avatar/i.test(text)) return `Scene ${n}: choose the missing avatar image in Avatar, then retry.`;
   if (/unavailable/i.test(text)) return `Scene ${n}: the selected source is unavailable. Choose a replacement product image.`;
@@ -206,14 +206,14 @@ export async function generateReferences(ctx, numbers, replace = false, { automa
       if (liveGuides.get(id) === guide) liveGuides.delete(id);
       Promise.resolve()
         .then(() => ctx.resume())
-        .catch((error) => ctx.status(`Product image saved. Automatic reference generation could not finish: ${messageOf(error)}`));
+        .catch((error) => ctx.status(`Product image saved. Automatic reference generation could not finish: ${errorMessage(error)}`));
     });
     return true;
   } catch (error) {
     const state = workspace.reference_generation;
     state.running = false;
     state.checking = false;
-    state.error = messageOf(error);
+    state.error = errorMessage(error);
     throw error;
   } finally {
     if (workspaceGenerations.get(id) === placeholder) workspaceGenerations.delete(id);
@@ -261,7 +261,7 @@ async function runGeneration(ctx, ready, replace, images, state, { selections, b
         }
         guide.local_media_job = null;
       } catch (error) {
-        const text = `Graphic saved. Use Add to timeline to retry. ${messageOf(error)}`;
+        const text = `Graphic saved. Use Add to timeline to retry. ${errorMessage(error)}`;
         await applyGuideChangeInOrder(guide, (item) => { mapIn(item.references, 'scene_errors')[n] = text; });
         state.error = text;
       }
@@ -271,7 +271,7 @@ async function runGeneration(ctx, ready, replace, images, state, { selections, b
     ctx.queuePreparation();
   } catch (error) {
     failure = error;
-    state.error = messageOf(error);
+    state.error = errorMessage(error);
     if (replace) {
       // Scenes whose image did not change keep the freshness they had before.
       for (const n of ready) {
@@ -317,7 +317,7 @@ export async function startBackgroundImages(ctx) {
   try {
     await generateReferences(ctx, numbers, false, { automatic: true });
   } catch (error) {
-    mapIn(workspace, 'reference_generation').error = messageOf(error);
+    mapIn(workspace, 'reference_generation').error = errorMessage(error);
     await ctx.save();
     ctx.repaint();
   }

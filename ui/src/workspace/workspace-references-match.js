@@ -10,6 +10,7 @@ import { runProductImageSuggestions } from '../products/suggestion-run.js';
 import { applyGuideChangeInOrder } from '../production/guide-record.js';
 import { productImagesForBlueprint } from '../production/product-images.js';
 import { setSceneProducts } from '../production/scene-products.js';
+import { isObject } from '../production/guide-values.js';
 
 export const REJECTION = /(?:wrong product|different (?:model|variant)|not (?:the )?same product|conflicting (?:product|identity)|not suitable|unsuitable|(?:cannot confirm|not verified|uncertain).{0,45}(?:identity|model|variant|same product|product match))/i;
 export const SAME_PICTURE_SCORE = 0.65;
@@ -18,7 +19,6 @@ export const CLEAR_LEAD = 0.15;
 // Scores are decimals: 0.95 - 0.80 comes out a hair under 0.15 in binary.
 const EPSILON = 1e-9;
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const listOf = (value) => (Array.isArray(value) ? value : []);
 const chosenFor = (guide, n) => listOf(guide.references?.scene_asset_uuids?.[n] ?? guide.references?.scene_asset_uuids?.[String(n)]);
 

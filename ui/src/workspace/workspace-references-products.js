@@ -13,11 +13,11 @@ import { selectSceneSources } from '../production/scene-sources.js';
 import { setSceneProducts } from '../production/scene-products.js';
 import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { generateReferences } from './workspace-references-generate.js';
+import { isObject } from '../production/guide-values.js';
+import { errorMessage } from '../production/guide-header-actions.js';
 
 const SERVICE_WORDS = /service|screen|ui|software/i;
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const listOf = (value) => (Array.isArray(value) ? value : []);
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const chosenFor = (guide, n) => listOf(guide.references?.scene_asset_uuids?.[n] ?? guide.references?.scene_asset_uuids?.[String(n)]);
 const hasSceneImage = (guide, n) => listOf(guide.references?.scene_images).some((image) => isObject(image) && image.path && Number(image.scene_number) === Number(n));
 
@@ -70,7 +70,7 @@ export async function resumeProductReferences(ctx) {
 
 export function productReference(ctx, n) {
   return selectSceneSources(ctx.guide, ctx.record, n, null, () => {
-    afterProductChosen(ctx, n).catch((error) => ctx.status(messageOf(error)));
+    afterProductChosen(ctx, n).catch((error) => ctx.status(errorMessage(error)));
   });
 }
 
@@ -111,7 +111,7 @@ async function pageCandidates(product, role) {
     return listOf(answer?.draft?.images).filter((image) => isObject(image) && !isLogoImage(image) && image.logo_only !== true)
       .map((image) => ({ ...image, page: true, source: product.website_url, asset_type: role || image.role || 'product_image' }));
   } catch (error) {
-    throw new Error(`Could not find a product image on the supplied URL. Upload the required image. ${messageOf(error)}`);
+    throw new Error(`Could not find a product image on the supplied URL. Upload the required image. ${errorMessage(error)}`);
   }
 }
 

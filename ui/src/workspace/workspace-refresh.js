@@ -4,8 +4,7 @@
 
 import { PageState } from '../state.js';
 import { renderCurrentRoute } from '../navigation.js';
-
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+import { isObject } from '../production/guide-values.js';
 
 export function onGuideView(guide, state = PageState) {
   return state.route === 'production_guide_view' && String(state.productionGuideId) === String(guide?.production_guide_id);
