@@ -9,8 +9,8 @@ const RULE = '='.repeat(64);
 const NO_REFERENCE = 'No reference supplied; follow this scene’s instructions';
 const DEFAULT_MUSIC = 'Add appropriate licensed music and sound effects as directed by the scene plan.';
 
-const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const objectOr = (value) => (isMap(value) ? value : {});
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const objectOr = (value) => (isObject(value) ? value : {});
 const filled = (value) => value !== undefined && value !== null && String(value) !== '';
 const textOr = (...values) => String(values.find(filled) ?? '');
 
@@ -55,7 +55,7 @@ export function capcutInstructionsText(guide) {
   const record = objectOr(guide);
   const body = objectOr(record.guide);
   const result = objectOr(objectOr(objectOr(record.capcut).job).result);
-  const scenes = (Array.isArray(result.scenes) ? result.scenes : []).filter((scene) => isMap(scene) && filled(scene.placeholder));
+  const scenes = (Array.isArray(result.scenes) ? result.scenes : []).filter((scene) => isObject(scene) && filled(scene.placeholder));
   const lines = [
     'CapCut Production Instructions',
     textOr(record.blueprint_title),

@@ -3,8 +3,8 @@
 
 const RUNNING = new Set(['queued', 'processing', 'prepared', 'settlement_pending', 'refund_pending']);
 const MODES = ['record_myself', 'all_ai'];
-const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const objectOr = (value) => (isMap(value) ? value : {});
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const objectOr = (value) => (isObject(value) ? value : {});
 
 /** "record_myself", "all_ai", or "" when the guide was made without a footage choice. */
 export function capcutFootageMode(guide) {

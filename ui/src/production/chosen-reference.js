@@ -9,19 +9,19 @@ import { isCreateGuideFlow } from './guide-flow.js';
 import { markIdentityChange } from './guide-references.js';
 import { rememberPreviousReference } from './reference-entries.js';
 
-const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const mapOf = (references, key) => {
-  if (!isMap(references[key])) references[key] = {};
+  if (!isObject(references[key])) references[key] = {};
   return references[key];
 };
 
 export async function applyChosenReference(guide, record, kind, entry, characterId, sceneNumber, hooks = {}) {
   await applyGuideChangeInOrder(guide, (item) => {
-    if (!isMap(item.references)) item.references = {};
+    if (!isObject(item.references)) item.references = {};
     const references = item.references;
     if (kind === 'avatar') {
       const cast = mapOf(references, 'cast_avatars');
-      const character = isMap(cast[characterId]) ? cast[characterId] : (cast[characterId] = { candidates: [] });
+      const character = isObject(cast[characterId]) ? cast[characterId] : (cast[characterId] = { candidates: [] });
       rememberPreviousReference(item, 'avatar', character.selected);
       markIdentityChange(item, record, characterId, entry);
       character.mode = 'kelvaro_avatar';
@@ -39,8 +39,8 @@ export async function applyChosenReference(guide, record, kind, entry, character
       references.scene_images = images.filter((image) => !(image && String(image.scene_number) === key))
         .concat([{ ...entry, scene_number: Number(sceneNumber) }]);
       mapOf(references, 'scene_choices')[key] = 'upload';
-      if (isMap(references.scene_errors)) delete references.scene_errors[key];
-      if (isMap(references.scene_stale)) delete references.scene_stale[key];
+      if (isObject(references.scene_errors)) delete references.scene_errors[key];
+      if (isObject(references.scene_stale)) delete references.scene_stale[key];
     }
   });
   if (isCreateGuideFlow(guide) && hooks.refreshAutoPreparation) hooks.refreshAutoPreparation(guide, record);

@@ -4,7 +4,7 @@
 
 import { guidePresenterMode, selectedPresenterReference } from './guide-lookups.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
 const empty = (value) => value === undefined || value === null || value === '';
 
@@ -19,10 +19,10 @@ export function sceneKey(scene, index) {
 }
 
 export function avatarCharacters(guide, record) {
-  const blueprint = isMap(record?.blueprint) ? record.blueprint : {};
+  const blueprint = isObject(record?.blueprint) ? record.blueprint : {};
   const cast = list(blueprint.cast).filter((member) => member && member.presence_type === 'visible_person' && member.avatar_required === true);
   if (cast.length > 0) return cast;
-  const plan = isMap(blueprint.avatar_plan) ? blueprint.avatar_plan : {};
+  const plan = isObject(blueprint.avatar_plan) ? blueprint.avatar_plan : {};
   if (!plan.used) return [];
   return [{
     character_id: 'presenter',
@@ -43,7 +43,7 @@ const hasSceneImage = (references, key) => sceneImagesOf(references, key).some((
 function normalizeCharacter(references, guide, character, onlyCharacter) {
   const id = String(character.character_id);
   const preference = guidePresenterMode(guide);
-  if (!isMap(references.cast_avatars[id])) references.cast_avatars[id] = { mode: preference, candidates: [], selected: null };
+  if (!isObject(references.cast_avatars[id])) references.cast_avatars[id] = { mode: preference, candidates: [], selected: null };
   const entry = references.cast_avatars[id];
   if (empty(entry.mode)) entry.mode = preference;
   if (entry.mode === 'no_avatar' || entry.mode === 'creator') entry.mode = 'self';
@@ -64,15 +64,15 @@ function normalizeCharacter(references, guide, character, onlyCharacter) {
 }
 
 export function normalizeGuideReferences(guide, record) {
-  if (!isMap(guide.references)) guide.references = {};
+  if (!isObject(guide.references)) guide.references = {};
   const references = guide.references;
   for (const key of ['cast_avatars', 'scene_choices', 'scene_asset_uuids', 'scene_errors', 'scene_stale']) {
-    if (!isMap(references[key])) references[key] = {};
+    if (!isObject(references[key])) references[key] = {};
   }
   references.scene_images = list(references.scene_images);
   const characters = avatarCharacters(guide, record);
   for (const character of characters) normalizeCharacter(references, guide, character, characters.length === 1);
-  const preferences = isMap(guide.visual_preferences) ? guide.visual_preferences : {};
+  const preferences = isObject(guide.visual_preferences) ? guide.visual_preferences : {};
   if (empty(references.master_choice)) {
     if (references.master_visual && references.master_visual.path) references.master_choice = 'reuse';
     else references.master_choice = preferences.master_visual ? 'generate' : 'skip';
@@ -95,11 +95,11 @@ export function normalizeGuideReferences(guide, record) {
 // Scene images that show the character were made with its earlier identity. The caller sets
 // the new selection.
 export function markIdentityChange(guide, record, characterId, identity) {
-  const references = isMap(guide?.references) ? guide.references : null;
-  const current = references && isMap(references.cast_avatars) ? references.cast_avatars[characterId]?.selected : null;
+  const references = isObject(guide?.references) ? guide.references : null;
+  const current = references && isObject(references.cast_avatars) ? references.cast_avatars[characterId]?.selected : null;
   if (!current || !current.path || current.path === identity?.path) return;
-  if (!isMap(references.scene_stale)) references.scene_stale = {};
-  if (!isMap(references.scene_errors)) references.scene_errors = {};
+  if (!isObject(references.scene_stale)) references.scene_stale = {};
+  if (!isObject(references.scene_errors)) references.scene_errors = {};
   blueprintScenes(record).forEach((scene, index) => {
     const key = sceneKey(scene, index);
     if (!list(scene.visible_character_ids).map(String).includes(String(characterId))) return;
@@ -110,8 +110,8 @@ export function markIdentityChange(guide, record, characterId, identity) {
 }
 
 export function guideImageBlockers(guide, record) {
-  const references = isMap(guide?.references) ? guide.references : {};
-  const avatars = isMap(references.cast_avatars) ? references.cast_avatars : {};
+  const references = isObject(guide?.references) ? guide.references : {};
+  const avatars = isObject(references.cast_avatars) ? references.cast_avatars : {};
   const blockers = [];
   for (const character of avatarCharacters(guide, record)) {
     const id = String(character.character_id);
@@ -123,8 +123,8 @@ export function guideImageBlockers(guide, record) {
   if (references.master_choice !== 'skip' && !references.master_visual?.path) {
     blockers.push('Generate, upload or reuse the Master Visual, or skip it.');
   }
-  const choices = isMap(references.scene_choices) ? references.scene_choices : {};
-  const stale = isMap(references.scene_stale) ? references.scene_stale : {};
+  const choices = isObject(references.scene_choices) ? references.scene_choices : {};
+  const stale = isObject(references.scene_stale) ? references.scene_stale : {};
   blueprintScenes(record).forEach((scene, index) => {
     const key = sceneKey(scene, index);
     const choice = choices[key];

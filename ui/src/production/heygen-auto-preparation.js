@@ -27,7 +27,7 @@ import {
   classifySceneCandidates, missingAvatarOptionCount, missingAvatarOptions, outdatedSceneImages,
   sequentialSceneCandidates, visualsRequested,
 } from './heygen-pass-rules.js';
-import { messageOf } from './guide-values.js';
+import { messageOf, objectIn, isObject } from './guide-values.js';
 
 const REPAINT_MS = 200;
 const ANALYSIS_POLL_MS = 4000;
@@ -37,12 +37,7 @@ const LEFT_GUIDE = 'Visual options are saved. Reopen this guide and resume prepa
 const CHOOSE_AVATAR = 'Choose your avatar, then use Resume visual preparation. Your generated options and Master Visual are saved.';
 const FLOW_MAPS = ['stage_errors', 'failed_scenes', 'manual_source_scenes', 'blocked_scenes'];
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
-const mapIn = (object, key) => {
-  if (!isMap(object[key])) object[key] = {};
-  return object[key];
-};
+const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 export function isOnGuide(guide) {
   return PageState.route === 'production_guide_view' && PageState.productionGuideId === guide.production_guide_id;
@@ -134,7 +129,7 @@ export async function resumeHeygenVisualPreparation(guide, record = blueprintOfG
     const images = await productImagesForBlueprint(record).catch(() => []);
     const { ready, blocked } = sequentialSceneCandidates(guide, record, images);
     if (Object.keys(blocked).length > 0) {
-      await applyGuideChangeInOrder(guide, (item) => Object.assign(mapIn(item.references, 'scene_errors'), blocked));
+      await applyGuideChangeInOrder(guide, (item) => Object.assign(objectIn(item.references, 'scene_errors'), blocked));
     }
     if (ready.length > 0) {
       await quoteSceneImages(ready.length);
@@ -189,7 +184,7 @@ export function preparationController(guide) {
 }
 
 function pumpAllowed(guide, record) {
-  return guide.platform_key === 'heygen' && isCreateGuideFlow(guide) && !isMap(guide.scene_workspace)
+  return guide.platform_key === 'heygen' && isCreateGuideFlow(guide) && !isObject(guide.scene_workspace)
     && Boolean(record) && visualsRequested(guide) && isGuideAudioReady(guide, record);
 }
 
@@ -198,9 +193,9 @@ async function initialise(controller) {
   await loadGuideMediaState(guide);
   normalizeGuideReferences(guide, record);
   await applyGuideChangeInOrder(guide, (item) => {
-    const stored = isMap(item.references.create_guide_flow) ? item.references.create_guide_flow : {};
+    const stored = isObject(item.references.create_guide_flow) ? item.references.create_guide_flow : {};
     const flow = { entry_point: 'create_production_guide', version: 1, initialized: true, ...stored };
-    for (const key of FLOW_MAPS) if (!isMap(flow[key])) flow[key] = {};
+    for (const key of FLOW_MAPS) if (!isObject(flow[key])) flow[key] = {};
     if (!stored.initialized) item.references.checked_scenes = blueprintScenes(record).map((scene, index) => Number(sceneKey(scene, index)));
     flow.initialized = true;
     item.references.create_guide_flow = flow;
@@ -250,7 +245,7 @@ export function pumpGuideVisualPreparation(guide, record = blueprintOfGuide(guid
     shared._productReviewInventory = null;
   }
   if (retry) {
-    const flow = mapIn(shared.references, 'create_guide_flow');
+    const flow = objectIn(shared.references, 'create_guide_flow');
     flow.stage_errors = {};
     flow.failed_scenes = {};
   }
@@ -275,17 +270,17 @@ export function pumpGuideVisualPreparation(guide, record = blueprintOfGuide(guid
 
 function runStage(controller, name, work) {
   const { guide } = controller;
-  if (!isMap(guide._autoStages)) guide._autoStages = {};
+  if (!isObject(guide._autoStages)) guide._autoStages = {};
   guide._autoStages[name] = true;
   const task = (async () => {
     try {
       await work();
     } catch (error) {
-      await applyGuideChangeInOrder(guide, (item) => { mapIn(mapIn(item.references, 'create_guide_flow'), 'stage_errors')[name] = messageOf(error); }).catch(() => {});
+      await applyGuideChangeInOrder(guide, (item) => { objectIn(objectIn(item.references, 'create_guide_flow'), 'stage_errors')[name] = messageOf(error); }).catch(() => {});
     }
   })().finally(() => {
     controller.tasks.delete(name);
-    if (isMap(guide._autoStages)) delete guide._autoStages[name];
+    if (isObject(guide._autoStages)) delete guide._autoStages[name];
     repaint(controller);
     pumpGuideVisualPreparation(guide, controller.record);
   });
@@ -301,8 +296,8 @@ function markOutdated(guide, record, generating, text) {
   if (numbers.length === 0) return Promise.resolve();
   return applyGuideChangeInOrder(guide, (item) => {
     for (const number of numbers) {
-      mapIn(item.references, 'scene_stale')[String(number)] = true;
-      mapIn(item.references, 'scene_errors')[String(number)] = text;
+      objectIn(item.references, 'scene_stale')[String(number)] = true;
+      objectIn(item.references, 'scene_errors')[String(number)] = text;
     }
   });
 }
@@ -321,11 +316,11 @@ function sceneBatch(controller, ready) {
     } catch (error) {
       const text = messageOf(error);
       await applyGuideChangeInOrder(guide, (item) => {
-        Object.assign(mapIn(mapIn(item.references, 'create_guide_flow'), 'failed_scenes'), failed);
+        Object.assign(objectIn(objectIn(item.references, 'create_guide_flow'), 'failed_scenes'), failed);
         for (const number of ready) {
           const key = String(number);
           const saved = (item.references.scene_images || []).some((image) => image && String(image.scene_number) === key && image.path);
-          if (!saved && !failed[key]) mapIn(item.references, 'scene_errors')[key] = text;
+          if (!saved && !failed[key]) objectIn(item.references, 'scene_errors')[key] = text;
         }
       });
       throw error;
@@ -342,8 +337,8 @@ const sceneWantsProduct = (guide, scene, index) => guide.references.scene_choice
 async function runPass(controller) {
   const { guide, record } = controller;
   if (!controller.started || imageOperationRunning(guide)) return;
-  const flow = mapIn(guide.references, 'create_guide_flow');
-  const stageErrors = mapIn(flow, 'stage_errors');
+  const flow = objectIn(guide.references, 'create_guide_flow');
+  const stageErrors = objectIn(flow, 'stage_errors');
 
   const optionCount = missingAvatarOptionCount(guide, record);
   if (!controller.tasks.has('avatar') && !stageErrors.avatar && optionCount > 0) {
@@ -384,16 +379,16 @@ async function runPass(controller) {
 
   const { ready, blocked } = classifySceneCandidates(guide, record, controller.images, [...controller.scenes]);
   await applyGuideChangeInOrder(guide, (item) => {
-    const itemFlow = mapIn(item.references, 'create_guide_flow');
+    const itemFlow = objectIn(item.references, 'create_guide_flow');
     itemFlow.blocked_scenes = blocked;
-    Object.assign(mapIn(item.references, 'scene_errors'), blocked);
-    for (const number of ready) delete mapIn(item.references, 'scene_errors')[String(number)];
+    Object.assign(objectIn(item.references, 'scene_errors'), blocked);
+    for (const number of ready) delete objectIn(item.references, 'scene_errors')[String(number)];
   });
   if (ready.length > 0 && !imageOperationRunning(guide) && !controller.tasks.has('scene_batch')) sceneBatch(controller, ready);
 
   const running = controller.tasks.size > 0;
   await applyGuideChangeInOrder(guide, (item) => {
-    const errors = Object.keys(mapIn(mapIn(item.references, 'create_guide_flow'), 'stage_errors')).length > 0;
+    const errors = Object.keys(objectIn(objectIn(item.references, 'create_guide_flow'), 'stage_errors')).length > 0;
     item.references.auto_preparation = running || Object.keys(blocked).length > 0 || errors ? 'pending' : 'done';
     item.visual_preparation_status = running ? 'pending' : item.references.auto_preparation === 'done' ? 'complete' : 'waiting';
     item.visual_preparation_error = null;

@@ -23,7 +23,7 @@ import { listOf as list, messageOf } from './guide-values.js';
 const ZIP_FILTER = [{ name: 'ZIP archive', extensions: ['zip'] }];
 const JUMPS = [['avatar', 'Avatar'], ['voice', 'Voice Prompt'], ['prompt', 'HeyGen Prompt'], ['instructions', 'HeyGen Instructions'], ['scene-images', 'Scene Images'], ['all', 'Download All']];
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const twoDigits = (value) => String(value).padStart(2, '0');
 
 // The prompts with the attached-file map; product sources are listed without their data.
@@ -94,11 +94,11 @@ export function heygenDownloadsMarkup(guide, record, prompts) {
   const references = selectedGuideReferences(guide);
   const avatars = references.filter((entry) => entry.kind === 'avatar');
   const sceneRefs = references.filter((entry) => entry.kind === 'scene');
-  const refs = isMap(guide.references) ? guide.references : {};
-  const choices = isMap(refs.scene_choices) ? refs.scene_choices : {};
+  const refs = isObject(guide.references) ? guide.references : {};
+  const choices = isObject(refs.scene_choices) ? refs.scene_choices : {};
   const scenes = blueprintScenes(record).map((scene, index) => sceneKey(scene, index));
   const skipped = scenes.filter((key) => choices[key] === 'skip');
-  const unloaded = list(refs.scene_images).some((image) => isMap(image) && image.asset_uuid && !image.path && choices[String(image.scene_number)] !== 'skip');
+  const unloaded = list(refs.scene_images).some((image) => isObject(image) && image.asset_uuid && !image.path && choices[String(image.scene_number)] !== 'skip');
   const withImage = new Set(sceneRefs.map((entry) => String(entry.scene_number)));
   const without = scenes.filter((key) => !withImage.has(key));
   const uncovered = uncoveredProductScenes(guide, record, prompts.sources);

@@ -12,12 +12,11 @@ import { productImageCategoryLabel } from './product-image-categories.js';
 import { sceneSpeechLines } from './prepare-images-runs.js';
 import { masterVisualPrompt, sceneImagePrompt } from './reference-prompts.js';
 import { imageFrame, promptBox } from './heygen-frames.js';
-import { listOf as list } from './guide-values.js';
+import { listOf as list, isObject } from './guide-values.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const text = (value) => (value === undefined || value === null ? '' : String(value));
 const oneDecimal = (value) => (Number(value) || 0).toFixed(1);
-const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});
+const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
 const button = (label, attributes = '', primary = false) => `<button type="button" class="btn btn-compact${primary ? ' btn-primary' : ''}" ${attributes}>${escapeHtml(label)}</button>`;
 
 export const TABS = [['avatar', 'Avatar'], ['master', 'Master Visual'], ['scenes', 'Scene Images'], ['download', 'Download']];
@@ -64,7 +63,7 @@ function avatarPanel(guide, record, createFlow) {
     const scene = firstSceneShowing(record, id);
     const frame = scene ? pickSourceFrame(record, scene.source_shot_number ?? scene.scene_number) : null;
     const errors = Object.values(mapIn(entry, 'errors')).map(text).filter(Boolean);
-    const selected = entry.mode === 'kelvaro_avatar' && isMap(entry.selected) ? entry.selected : null;
+    const selected = entry.mode === 'kelvaro_avatar' && isObject(entry.selected) ? entry.selected : null;
     return `<section class="card kv-avatar-character" data-kv-character="${escapeHtml(id)}">
   <h3>${escapeHtml(`${id} · ${text(character.role)}`)}</h3>
   <div class="kv-actions">
@@ -87,7 +86,7 @@ function avatarPanel(guide, record, createFlow) {
 function masterPanel(guide, record) {
   const references = guide.references;
   const skipped = references.master_choice === 'skip';
-  const image = skipped ? null : (isMap(references.master_visual) ? references.master_visual : null);
+  const image = skipped ? null : (isObject(references.master_visual) ? references.master_visual : null);
   return `<section class="card kv-master">
   <h3>Shared Master Visual</h3>
   <div class="kv-actions">
@@ -101,8 +100,8 @@ function masterPanel(guide, record) {
 }
 
 function lastGenerationNotice(summary) {
-  if (!isMap(summary) || !summary.finished_at || summary.dismissed_at) return '';
-  const details = list(summary.details).filter(isMap);
+  if (!isObject(summary) || !summary.finished_at || summary.dismissed_at) return '';
+  const details = list(summary.details).filter(isObject);
   return `<div class="card kv-last-generation" role="status" id="kv-last-generation">
   <div class="kv-notice-head"><strong>Last generation result</strong><button type="button" class="kv-notice-close" id="kv-close-generation" aria-label="Close last generation result" title="Close">×</button></div>
   <p>${escapeHtml(`${list(summary.saved).length} of ${list(summary.requested).length} images saved · ${list(summary.failed).length} failed · ${list(summary.blocked).length} blocked`)}</p>
@@ -133,8 +132,8 @@ const bulkBar = () => `<div class="kv-bulk-bar">
 </div>`;
 
 function requestParagraphs(guide, scene, key) {
-  const review = list(guide.guide?.media_review).find((entry) => isMap(entry) && String(entry.scene_number) === key);
-  const requests = [...list(scene.media_requests), ...list(review?.missing_requests), ...list(review?.media_requests)].filter(isMap);
+  const review = list(guide.guide?.media_review).find((entry) => isObject(entry) && String(entry.scene_number) === key);
+  const requests = [...list(scene.media_requests), ...list(review?.missing_requests), ...list(review?.media_requests)].filter(isObject);
   if (requests.length === 0) return '<p>Select product images when the scene shows identifiable product details. Presenter-only or setting-only scenes may need none.</p>';
   return requests.map((request) => `<p><strong>${escapeHtml(text(request.description) || (request.asset_role ? productImageCategoryLabel(request.asset_role) : '') || 'Authentic product image')}</strong> ${escapeHtml(text(request.upload_instructions) || 'Use a real image showing the product detail needed in this scene.')}</p>`).join('');
 }

@@ -42,9 +42,9 @@ const CHECK_TO_GENERATE = 'Check at least one scene to generate.';
 const CHECK_ONE = 'Check at least one scene.';
 const SOURCE_LIMIT = 4;
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const mapIn = (object, key) => {
-  if (!isMap(object[key])) object[key] = {};
+  if (!isObject(object[key])) object[key] = {};
   return object[key];
 };
 
@@ -122,7 +122,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   if (!isOnGuide(guide)) return;
   const createFlow = isCreateGuideFlow(guide);
   const controller = preparationController(guide);
-  const stages = isMap(guide._autoStages) ? guide._autoStages : {};
+  const stages = isObject(guide._autoStages) ? guide._autoStages : {};
   const states = heygenTabStates(guide, record, {
     avatar: stages.avatar, master: stages.master, scenes: stages.scene_batch || stages.scenes, auto: Boolean(guide._autoPreparing),
   }, controller ? [...controller.scenes] : []);
@@ -336,7 +336,7 @@ function wireView(root, guide, record, images, doc) {
   on('[data-kv-scene-existing]', safely((event) => openProductionMediaBrowser(guide, record, 'scene', null, Number(attr(event, 'data-kv-scene-existing')), null, false, false, null, hooks, doc)));
   on('[data-kv-scene-versions]', safely((event) => {
     const number = Number(attr(event, 'data-kv-scene-versions'));
-    const versions = list(references.history).filter((entry) => isMap(entry) && entry.kind === 'scene' && Number(entry.scene_number) === number);
+    const versions = list(references.history).filter((entry) => isObject(entry) && entry.kind === 'scene' && Number(entry.scene_number) === number);
     return openProductionMediaBrowser(guide, record, 'scene', null, number, versions, false, false, null, hooks, doc);
   }));
   on('[data-kv-scene-remove]', safely(async (event) => {

@@ -5,11 +5,10 @@
 import { validateSceneSources } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { isGeneratedScene } from './reference-prompts.js';
-import { listOf as list, messageOf } from './guide-values.js';
+import { listOf as list, messageOf, isObject } from './guide-values.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});
-const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
+const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
+const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 export const visualsRequested = (guide) => Boolean(guide?.workflow_ui?.visuals_requested);
 
@@ -32,14 +31,14 @@ export const missingAvatarOptionCount = (guide, record) => missingAvatarOptions(
 
 function waitingCharacter(guide, scene) {
   const cast = mapIn(guide?.references, 'cast_avatars');
-  return visibleCharacterIds(scene).find((id) => isMap(cast[id]) && cast[id].mode === 'kelvaro_avatar' && !hasImage(cast[id].selected));
+  return visibleCharacterIds(scene).find((id) => isObject(cast[id]) && cast[id].mode === 'kelvaro_avatar' && !hasImage(cast[id].selected));
 }
 
 const savedImage = (references, key) => sceneImagesOf(references, key).some((image) => image.path);
 
 // The create flow's reason a scene cannot be generated yet, or null.
 export function sceneBlocker(guide, record, scene, images) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const key = String(scene.scene_number);
   if (mapIn(references, 'scene_stale')[key]) return 'Reference changed. Review and regenerate this scene when ready.';
   const waiting = waitingCharacter(guide, scene);
@@ -58,7 +57,7 @@ export function sceneBlocker(guide, record, scene, images) {
 // The create flow's candidates: chosen to generate, checked, not being generated, without
 // a saved image or stale. Answers {ready: [numbers], blocked: {number: reason}}.
 export function classifySceneCandidates(guide, record, images, generating = []) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const checked = list(references.checked_scenes).map(String);
   const busy = list(generating).map(String);
   const failed = mapIn(mapIn(references, 'create_guide_flow'), 'failed_scenes');
@@ -77,7 +76,7 @@ export function classifySceneCandidates(guide, record, images, generating = []) 
 
 // The sequential pass's scenes: chosen to generate without a current image.
 export function sequentialSceneCandidates(guide, record, images) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const ready = [];
   const blocked = {};
   blueprintScenes(record).forEach((scene, index) => {
@@ -101,11 +100,11 @@ export function sequentialSceneCandidates(guide, record, images) {
 
 // Scenes whose saved image was made from references that are no longer current.
 export function outdatedSceneImages(guide, record, keyOf, generating = []) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const busy = list(generating).map(String);
   const scenes = blueprintScenes(record);
   return list(references.scene_images)
-    .filter((image) => isMap(image) && image.reference_key && !busy.includes(String(image.scene_number)))
+    .filter((image) => isObject(image) && image.reference_key && !busy.includes(String(image.scene_number)))
     .filter((image) => {
       const scene = scenes.find((item) => String(item.scene_number) === String(image.scene_number));
       return scene && keyOf(scene) !== image.reference_key;

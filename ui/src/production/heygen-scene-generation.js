@@ -18,9 +18,9 @@ import { messageOf } from './guide-values.js';
 const BATCH_RUNNING = 'Scene images are already being prepared. Wait for the current batch before replacing them.';
 const ENDED = ['Saved', 'Failed', 'Blocked'];
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const mapIn = (object, key) => {
-  if (!isMap(object[key])) object[key] = {};
+  if (!isObject(object[key])) object[key] = {};
   return object[key];
 };
 
@@ -70,8 +70,8 @@ export function generationSummary(states, startedAt, finishedAt) {
 
 function avatarProblem(guide, scene) {
   const cast = mapIn(guide.references, 'cast_avatars');
-  const id = visibleCharacterIds(scene).find((item) => isMap(cast[item]) && cast[item].mode === 'kelvaro_avatar'
-    && !(isMap(cast[item].selected) && (cast[item].selected.path || cast[item].selected.asset_uuid)));
+  const id = visibleCharacterIds(scene).find((item) => isObject(cast[item]) && cast[item].mode === 'kelvaro_avatar'
+    && !(isObject(cast[item].selected) && (cast[item].selected.path || cast[item].selected.asset_uuid)));
   return id ? `Select ${id}'s Avatar Reference Image or choose the avatar in HeyGen later.` : null;
 }
 
@@ -110,7 +110,7 @@ export async function generateCheckedScenes(guide, record, numbers, doc = global
       for (const [number, state] of states) if (state.status === 'Blocked') mapIn(references, 'scene_errors')[number] = state.message;
       for (const number of ready) {
         const key = String(number);
-        if (isMap(references.create_guide_flow) && isMap(references.create_guide_flow.failed_scenes)) delete references.create_guide_flow.failed_scenes[key];
+        if (isObject(references.create_guide_flow) && isObject(references.create_guide_flow.failed_scenes)) delete references.create_guide_flow.failed_scenes[key];
         mapIn(references, 'scene_choices')[key] = 'generate';
         mapIn(references, 'scene_complete')[key] = false;
       }

@@ -5,15 +5,15 @@ import { productImageRequirement } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { listOf as list } from './guide-values.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const mapIn = (object, key) => (isMap(object?.[key]) ? object[key] : {});
-const hasImage = (entry) => isMap(entry) && Boolean(entry.path || entry.asset_uuid);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
+const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 const state = (className, label) => ({ className, label });
 
 // generating: scene numbers the automatic preparation is making right now.
 export function sceneNavigationState(guide, scene, index, generating = []) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const key = sceneKey(scene, index);
   if (mapIn(references, 'scene_choices')[key] === 'skip') return state('kv-nav-skipped', 'Skipped');
   if (mapIn(references, 'scene_complete')[key]) return state('kv-nav-complete', 'Reviewed complete');
@@ -43,7 +43,7 @@ const waitingAvatar = (entry) => entry.mode === 'kelvaro_avatar' && !hasImage(en
 
 // running: {avatar, master, scenes, auto} — stages of the automatic preparation under way.
 export function heygenTabStates(guide, record, running = {}, generating = []) {
-  const references = isMap(guide?.references) ? guide.references : {};
+  const references = isObject(guide?.references) ? guide.references : {};
   const avatars = avatarEntries(guide, record);
   let avatar;
   if (avatars.length === 0) avatar = state('', 'Not needed');
@@ -79,9 +79,9 @@ export function heygenTabStates(guide, record, running = {}, generating = []) {
 const numbers = (value) => list(value).length;
 
 export function lastGenerationSummary(summary) {
-  const record = isMap(summary) ? summary : {};
+  const record = isObject(summary) ? summary : {};
   let text = `Last generation: ${numbers(record.saved)} of ${numbers(record.requested)} images saved · ${numbers(record.failed)} failed · ${numbers(record.blocked)} blocked before generation. Saved images are kept; retry targets only scenes with errors.`;
-  const first = list(record.details).find(isMap);
+  const first = list(record.details).find(isObject);
   if (first) {
     const message = String(first.message ?? '').replace(/^\s*Scene\s+\d+\s*:\s*/i, '');
     text += ` Scene ${first.scene_number}: ${message}`;

@@ -8,7 +8,7 @@ import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { sceneSpeechLines } from './prepare-images-runs.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
 const text = (value) => (typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value));
 const titleCase = (value) => text(value).replace(/_/g, ' ').replace(/\b\w/g, (ch) => ch.toUpperCase());
@@ -19,7 +19,7 @@ const MODES = [['kelvaro_avatar', 'Use image identity'], ['platform_avatar', 'Ch
 
 function castCard(guide, record) {
   const references = guide.references;
-  const cast = list(record?.blueprint?.cast).filter(isMap);
+  const cast = list(record?.blueprint?.cast).filter(isObject);
   const lines = cast.map((member) => `<li><strong>${escapeHtml(member.character_id)}</strong> · ${escapeHtml(member.role)} · ${escapeHtml(member.presence_type)}</li>`).join('');
   const blocks = avatarCharacters(guide, record).map((character) => {
     const id = text(character.character_id);
@@ -32,7 +32,7 @@ function castCard(guide, record) {
       const chosen = Boolean(candidate?.path) && candidate.path === selectedPath;
       return `<figure class="guide-media-option">${candidate?.path ? `<img alt="Identity option" data-local-image="${escapeHtml(candidate.path)}">` : ''}<button type="button" class="btn btn-compact" data-cast-pick="${escapeHtml(id)}" data-option="${position}">${chosen ? 'Selected' : 'Use This Identity'}</button></figure>`;
     }).join('');
-    const errors = Object.values(isMap(entry.errors) ? entry.errors : {}).map((error) => `<p class="inline-error">${escapeHtml(error)}</p>`).join('');
+    const errors = Object.values(isObject(entry.errors) ? entry.errors : {}).map((error) => `<p class="inline-error">${escapeHtml(error)}</p>`).join('');
     return `<div class="guide-media-character">
   <h3>${escapeHtml(id)} · ${escapeHtml(character.role)}</h3>
   <label>Identity handling <select data-cast-mode="${escapeHtml(id)}">${MODES.map(([value, label]) => option(value, label, entry.mode)).join('')}</select></label>
@@ -72,7 +72,7 @@ function suggestionFor(guide, review, image) {
 function sourcesSection(guide, scene, key, images) {
   const roles = list(scene.asset_roles).map(text);
   const review = reviewEntry(guide, key);
-  const requests = [...list(scene.media_requests), ...list(review?.missing_requests)].filter(isMap);
+  const requests = [...list(scene.media_requests), ...list(review?.missing_requests)].filter(isObject);
   const paragraphs = requests.map((request) => `<p><strong>${escapeHtml(text(request.description) || titleCase(request.asset_role))}</strong>${request.required ? ' · required source' : ''} ${escapeHtml(text(request.upload_instructions) || 'Upload an image showing this factual product detail in Products & Services, then refresh and select it here.')}</p>`).join('');
   const rolesLine = roles.length > 0 && requests.length === 0
     ? `<p>${escapeHtml(`Provide the real ${roles.map(titleCase).join(', ')} in Products & Services. Show the appearance required by this scene, then select the matching thumbnail below.`)}</p>` : '';

@@ -18,17 +18,17 @@ import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { linkedAudio } from './shared-scene.js';
 import { messageOf } from './guide-values.js';
 
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
 const oneDecimal = (value) => (Number(value) || 0).toFixed(1);
 
 function mapIn(object, key) {
-  if (!isMap(object[key])) object[key] = {};
+  if (!isObject(object[key])) object[key] = {};
   return object[key];
 }
 
 function referencesOf(guide) {
-  if (!isMap(guide.references)) guide.references = {};
+  if (!isObject(guide.references)) guide.references = {};
   return guide.references;
 }
 
@@ -59,7 +59,7 @@ function takenPositions(entry) {
 }
 
 function avatarPrompt(character, record, position) {
-  const plan = isMap(record?.blueprint?.avatar_plan) ? record.blueprint.avatar_plan : {};
+  const plan = isObject(record?.blueprint?.avatar_plan) ? record.blueprint.avatar_plan : {};
   const profile = character.reusable_avatar_profile ?? character.avatar_profile ?? plan.reusable_avatar_profile ?? {};
   return `Create one standalone fictional casting option for character ${character.character_id}, role ${character.role}. Appearance profile: ${JSON.stringify(profile)}. Waist-up or three-quarter portrait, neutral background, even natural light, visible face and wardrobe. This is option ${position + 1} of two independent identities for this character. Return one person in one image.`;
 }
@@ -100,8 +100,8 @@ export async function generateCastAvatarOptions(guide, record, only, positions, 
         const entry = mapIn(references, 'cast_avatars')[id] ?? (references.cast_avatars[id] = { mode: 'kelvaro_avatar', candidates: [], selected: null });
         entry.candidates = list(entry.candidates);
         entry.candidates.push({ job_uuid: result.job_uuid, index: image.index ?? 0, option_number: position + 1, path });
-        if (isMap(entry.errors)) delete entry.errors[position];
-        if (isMap(references.pending_jobs)) delete references.pending_jobs[`avatar:${id}:${position + 1}`];
+        if (isObject(entry.errors)) delete entry.errors[position];
+        if (isObject(references.pending_jobs)) delete references.pending_jobs[`avatar:${id}:${position + 1}`];
       });
       saved += 1;
     } catch (error) {
@@ -143,7 +143,7 @@ export async function generateSceneReferences(guide, record, numbers, productIma
         references.scene_images.push(result);
         delete mapIn(references, 'scene_errors')[key];
         delete mapIn(references, 'scene_stale')[key];
-        if (isMap(references.pending_jobs)) delete references.pending_jobs[`scene:${key}`];
+        if (isObject(references.pending_jobs)) delete references.pending_jobs[`scene:${key}`];
       });
     } catch (error) {
       const text = messageOf(error);

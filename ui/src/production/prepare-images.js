@@ -18,10 +18,9 @@ import { prepareImagesMarkup } from './prepare-images-markup.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { referenceImageJobs } from './prepare-images-jobs.js';
-import { messageOf } from './guide-values.js';
+import { messageOf, isObject } from './guide-values.js';
 
 const SOURCE_LIMIT = 4;
-const isMap = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 
 // HeyGen guides make these choices in their own view, which the router shows for them.
 export async function openImagePreparation(guide, record) {
@@ -38,7 +37,7 @@ function removeScene(references, key) {
   references.scene_images = (Array.isArray(references.scene_images) ? references.scene_images : [])
     .filter((image) => !(image && String(image.scene_number) === key));
   for (const map of ['scene_errors', 'scene_stale', 'pending_jobs']) {
-    if (isMap(references[map])) delete references[map][map === 'pending_jobs' ? `scene:${key}` : key];
+    if (isObject(references[map])) delete references[map][map === 'pending_jobs' ? `scene:${key}` : key];
   }
 }
 

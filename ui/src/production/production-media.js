@@ -17,18 +17,18 @@ import { openMediaModal, showModalError } from './media-modal.js';
 const REFERENCE_FILTER = { name: 'Reference image — maximum 5 MB', extensions: ['jpg', 'jpeg', 'png', 'webp'] };
 const REQUIRED_NOTE = 'Choose an avatar to continue. Your choice saves immediately and starts its eligible scene images.';
 
-const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const itemKey = (entry) => (entry.asset_uuid ? `asset:${entry.asset_uuid}` : entry.path ? `path:${entry.path}` : `job:${entry.job_uuid}:${entry.index ?? 0}`);
 
 export function currentReference(guide, kind, characterId, sceneNumber) {
-  const references = isMap(guide.references) ? guide.references : {};
+  const references = isObject(guide.references) ? guide.references : {};
   if (kind === 'avatar') {
-    const character = isMap(references.cast_avatars) ? references.cast_avatars[characterId] : null;
-    return isMap(character) && isMap(character.selected) ? character.selected : null;
+    const character = isObject(references.cast_avatars) ? references.cast_avatars[characterId] : null;
+    return isObject(character) && isObject(character.selected) ? character.selected : null;
   }
-  if (kind === 'master') return isMap(references.master_visual) ? references.master_visual : null;
+  if (kind === 'master') return isObject(references.master_visual) ? references.master_visual : null;
   const images = Array.isArray(references.scene_images) ? references.scene_images : [];
-  return images.find((image) => isMap(image) && String(image.scene_number) === String(sceneNumber)) || null;
+  return images.find((image) => isObject(image) && String(image.scene_number) === String(sceneNumber)) || null;
 }
 
 function browserTitle(kind, sceneNumber, versions) {
@@ -178,7 +178,7 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
   }
 
   const addItem = (entry) => {
-    if (!isMap(entry)) return;
+    if (!isObject(entry)) return;
     if (entry.asset_uuid) addRegistered(entry);
     else addUnregistered(entry);
   };

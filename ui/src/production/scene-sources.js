@@ -22,17 +22,17 @@ const NOT_SAVED = 'The source frame was not saved to Product/Service media.';
 const LIMIT_REACHED = 'Scene source limit reached. Remove a source and select this saved frame with Use Existing.';
 const TOO_MANY = 'Choose at most four source images.';
 
-const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export function blueprintScene(record, sceneNumber) {
-  const scenes = record && isMap(record.blueprint) && Array.isArray(record.blueprint.scenes) ? record.blueprint.scenes : [];
-  return scenes.find((scene) => isMap(scene) && Number(scene.scene_number) === Number(sceneNumber)) || null;
+  const scenes = record && isObject(record.blueprint) && Array.isArray(record.blueprint.scenes) ? record.blueprint.scenes : [];
+  return scenes.find((scene) => isObject(scene) && Number(scene.scene_number) === Number(sceneNumber)) || null;
 }
 
 export function sceneSources(guide, sceneNumber) {
   const lists = guide.references && guide.references.scene_asset_uuids;
-  const list = isMap(lists) ? lists[String(sceneNumber)] : null;
+  const list = isObject(lists) ? lists[String(sceneNumber)] : null;
   return Array.isArray(list) ? list.map(String) : [];
 }
 
@@ -108,8 +108,8 @@ export async function useOriginalFrameAsSource(guide, record, sceneNumber, doc =
         const current = sceneSources(item, sceneNumber);
         const next = current.includes(id) ? current : current.concat([id]);
         if (next.length > MAX_SOURCES) throw new Error(LIMIT_REACHED);
-        if (!isMap(item.references)) item.references = {};
-        if (!isMap(item.references.scene_asset_uuids)) item.references.scene_asset_uuids = {};
+        if (!isObject(item.references)) item.references = {};
+        if (!isObject(item.references.scene_asset_uuids)) item.references.scene_asset_uuids = {};
         item.references.scene_asset_uuids[String(sceneNumber)] = next;
         markManualProductSource(item, Number(sceneNumber));
       });
@@ -126,15 +126,15 @@ export async function useOriginalFrameAsSource(guide, record, sceneNumber, doc =
 }
 
 function reviewReason(guide, sceneNumber, image) {
-  const body = isMap(guide.guide) ? guide.guide : {};
+  const body = isObject(guide.guide) ? guide.guide : {};
   const review = (Array.isArray(body.media_review) ? body.media_review : [])
-    .find((entry) => isMap(entry) && Number(entry.scene_number) === Number(sceneNumber));
+    .find((entry) => isObject(entry) && Number(entry.scene_number) === Number(sceneNumber));
   const match = review && Array.isArray(review.matches)
-    ? review.matches.find((item) => isMap(item) && String(item.asset_uuid) === String(image.asset_uuid))
+    ? review.matches.find((item) => isObject(item) && String(item.asset_uuid) === String(image.asset_uuid))
     : null;
   if (!match) return '';
   const inspected = (Array.isArray(body.inspected_media) ? body.inspected_media : [])
-    .find((item) => isMap(item) && String(item.asset_uuid) === String(image.asset_uuid));
+    .find((item) => isObject(item) && String(item.asset_uuid) === String(image.asset_uuid));
   if (!inspected || (inspected.sha256 && inspected.sha256 !== image.sha256)) return '';
   return String(match.reason ?? '');
 }
@@ -189,8 +189,8 @@ ${filter}
         if (item.scene_workspace) {
           setSceneProducts(item, Number(sceneNumber), checked, false);
         } else {
-          if (!isMap(item.references)) item.references = {};
-          if (!isMap(item.references.scene_asset_uuids)) item.references.scene_asset_uuids = {};
+          if (!isObject(item.references)) item.references = {};
+          if (!isObject(item.references.scene_asset_uuids)) item.references.scene_asset_uuids = {};
           item.references.scene_asset_uuids[String(sceneNumber)] = checked;
         }
         markManualProductSource(item, Number(sceneNumber));

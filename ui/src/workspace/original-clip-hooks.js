@@ -5,9 +5,8 @@
 import { invoke, saveFileDialog } from '../native.js';
 import { exampleRuns } from '../state.js';
 import { originalClipFilename, prepareOriginalClip, prepareOriginalClips } from '../production/original-clips.js';
-import { isObject } from '../production/guide-values.js';
+import { isObject, objectIn } from '../production/guide-values.js';
 
-const mapIn = (workspace, key) => (isObject(workspace[key]) ? workspace[key] : (workspace[key] = {}));
 
 /** The clip services of the original-clip preparation, shared with the package export. */
 export function clipServices(ctx) {
@@ -77,8 +76,8 @@ export function originalClipHooks(ctx) {
     const scene = sceneOf(n);
     const workspace = guide.scene_workspace;
     if (action === 'remove') {
-      mapIn(workspace, 'original_reference_exclusions')[scene.number] = true;
-      delete mapIn(workspace, 'original_references')[scene.number];
+      objectIn(workspace, 'original_reference_exclusions')[scene.number] = true;
+      delete objectIn(workspace, 'original_references')[scene.number];
       await ctx.save();
       ctx.refresh();
       return;
@@ -91,8 +90,8 @@ export function originalClipHooks(ctx) {
     if (!scene.originalSource) throw new Error('The original source shot is not available on this device.');
     ctx.status('Preparing an original-video reference clip locally…');
     const clip = await prepare(scene);
-    delete mapIn(workspace, 'original_reference_exclusions')[scene.number];
-    mapIn(workspace, 'original_references')[scene.number] = { ...clip, filename: originalClipFilename(scene.number) };
+    delete objectIn(workspace, 'original_reference_exclusions')[scene.number];
+    objectIn(workspace, 'original_references')[scene.number] = { ...clip, filename: originalClipFilename(scene.number) };
     await ctx.save();
     ctx.refresh();
   }

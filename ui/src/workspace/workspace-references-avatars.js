@@ -10,13 +10,12 @@ import { normalizeGuideReferences } from '../production/guide-references.js';
 import { referenceImageJobs } from '../production/prepare-images-jobs.js';
 import { generateCastAvatarOptions } from '../production/prepare-images-runs.js';
 import { openProductionMediaBrowser, uploadReferenceImage } from '../production/production-media.js';
-import { isObject } from '../production/guide-values.js';
+import { isObject, objectIn } from '../production/guide-values.js';
 import { errorMessage } from '../production/guide-header-actions.js';
 
 export const AVATAR_HELP_URL = 'https://www.capcut.com/resource/how-to-create-an-avatar';
 const GENERATE_QUESTION = 'Generate 2 avatar image options? Image-generation credits apply. This creates reference images; the talking avatar and voice are created in CapCut.';
 
-const mapIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
 
 const avatarOf = (ctx, character) => (ctx.model().avatars ?? []).find((avatar) => avatar.id === String(character)) ?? null;
 
@@ -24,9 +23,9 @@ export async function avatarMode(ctx, character, mode) {
   if (!avatarOf(ctx, character) || !['create', 'existing'].includes(mode)) throw new Error('Choose a visible avatar from this guide.');
   const { guide } = ctx;
   const id = String(character);
-  const setup = mapIn(guide.scene_workspace, 'avatar_setup');
+  const setup = objectIn(guide.scene_workspace, 'avatar_setup');
   setup[id] = { ...(isObject(setup[id]) ? setup[id] : {}), mode };
-  const avatars = mapIn(mapIn(guide, 'references'), 'cast_avatars');
+  const avatars = objectIn(objectIn(guide, 'references'), 'cast_avatars');
   const entry = isObject(avatars[id]) ? avatars[id] : (avatars[id] = { candidates: [], selected: null });
   entry.mode = entry.selected?.path ? 'kelvaro_avatar' : 'platform_avatar';
   await ctx.save();

@@ -17,10 +17,9 @@ import { generateSceneReferences } from '../production/prepare-images-runs.js';
 import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { fillMissingSpeech, visualSelection } from '../production/shared-scene.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
-import { isObject } from '../production/guide-values.js';
+import { isObject, objectIn } from '../production/guide-values.js';
 import { errorMessage } from '../production/guide-header-actions.js';
 
-const mapIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
 const listOf = (value) => (Array.isArray(value) ? value : []);
 
 function blueprintNumbers(record) {
@@ -35,7 +34,7 @@ function sceneImage(guide, n) {
 // without avatars, else the Blueprint's chosen presenter for characters still without one.
 function settleAvatarModes(guide, record) {
   const references = guide.references;
-  const avatars = mapIn(references, 'cast_avatars');
+  const avatars = objectIn(references, 'cast_avatars');
   const setup = guide.scene_workspace.avatar_setup;
   if (isObject(setup) && Object.keys(setup).length > 0) {
     for (const id of Object.keys(setup)) {
@@ -147,7 +146,7 @@ export async function generateReferences(ctx, numbers, replace = false, { automa
         errors[n] = text;
       }
     }
-    if (waiting.length > 0) await applyGuideChangeInOrder(guide, (item) => Object.assign(mapIn(item.references, 'scene_errors'), errors));
+    if (waiting.length > 0) await applyGuideChangeInOrder(guide, (item) => Object.assign(objectIn(item.references, 'scene_errors'), errors));
     if (ready.length === 0) {
       if (automatic) {
         generation.message = waiting.join(' ');
@@ -188,7 +187,7 @@ export async function generateReferences(ctx, numbers, replace = false, { automa
     }
 
     workspace.reference_decision = 'accepted';
-    const choices = mapIn(guide.references, 'scene_choices');
+    const choices = objectIn(guide.references, 'scene_choices');
     for (const n of ready) choices[n] = 'generate';
     const running = { running: true, numbers: ready, error: null, states: {}, message: 'Saving the generation request…' };
     workspace.reference_generation = running;
@@ -231,7 +230,7 @@ async function runGeneration(ctx, ready, replace, images, state, { selections, b
   const pageShown = () => ctx.shown();
   let failure = null;
   try {
-    if (replace) for (const n of ready) mapIn(references, 'scene_stale')[n] = true;
+    if (replace) for (const n of ready) objectIn(references, 'scene_stale')[n] = true;
     const progress = (n, word, error) => {
       state.states[n] = word;
       state.message = `Scene ${n}: ${word}.`;
@@ -262,7 +261,7 @@ async function runGeneration(ctx, ready, replace, images, state, { selections, b
         guide.local_media_job = null;
       } catch (error) {
         const text = `Graphic saved. Use Add to timeline to retry. ${errorMessage(error)}`;
-        await applyGuideChangeInOrder(guide, (item) => { mapIn(item.references, 'scene_errors')[n] = text; });
+        await applyGuideChangeInOrder(guide, (item) => { objectIn(item.references, 'scene_errors')[n] = text; });
         state.error = text;
       }
     }
@@ -275,7 +274,7 @@ async function runGeneration(ctx, ready, replace, images, state, { selections, b
     if (replace) {
       // Scenes whose image did not change keep the freshness they had before.
       for (const n of ready) {
-        if (!before[n].stale && sceneImage(guide, n)?.path === before[n].path && before[n].path) delete mapIn(references, 'scene_stale')[n];
+        if (!before[n].stale && sceneImage(guide, n)?.path === before[n].path && before[n].path) delete objectIn(references, 'scene_stale')[n];
       }
     }
   } finally {
@@ -310,14 +309,14 @@ export async function startBackgroundImages(ctx) {
   const signature = JSON.stringify({
     numbers, products: guide.references?.scene_asset_uuids ?? {}, recordings: workspace.recordings ?? {}, videoSources,
   });
-  const ui = mapIn(workspace, 'ui');
+  const ui = objectIn(workspace, 'ui');
   if (numbers.length === 0 || ui.auto_images_signature === signature) return;
   ui.auto_images_signature = signature;
   await ctx.save();
   try {
     await generateReferences(ctx, numbers, false, { automatic: true });
   } catch (error) {
-    mapIn(workspace, 'reference_generation').error = errorMessage(error);
+    objectIn(workspace, 'reference_generation').error = errorMessage(error);
     await ctx.save();
     ctx.repaint();
   }
