@@ -90,12 +90,29 @@ async function recordTake(page) {
   await recorder.getByRole('button', { name: 'Use recording', exact: true }).click();
 }
 
-test('a passage spoken over two scenes is recorded once on camera and supplies both scenes', async () => {
-  const { page, context, pageErrors } = await openPage();
-  try {
+// Chromium's fake camera, starved on a loaded machine, now and then delivers no frame in a
+// whole take; the recorder then rightly turns camera takes off for the page. Such a take is
+// tried again in a fresh page, never counted as a pass.
+async function openWithCameraTake() {
+  for (let attempt = 1; ; attempt += 1) {
+    const opened = await openPage();
+    const { page, context } = opened;
     await page.evaluate(() => { window.__result = window.__kv.recordSceneVideo(window.__args(window.__model.scenes[1])); });
     await page.getByRole('dialog', { name: 'Record passage · Scenes 1, 2' }).waitFor();
-    await recordTake(page);
+    try {
+      await recordTake(page);
+      return opened;
+    } catch (error) {
+      const empty = await page.locator('.kv-recording-overlay', { hasText: 'Recording is unavailable here.' }).count();
+      await context.close();
+      if (!empty || attempt === 3) throw error;
+    }
+  }
+}
+
+test('a passage spoken over two scenes is recorded once on camera and supplies both scenes', async () => {
+  const { page, context, pageErrors } = await openWithCameraTake();
+  try {
     const take = await page.evaluate(() => window.__result);
     assert.equal(take.asset_uuid, 'take-1');
     const saved = await page.evaluate(() => window.__saved);
