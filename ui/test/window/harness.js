@@ -3,7 +3,7 @@
 // double. Run under tests/harness (private folders, X display, session bus and Secret Service),
 // which CTest does for every file of this folder.
 
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -45,6 +45,16 @@ export async function startDouble() {
       child.stdin.end();
     }),
   };
+}
+
+// One command through the program's own table by kelvaro-ipc, a separate process with the same
+// folders, against the double; the answer's value, or a failure naming the command's text.
+export function runIpc(double, command, args) {
+  const run = spawnSync(join(BIN, 'kelvaro-ipc'), ['--api-base', double.baseUrl, command, '-'], {
+    input: JSON.stringify(args ?? {}), encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`${command}: ${run.stdout}${run.stderr}`);
+  return JSON.parse(run.stdout);
 }
 
 // Calls a command through the page's own bridge; answers {ok, value} or {ok: false, error}.
