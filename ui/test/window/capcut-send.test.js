@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openWindow, pageInvokeValue, signIn, startDouble } from './harness.js';
-import { waitUntil } from './webdriver.js';
+import { acceptConfirm, openWindow, pageInvokeValue, signIn, startDouble } from './harness.js';
 
 let double;
 let home;
@@ -51,9 +50,7 @@ const GUIDE = {
 const words = NARRATION.replace(/[.]/g, '').split(' ').map((word, index) => ({ word, start: 0.1 + index * 0.2, end: 0.28 + index * 0.2 }));
 
 async function acceptConfirmation(session, wanted) {
-  const text = await waitUntil(() => session.alertText(), 'the confirmation', { timeoutMs: 120000, intervalMs: 250 });
-  assert.match(text, wanted);
-  await session.acceptAlert();
+  assert.match(await acceptConfirm(session, { timeoutMs: 120000 }), wanted);
 }
 
 test('an all_ai CapCut guide: narration recorded in the Audio dialog, prepared in the background and sent to CapCut', async () => {

@@ -158,16 +158,6 @@ export class Session {
     return this.driver.request(method, `/session/${this.id}${path}`, body);
   }
 
-  // The text of the open alert or confirmation (throws "no such alert" while none is open).
-  alertText() {
-    return this.command('GET', '/alert/text');
-  }
-
-  // Answers the open alert or confirmation with OK.
-  acceptAlert() {
-    return this.command('POST', '/alert/accept', {});
-  }
-
   // The first element matching the CSS selector (throws "no such element" when none does).
   find(selector) {
     return this.command('POST', '/element', by(selector));
