@@ -23,6 +23,7 @@ import { uploadProductImages } from './product-image-upload.js';
 import { capcutButtons, capcutErrorText, capcutFootageMode, errorNextStep, firstCapcutTab, isRunningJob } from './capcut-view-state.js';
 import { asList } from './shared-scene.js';
 import { errorMessage } from './guide-header-actions.js';
+import { openSceneWorkspace } from '../workspace/controller.js';
 
 const TEXT_FILTER = { name: 'Text', extensions: ['txt'] };
 
@@ -109,6 +110,8 @@ export async function renderCapcutGuideView(guide, page = globalThis.document.ge
   const root = page.firstElementChild;
   wireView(root, guide, view, doc);
   resumeWork(guide, doc);
+  // The workspace covers the view and takes over its moved controls and Send.
+  if (record) openSceneWorkspace(guide, record, 'capcut');
   return root;
 }
 

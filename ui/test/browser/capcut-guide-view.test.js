@@ -344,3 +344,41 @@ test('with its Blueprint record, a completed job without reference images gets t
     await context.close();
   }
 });
+
+test('with its Blueprint record the workspace covers the view, owns its moved controls, and Send reuses the prepared job', async () => {
+  const { state, handlers } = account(capcutGuide({ blueprint_id: 'b1', capcut: prepared() }), {
+    capcut_prep_request: ({ quoteOnly }) => {
+      if (!quoteOnly) throw 'A prepared job must not start again.';
+      return { job: prepared().job };
+    },
+    capcut_send_project: { project_name: 'Kelvaro 9F8E7D6C', path: '/data/CapCut/Kelvaro 9F8E7D6C' },
+    capcut_scene_thumbnail: { data_url: 'data:image/png;base64,iVBORw0KGgo=' },
+  });
+  const { page, context, native, pageErrors } = await openCapcut(handlers);
+  try {
+    await page.waitForSelector('.capcut-workspace .sw-shell');
+    // The view itself stays in the page, out of sight, behind the workspace.
+    assert.equal(await page.isVisible('.capcut-workspace > .sw-legacy'), false);
+    assert.equal(await page.textContent('.sw-shell h1, .sw-shell h2').then((text) => text.trim()), HOSTILE);
+    assert.equal(await page.$eval('[data-sw-header] #capcut-guides', (button) => button.closest('.sw-legacy') === null), true);
+    assert.equal(await page.$eval('[data-sw-status] #capcut-status', (line) => line.closest('.sw-legacy') === null), true);
+    assert.equal(await page.textContent('[data-sw-finish-actions] #capcut-send'), 'Send to CapCut');
+    assert.equal(await page.$('[data-sw-finish-actions] #capcut-download-instructions') !== null, true);
+    assert.match(await page.textContent('.sw-handoff-summary h3, .sw-handoff-summary h4'), /Your video is ready to send/);
+
+    await page.click('[data-sw-panel="finish"]');
+    await page.click('[data-sw-finish-actions] #capcut-send');
+    await page.waitForSelector('[data-sw-finish-content] .cc-install-success');
+    assert.equal(await page.textContent('[data-sw-finish-content] .cc-install-success h4'), 'Project sent to CapCut');
+    assert.equal(await page.textContent('[data-sw-finish-content] .cc-install-success strong'), 'Kelvaro 9F8E7D6C');
+    // The quote-only request answers the prepared job: nothing is authorised or prepared again.
+    assert.deepEqual(native.callsOf('capcut_prep_request').map((args) => [args.productionGuideId, args.requestUuid, args.quoteOnly]), [['c1', null, true]]);
+    assert.deepEqual(native.callsOf('capcut_authorize_prep'), []);
+    assert.deepEqual(native.callsOf('capcut_send_project'), [{ jobUuid: 'j2', productionGuideId: 'c1' }]);
+    assert.deepEqual(lastSaved(state).capcut.last_install, { path: '/data/CapCut/Kelvaro 9F8E7D6C', project_name: 'Kelvaro 9F8E7D6C' });
+    assert.equal(await page.evaluate(() => window.__owned), undefined);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});

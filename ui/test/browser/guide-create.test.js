@@ -163,14 +163,25 @@ test('an existing version opens instead of a new job; Versions lists them and Re
   const newer = { production_guide_id: 'g-new', blueprint_id: 'bp1', guide_type: 'ai_platform', platform_key: 'capcut', created_at: '2026-12-02T09:00:00Z', version_number: 7,
     visual_preferences: { footage_mode: 'all_ai' } };
   const guides = [];
-  const native = new NativeDouble(account({}, guides));
+  const covered = { ok: true, covered: true, required_credits: 2, balance_credits: 240, shortfall_credits: 0 };
+  const native = new NativeDouble(account({
+    // The opened guide's workspace estimates its automatic scene images at start-up: the balance
+    // does not cover them, so nothing is authorised. Creating a guide is priced as before.
+    quote_video_plan: ({ includeGuide }) => (includeGuide ? covered : { ok: true, covered: false, required_credits: 4, balance_credits: 0, shortfall_credits: 4 }),
+    // Its background preparation asks the price of its media: the double reuses a prepared job.
+    capcut_prep_request: ({ productionGuideId }) => ({ job: { job_uuid: `prep-${productionGuideId}`, status: 'completed', result: { scenes: [] } } }),
+  }, guides));
   const { page, context } = await openBlueprint(native);
   try {
     // The section was drawn before these versions existed: Create Guide still opens the latest.
     guides.push(older, newer);
     await page.click('[data-cv-create="capcut"]');
     await guideOpened(page);
-    assert.deepEqual(native.callsOf('quote_video_plan'), []);
+    await page.waitForSelector('.capcut-workspace .sw-shell');
+    await waitFor(() => native.callsOf('quote_video_plan').length === 1, 'the scene-image estimate of the opened guide');
+    assert.deepEqual(native.callsOf('quote_video_plan').map((quote) => [quote.platformKey, quote.includeGuide, quote.sceneReferences, quote.sceneCount]),
+      [['capcut', false, true, 2]]);
+    assert.deepEqual([native.callsOf('authorize_production_guide'), native.callsOf('authorize_reference_image')], [[], []]);
 
     await page.click('.sidebar [data-route="blueprints"]');
     await page.click('[data-bp-view="bp1"]');
