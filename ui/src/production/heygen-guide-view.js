@@ -35,6 +35,7 @@ import {
 } from './heygen-auto-preparation.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
 import { listOf as list, messageOf } from './guide-values.js';
+import { openSceneWorkspace } from '../workspace/controller.js';
 
 export const TOO_MANY_CHARACTERS = 'This HeyGen workflow supports up to three character slots.';
 const NO_BLUEPRINT = 'The Blueprint for this guide is unavailable.';
@@ -136,6 +137,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   loadProductPictures(root).catch(() => {});
   await fillHeygenDownloads(root.querySelector('#kv-download-content'), guide, record, hooks, doc);
   wirePromptCopies(root);
+  openSceneWorkspace(guide, record, 'heygen');
   afterRender(guide, record, doc);
 }
 
@@ -175,7 +177,11 @@ function wireView(root, guide, record, images, doc) {
     line.className = `guide-prep-status ${kind}`.trim();
     line.textContent = text;
   };
-  const safely = (work) => (event) => Promise.resolve().then(() => work(event)).catch((error) => status(messageOf(error)));
+  // The work runs after the event's dispatch, when currentTarget is gone: it is kept here.
+  const safely = (work) => (event) => {
+    const held = { currentTarget: event.currentTarget, target: event.target };
+    return Promise.resolve().then(() => work(held)).catch((error) => status(messageOf(error)));
+  };
   const operation = (work) => runImageOperation(guide, record, work, hooks, doc);
   const on = (selector, work, type = 'click') => {
     for (const element of root.querySelectorAll(selector)) element.addEventListener(type, work);

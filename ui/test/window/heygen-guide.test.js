@@ -1,6 +1,6 @@
-// A stored HeyGen guide in the real window against the loopback double: the view opens with its
-// tabs, and "Download All ZIP" writes the complete package (real PDF, prompts, images) where the
-// save dialog says.
+// A stored HeyGen guide in the real window against the loopback double: the view opens under the
+// scene workspace, and "Download All ZIP" in its finish area writes the complete package (real
+// PDF, prompts, images) where the save dialog says.
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -38,7 +38,7 @@ const guide = (sceneImage) => ({
   references: { scene_images: [{ scene_number: 1, path: sceneImage }], scene_choices: { 1: 'upload', 2: 'skip' }, master_choice: 'skip' },
 });
 
-test('a stored HeyGen guide opens in its view and downloads its complete package', async () => {
+test('a stored HeyGen guide opens under the scene workspace and downloads its complete package', async () => {
   const folder = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'kelvaro-heygen-'));
   const picture = join(folder, 'scene.jpg');
   execFileSync(join(BIN, 'ffmpeg'), ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=orange:s=180x320:d=1', '-frames:v', '1', picture]);
@@ -63,13 +63,14 @@ test('a stored HeyGen guide opens in its view and downloads its complete package
     await session.click('.sidebar [data-route="production_guides"]');
     await session.waitForRendered('.production-guide-list-card [data-guide-open]');
     await session.click('.production-guide-list-card [data-guide-open]');
-    await session.waitForRendered('.heygen-guide [data-kv-tab="download"]');
+    await session.waitForRendered('.kv-guide-workspace .sw-shell');
+    // The view's tabs stay, out of sight, under the workspace; their states are still kept.
     const tabs = await session.execute(`return [...document.querySelectorAll('[data-kv-tab] .kv-tab-state')].map((item) => item.textContent);`);
     assert.deepEqual(tabs, ['Not needed', 'Skipped', '1 ready · 0 awaiting', 'Available']);
 
-    await session.click('[data-kv-tab="download"]');
-    await session.waitForRendered('#kv-download-zip');
-    await session.click('#kv-download-zip');
+    await session.click('.sw-tabs [data-sw-panel="finish"]');
+    await session.waitForRendered('.sw-finish-actions #kv-download-zip');
+    await session.click('.sw-finish-actions #kv-download-zip');
     await session.waitFor(`(document.getElementById('guide-prep-status') || {}).textContent === ${JSON.stringify(`Saved: ${target}`)}`,
       { what: 'the saved notice', timeoutMs: 90000 });
     assert.ok(existsSync(target));
