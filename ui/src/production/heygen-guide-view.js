@@ -2,7 +2,7 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { PageState, autoPreparingGuides } from '../state.js';
+import { PageState, autoPreparingGuides, liveGuides } from '../state.js';
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';
@@ -95,7 +95,9 @@ async function loadProductPictures(root) {
 
 export async function renderHeygenGuideView(given, passedRecord = null, doc = globalThis.document) {
   const page = doc.getElementById('page');
-  const guide = autoPreparingGuides.get(given.production_guide_id) || preparationController(given)?.guide || given;
+  // A running workspace generation or automatic preparation changes its own guide object.
+  const id = given.production_guide_id;
+  const guide = liveGuides.get(id) || autoPreparingGuides.get(id) || preparationController(given)?.guide || given;
   await loadGuideMediaState(guide);
   const record = blueprintOfGuide(guide) || passedRecord;
   if (!record) throw new Error(NO_BLUEPRINT);
