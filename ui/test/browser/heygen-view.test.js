@@ -261,6 +261,23 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
   }
 });
 
+// The guided plan's processing display for a guide, in a stand-in of the plan's progress page;
+// answers what showGuideImageProcessing answers.
+async function runProcessingDisplay(page, guide, record) {
+  await loadModules(page, ['src/production/heygen-processing.js']);
+  return page.evaluate(({ item, blueprint }) => {
+    const holder = document.getElementById('page');
+    holder.innerHTML = '<div class="guided-run" data-guided-run="t"><section class="guided-current"><h2 data-guided-title></h2><p data-guided-live></p></section></div>';
+    const root = () => holder.querySelector('[data-guided-run]');
+    const display = {
+      root,
+      stage: ([, title]) => { root().querySelector('[data-guided-title]').textContent = title; },
+      live: (text) => { root().querySelector('[data-guided-live]').textContent = text; },
+    };
+    return window.__kv.showGuideImageProcessing(item, blueprint, display);
+  }, { item: guide, blueprint: record });
+}
+
 test('a guided-plan guide prepares its images in passes under the plan\'s display, each stage once, and resumes its scenes after the avatar choice', async () => {
   const guide = {
     ...heygenGuide(),
@@ -277,18 +294,7 @@ test('a guided-plan guide prepares its images in passes under the plan\'s displa
     await page.waitForSelector('.app-shell');
     // The plan's processing display runs before the guide view is first shown (no screen
     // reaches a HeyGen run of the plan yet, so the display is driven directly).
-    await loadModules(page, ['src/production/heygen-processing.js']);
-    const finished = page.evaluate(({ item, record }) => {
-      const page = document.getElementById('page');
-      page.innerHTML = '<div class="guided-run" data-guided-run="t"><section class="guided-current"><h2 data-guided-title></h2><p data-guided-live></p></section></div>';
-      const root = () => page.querySelector('[data-guided-run]');
-      const display = {
-        root,
-        stage: ([, title]) => { root().querySelector('[data-guided-title]').textContent = title; },
-        live: (text) => { root().querySelector('[data-guided-live]').textContent = text; },
-      };
-      return window.__kv.showGuideImageProcessing(item, record, display);
-    }, { item: guide, record: blueprint });
+    const finished = runProcessingDisplay(page, guide, blueprint);
     await page.waitForSelector('#plan-visual-progress');
     assert.equal(await page.textContent('[data-guided-title]'), 'Preparing images for your Production Guide');
 
@@ -325,6 +331,29 @@ test('a guided-plan guide prepares its images in passes under the plan\'s displa
     await page.waitForSelector('.kv-guide-workspace .sw-shell');
     await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready', 5000);
     assert.equal(native.callsOf('create_reference_image_job').length, 5);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a declined avatar choice ends the processing display without making scene images', async () => {
+  const guide = {
+    ...heygenGuide({ master_choice: 'skip' }),
+    creation_entry_point: 'create_production_guide',
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: false, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const { handlers } = account({ guide, ...generationHandlers });
+  const session = await harness.open({ native: new NativeDouble(handlers) });
+  const { page, native, context } = session;
+  try {
+    await page.waitForSelector('.app-shell');
+    const finished = runProcessingDisplay(page, guide, blueprintWith());
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
+    await page.click('.kv-media-modal .prep-close');
+    assert.equal(await finished, false);
+    const jobs = native.callsOf('create_reference_image_job');
+    assert.deepEqual(jobs.map((args) => args.referenceType), ['avatar_candidates', 'avatar_candidates'], 'no scene image was made');
   } finally {
     await context.close();
   }
