@@ -46,12 +46,44 @@ std::string not_allowed_text(std::string_view name) { return "Command " + std::s
 using Value = glib::Object<JSCValue>;
 using ReplyRef = glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-// The WebKit reply and the JavaScript context its answer is made in. Touched on the main
-// thread only: answered (and released) by complete_on_main, never by whichever thread drops
-// the last copy of the answer callback.
+// WebKit turns a reply value into the page's value only in its one shared JavaScript context,
+// the one each message arrives in; after 10 s without use it drops that context and makes a new
+// one. A value built in a dropped context corrupts WebKit's heap (the program aborted with a
+// memory-allocator panic when a minutes-long preparation answered). So the context is used only
+// while it is known to be current: seen less than kContextFresh ago (WebKit keeps it at least
+// 10 s after any use); otherwise an empty page evaluation first hands over the current one.
+constexpr gint64 kContextFreshUs = 5 * G_USEC_PER_SEC;
+
+}  // namespace
+
+// The shared context as last seen, and the view that can hand over the current one. Owned by
+// the bridge; main thread only.
+struct ContextClock {
+    JSCContext* context = nullptr;  // one reference
+    gint64 seen_at = 0;
+    WebKitWebView* view = nullptr;
+
+    ~ContextClock() {
+        if (context) g_object_unref(context);
+    }
+    void seen(JSCContext* current) {
+        g_object_ref(current);
+        if (context) g_object_unref(context);
+        context = current;
+        seen_at = g_get_monotonic_time();
+    }
+    JSCContext* fresh() const { return context && g_get_monotonic_time() - seen_at < kContextFreshUs ? context : nullptr; }
+};
+
+namespace {
+
+constexpr const char* kGoneText = "The page that asked has gone.";
+
+// The WebKit reply of one call. Touched on the main thread only: answered (and released) by
+// complete_on_main, never by whichever thread drops the last copy of the answer callback.
 struct ReplyTarget {
     WebKitScriptMessageReply* reply = nullptr;
-    JSCContext* context = nullptr;
+    std::weak_ptr<ContextClock> clock;
 };
 
 struct Completion {
@@ -91,26 +123,49 @@ Value envelope_value(JSCContext* context, const Envelope& envelope) {
     return object;
 }
 
-void finish(ReplyTarget& target, const Envelope& envelope) {
-    if (!target.reply) return;
+// Answers in `context`, which must be WebKit's current shared context; with none, the page
+// that asked is gone and the call is closed with the text alone.
+void answer_in(ReplyTarget& target, const Envelope& envelope, JSCContext* context) {
     ReplyRef reply(std::exchange(target.reply, nullptr));
-    glib::Object<JSCContext> context(std::exchange(target.context, nullptr));
-    Value value = envelope_value(context.get(), envelope);
+    if (!reply) return;
+    if (!context) {
+        webkit_script_message_reply_return_error_message(reply.get(), kGoneText);
+        return;
+    }
+    Value value = envelope_value(context, envelope);
     webkit_script_message_reply_return_value(reply.get(), value.get());
 }
 
+void on_current_context(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+    Value value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+    auto clock = completion->target->clock.lock();
+    JSCContext* context = value && clock ? jsc_value_get_context(value.get()) : nullptr;
+    if (context) clock->seen(context);
+    answer_in(*completion->target, completion->envelope, context);
+}
+
 gboolean complete_on_main(gpointer data) {
-    auto* completion = static_cast<Completion*>(data);
-    finish(*completion->target, completion->envelope);
+    std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+    ReplyTarget& target = *completion->target;
+    if (!target.reply) return G_SOURCE_REMOVE;
+    auto clock = target.clock.lock();
+    if (!clock || !clock->view) {
+        answer_in(target, completion->envelope, nullptr);
+    } else if (JSCContext* context = clock->fresh()) {
+        answer_in(target, completion->envelope, context);
+    } else {
+        webkit_web_view_evaluate_javascript(clock->view, "0", -1, nullptr, nullptr, nullptr, on_current_context,
+                                            completion.release());
+    }
     return G_SOURCE_REMOVE;
 }
 
 void post_completion(std::shared_ptr<ReplyTarget> target, Envelope envelope) {
     auto* completion = new Completion{std::move(target), std::move(envelope)};
     // Runs at once when called on the main thread (sync commands), else on the next turn of
-    // the main loop.
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, complete_on_main, completion,
-                               [](gpointer data) { delete static_cast<Completion*>(data); });
+    // the main loop. complete_on_main takes the completion over.
+    g_main_context_invoke(nullptr, complete_on_main, completion);
 }
 
 std::string property_text(JSCValue* object, const char* name) {
@@ -161,7 +216,11 @@ std::string take_slice(SliceStore& store, std::string_view id, std::size_t index
 }
 
 Bridge::Bridge(const ShellSetup& setup, std::string window_label)
-    : setup_(setup), label_(std::move(window_label)), key_(random_key()), slices_(make_slice_store()) {}
+    : setup_(setup),
+      label_(std::move(window_label)),
+      key_(random_key()),
+      slices_(make_slice_store()),
+      clock_(std::make_shared<ContextClock>()) {}
 
 Bridge::~Bridge() = default;
 
@@ -185,6 +244,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 void Bridge::attach(GtkWindow* window, WebKitWebView* view, WebKitUserContentManager* content) {
     window_ = window;
     view_ = view;
+    clock_->view = view;
     if (!content) return;
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "kelvaro", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::kelvaro", G_CALLBACK(on_script_message), this);
@@ -236,7 +296,9 @@ void Bridge::deliver(const std::string& script) {
 void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto target = std::make_shared<ReplyTarget>();
     target->reply = webkit_script_message_reply_ref(reply);
-    target->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    target->clock = clock_;
+    // The message was just read in WebKit's current context: a prompt answer is built in it.
+    clock_->seen(jsc_value_get_context(message));
 
     // The answer's envelope is made by whoever answers (a worker for async commands), so
     // the main thread only turns finished JSON text into the page's value.

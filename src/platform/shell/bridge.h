@@ -26,6 +26,7 @@ inline constexpr std::size_t kSliceThreshold = 24u << 20;
 inline constexpr std::size_t kSliceSize = 8u << 20;
 
 struct SliceStore;
+struct ContextClock;
 
 class Bridge final : public platform::PageWindow {
 public:
@@ -68,6 +69,7 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::shared_ptr<SliceStore> slices_;
+    std::shared_ptr<ContextClock> clock_;
     std::map<std::string, int, std::less<>> listeners_;
 };
 

@@ -233,6 +233,36 @@ test('Full Script lists a single speaker as "You", fills per speaker and copies 
   }
 });
 
+test('Tab and Shift+Tab keep the focus inside the Full Script dialog, wrapping at both ends', async () => {
+  const { page, context } = await openBlank();
+  try {
+    await mountWorkspace(page, guideRecord());
+    await page.click('[data-sw-full-script]');
+    await page.locator('.sw-choice-overlay .sw-build-dialog[role="dialog"]').waitFor();
+    // Where the focus is: a name for the dialog's controls, "outside" for anything else.
+    const focused = () => page.evaluate(() => {
+      const active = document.activeElement;
+      if (!active?.closest('.sw-build-dialog')) return `outside: ${active?.outerHTML.slice(0, 80)}`;
+      if (active.classList.contains('sw-choice-close')) return 'close';
+      return ['data-sw-script-speaker', 'data-sw-script-text', 'data-sw-script-copy'].find((name) => active.hasAttribute(name));
+    });
+    const walk = async (key, presses) => {
+      const seen = [];
+      for (let i = 0; i < presses; i += 1) {
+        await page.keyboard.press(key);
+        seen.push(await focused());
+      }
+      return seen;
+    };
+    assert.equal(await focused(), 'close');
+    const cycle = ['data-sw-script-speaker', 'data-sw-script-text', 'data-sw-script-copy', 'close'];
+    assert.deepEqual(await walk('Tab', 8), [...cycle, ...cycle]);
+    assert.deepEqual(await walk('Shift+Tab', 8), [...cycle.slice(0, 3).reverse(), 'close', ...cycle.slice(0, 3).reverse(), 'close']);
+  } finally {
+    await context.close();
+  }
+});
+
 // Scene 1's card shows these controls only in other states (a generated clip, a complete
 // visual): the test places the ones its card lacks, as the cards render them.
 async function addSceneControls(page) {
