@@ -8,14 +8,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, shotsDir, signIn, startDouble } from './harness.js';
+import { BIN, openWindow, pageRun, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
-(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
 
 const REVIEW = {
   job_status: 'awaiting_script',
@@ -39,7 +36,7 @@ test('a Blueprint is set up with None, its script reviewed and confirmed, and th
   let window = await openWindow({ double });
   try {
     await signIn(window.session);
-    const seeded = await run(window.session, `
+    const seeded = await pageRun(window.session, `
       const record = await window.__kelvaro.invoke('import_local_video', { sourcePath: ${JSON.stringify(clip)}, sourceUrl: null, sourceTitle: null });
       await window.__kelvaro.invoke('save_local_video', { video: { ...record, status: 'tessary_ready', duration_seconds: 3, tessary: { primary_format: { format_name: 'Talking head' } } } });
       return record.video_id;`);
@@ -56,7 +53,7 @@ test('a Blueprint is set up with None, its script reviewed and confirmed, and th
   const { session } = window;
   try {
     await session.waitForRendered('.app-shell aside.sidebar');
-    const id = await run(session, `
+    const id = await pageRun(session, `
       const list = await window.__kelvaro.invoke('list_local_videos', {});
       const link = document.createElement('button');
       link.setAttribute('data-work-tessary', list[0].video_id);

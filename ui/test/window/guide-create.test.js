@@ -5,14 +5,11 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openWindow, shotsDir, signIn, startDouble } from './harness.js';
+import { openWindow, pageRun, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
-(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
 
 const BODY = { title: 'Window Blueprint', scenes: [{ scene_number: 1, purpose: 'Hook' }, { scene_number: 2, purpose: 'Proof' }], full_script: 'Hi.' };
 const BLUEPRINT = {
@@ -27,7 +24,7 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
   const { session } = window;
   try {
     await signIn(session);
-    const seeded = await run(session, `await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(BLUEPRINT)} });`);
+    const seeded = await pageRun(session, `await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(BLUEPRINT)} });`);
     assert.ok(seeded.ok, seeded.error);
     await session.click('.sidebar [data-route="blueprints"]');
     await session.waitForRendered('[data-bp-view="bp-window"]');
@@ -47,7 +44,7 @@ test('a Record Myself guide is created from the Blueprint view through the paid 
     await session.waitForRendered('.shoot-guide-v2 .sw-shell', { timeoutMs: 60000 });
     await session.screenshot(join(shots, '2-guide.png'));
 
-    const stored = await run(session, 'return await window.__kelvaro.invoke(\'list_local_production_guides\', {});');
+    const stored = await pageRun(session, 'return await window.__kelvaro.invoke(\'list_local_production_guides\', {});');
     assert.ok(stored.ok, stored.error);
     const [guide] = stored.value;
     const requests = await double.requests();

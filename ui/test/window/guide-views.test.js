@@ -4,14 +4,11 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, signIn, startDouble } from './harness.js';
+import { openWindow, pageRun, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
-(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
 
 const GUIDE = {
   production_guide_id: 'guide-rm-1', blueprint_id: 'bp-rm-1', blueprint_title: 'Mug launch', name: 'Mug self-shoot',
@@ -32,7 +29,7 @@ test('a stored Record Myself guide: every step, the rating and the comment reach
   const { session } = window;
   try {
     await signIn(session);
-    const seeded = await run(session, `await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(GUIDE)} }); return true;`);
+    const seeded = await pageRun(session, `await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(GUIDE)} }); return true;`);
     assert.ok(seeded.ok, seeded.error);
     await double.clear();
 
@@ -47,7 +44,7 @@ test('a stored Record Myself guide: every step, the rating and the comment reach
     await session.click('[data-shoot-panel="3"] [data-shoot-done]');
     await session.waitForRendered('.production-feedback [data-feedback-rating="4"]');
 
-    const stored = await run(session, `return (await window.__kelvaro.invoke('list_local_production_guides', {})).find((g) => g.production_guide_id === 'guide-rm-1');`);
+    const stored = await pageRun(session, `return (await window.__kelvaro.invoke('list_local_production_guides', {})).find((g) => g.production_guide_id === 'guide-rm-1');`);
     assert.ok(stored.ok, stored.error);
     assert.deepEqual(stored.value.guide.shoot_progress, { prepare: 'done', record: 'done', script: 'done', finish: 'done' });
     assert.equal(stored.value.name, 'Mug self-shoot');

@@ -3,7 +3,7 @@
 // double. Run under tests/harness (private folders, X display, session bus and Secret Service),
 // which CTest does for every file of this folder.
 
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -47,6 +47,16 @@ export async function startDouble() {
   };
 }
 
+// One command through the program's own table by kelvaro-ipc, a separate process with the same
+// folders, against the double; the answer's value, or a failure naming the command's text.
+export function runIpc(double, command, args) {
+  const run = spawnSync(join(BIN, 'kelvaro-ipc'), ['--api-base', double.baseUrl, command, '-'], {
+    input: JSON.stringify(args ?? {}), encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`${command}: ${run.stdout}${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
 // Calls a command through the page's own bridge; answers {ok, value} or {ok: false, error}.
 export function pageInvoke(session, cmd, args) {
   return session.executeAsync(`
@@ -70,12 +80,14 @@ export function header(request, name) {
 // Opens the real window: a driver of its own, a session that starts the test window program with
 // automation and the given seams (or `binary` with exactly `args`). close() deletes the session,
 // waits for the program to end by itself (as when the user closes the window) and ends the driver.
-export async function openWindow({ double, dialogAnswer, args, automation = true, binary = TEST_WINDOW, timeoutMs = 30000 } = {}) {
+// `capture` ("allow" or "deny") puts WebKit's mock camera and microphone in place of devices.
+export async function openWindow({ double, dialogAnswer, capture, args, automation = true, binary = TEST_WINDOW, timeoutMs = 30000 } = {}) {
   const driver = await Driver.start();
   const programArgs = args ?? [
     ...(automation ? ['--automation'] : []),
     ...(double ? ['--api-base', double.baseUrl] : []),
     ...(dialogAnswer ? ['--dialog-answer', dialogAnswer] : []),
+    ...(capture ? ['--capture', capture] : []),
   ];
   let session;
   try {
@@ -106,6 +118,28 @@ export function shotsDir(name) {
   const dir = process.env.KELVARO_SMOKE_SHOTS || join(process.env.TMPDIR || tmpdir(), name);
   mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// Waits for the window's confirm box and accepts it; answers its text. Only the alert endpoints
+// are used meanwhile: another command would make the driver settle the box by itself.
+export async function acceptConfirm(session, { timeoutMs } = {}) {
+  let text = null;
+  await waitUntil(async () => {
+    try {
+      text = await session.command('GET', '/alert/text');
+      return true;
+    } catch {
+      return false;
+    }
+  }, 'the confirm box', { timeoutMs });
+  await session.command('POST', '/alert/accept', {});
+  return text;
+}
+
+// Runs an async function body in the page; answers {ok, value} or {ok: false, error}.
+export function pageRun(session, body, args = []) {
+  return session.executeAsync(`const done = arguments[arguments.length - 1];
+(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`, args);
 }
 
 // Signs in through the card as a person does: e-mail, "Send login code", the double's code.

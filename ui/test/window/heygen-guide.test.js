@@ -9,14 +9,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, signIn, startDouble } from './harness.js';
+import { BIN, openWindow, pageRun, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
-(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
 
 const BLUEPRINT = {
   blueprint_id: 'bp-hg-1', created_at: '2026-12-10T08:00:00Z', source_type: 'single_tessary', source_video_ids: [], source_video_names: [],
@@ -52,7 +49,7 @@ test('a stored HeyGen guide opens under the scene workspace and downloads its co
   try {
     await signIn(session);
     const b64 = readFileSync(picture).toString('base64');
-    const seeded = await run(session, `
+    const seeded = await pageRun(session, `
       const path = await window.__kelvaro.invoke('save_production_guide_reference_image', { productionGuideId: 'guide-hg-1', filename: 'scene_01_1.jpg', b64: ${JSON.stringify(b64)} });
       await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(BLUEPRINT)} });
       const guide = ${JSON.stringify(guide('PATH'))};

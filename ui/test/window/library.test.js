@@ -8,8 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, shotsDir, signIn, startDouble } from './harness.js';
-import { waitUntil } from './webdriver.js';
+import { BIN, acceptConfirm, openWindow, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 let folder;
@@ -20,22 +19,6 @@ after(async () => {
 });
 
 const seen = (requests) => requests.map((r) => `${r.method} ${r.path}`);
-
-// Waits for the window's confirm box and accepts it; answers its text. Only the alert endpoints
-// are used meanwhile: another command would make the driver settle the box by itself.
-async function acceptConfirm(session) {
-  let text = null;
-  await waitUntil(async () => {
-    try {
-      text = await session.command('GET', '/alert/text');
-      return true;
-    } catch {
-      return false;
-    }
-  }, 'the confirm box');
-  await session.command('POST', '/alert/accept', {});
-  return text;
-}
 
 test('a generated clip is imported, prepared with the real tools, analysed and its Tessary opens', async () => {
   const shots = shotsDir('kelvaro-library-window');

@@ -7,12 +7,12 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BIN, TEST_WINDOW, openWindow, pageInvokeValue, startDouble } from './harness.js';
+import { BIN, openWindow, pageInvokeValue, runIpc, startDouble, TEST_WINDOW } from './harness.js';
 import { waitUntil } from './webdriver.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -34,12 +34,6 @@ function processesUsing(folder) {
     if (cwd === folder || args.includes(folder)) found.push(`${pid} ${args.replaceAll('\0', ' ')}`);
   }
   return found;
-}
-
-function ipc(command, args) {
-  const run = spawnSync(join(BIN, 'kelvaro-ipc'), ['--api-base', double.baseUrl, command, JSON.stringify(args)], { encoding: 'utf8' });
-  assert.equal(run.status, 0, `${command}: ${run.stdout}${run.stderr}`);
-  return JSON.parse(run.stdout);
 }
 
 test('closing the window mid-engine leaves no process and the next poll refunds the job', async () => {
@@ -99,7 +93,7 @@ test('closing the window mid-engine leaves no process and the next poll refunds 
   assert.equal(existsSync(join(folder, 'result.json')), false);
   assert.deepEqual((await double.requests()).filter((r) => r.path === '/api/usage/settle-local.php'), [], 'nothing was settled when the window closed');
 
-  const { job } = ipc('capcut_prep_status', { jobUuid: record.job_uuid });
+  const { job } = runIpc(double, 'capcut_prep_status', { jobUuid: record.job_uuid });
   assert.equal(job.status, 'failed');
   assert.equal(job.error_message, 'Local preparation was interrupted. Select Prepare again to resume using saved transcripts.');
   const settled = (await double.requests()).filter((r) => r.path === '/api/usage/settle-local.php');

@@ -6,14 +6,11 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openWindow, shotsDir, signIn, startDouble } from './harness.js';
+import { openWindow, pageRun, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-const run = (session, body) => session.executeAsync(`const done = arguments[arguments.length - 1];
-(async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`);
 
 const blueprint = {
   blueprint_id: 'bp-prep', created_at: '2026-12-01T10:00:00Z', source_type: 'single_tessary', source_video_ids: [], source_video_names: [],
@@ -39,7 +36,7 @@ test('a pending AI-platform guide is prepared through Prepare Images and finishe
   const { session } = window;
   try {
     await signIn(session);
-    const seeded = await run(session, `
+    const seeded = await pageRun(session, `
       await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(blueprint)} });
       await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(guide)} });
       return true;`);
@@ -62,7 +59,7 @@ test('a pending AI-platform guide is prepared through Prepare Images and finishe
     await session.click('#guide-media-finish');
     await session.waitForRendered('#guide-list-back', { timeoutMs: 30000 });
     assert.match(await session.text('#page'), /AI Platform Production Guide/);
-    const stored = await run(session, `
+    const stored = await pageRun(session, `
       const list = await window.__kelvaro.invoke('list_local_production_guides', {});
       return list.find((item) => item.production_guide_id === 'pg-prep');`);
     assert.ok(stored.ok, stored.error);

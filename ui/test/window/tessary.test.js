@@ -6,23 +6,15 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, shotsDir, startDouble } from './harness.js';
+import { BIN, openWindow, runIpc, shotsDir, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-function ipc(command, args) {
-  const run = spawnSync(join(BIN, 'kelvaro-ipc'), ['--api-base', double.baseUrl, command, '-'], {
-    input: JSON.stringify(args ?? {}), encoding: 'utf8',
-  });
-  if (run.status !== 0) throw new Error(`${command}: ${run.stdout}${run.stderr}`);
-  return JSON.parse(run.stdout);
-}
 
 const ffmpeg = (args) => execFileSync(join(BIN, 'ffmpeg'), ['-hide_banner', '-loglevel', 'error', '-y', ...args]);
 
@@ -35,8 +27,8 @@ function seedLibrary() {
     '-f', 'lavfi', '-i', 'color=c=blue:s=360x640:r=30:d=2', '-filter_complex', '[0][1][2]concat=n=3:v=1:a=0',
     '-c:v', 'mpeg4', '-q:v', '5', clip,
   ]);
-  const video = ipc('import_local_video', { sourcePath: clip, sourceUrl: null, sourceTitle: 'Three shots' });
-  const folder = ipc('ensure_evidence_directory', { videoId: video.video_id });
+  const video = runIpc(double, 'import_local_video', { sourcePath: clip, sourceUrl: null, sourceTitle: 'Three shots' });
+  const folder = runIpc(double, 'ensure_evidence_directory', { videoId: video.video_id });
   const frames = [0.5, 2.5, 4.5].map((time, index) => {
     const path = join(folder, `frame_0${index + 1}.jpg`);
     ffmpeg(['-ss', String(time), '-i', clip, '-frames:v', '1', '-q:v', '3', path]);
@@ -44,7 +36,7 @@ function seedLibrary() {
   });
   const beat = (type, start, end, text) => ({ structure_type: type, start_seconds: start, end_seconds: end, description: text,
     spoken_text: `${text} said`, evidence: [{ time_seconds: start + 0.2, evidence_type: 'frame', observation: `${text} seen` }] });
-  ipc('save_local_video', {
+  runIpc(double, 'save_local_video', {
     video: {
       ...video,
       status: 'tessary_ready',
@@ -69,9 +61,9 @@ function seedLibrary() {
 
 test('opens a Tessary with its frames and saves one shot edit', async () => {
   const shots = shotsDir('kelvaro-tessary-window');
-  ipc('send_login_code', { email: 'tessary@example.com' });
-  ipc('verify_login_code', { email: 'tessary@example.com', code: '123456' });
-  ipc('desktop_bootstrap');
+  runIpc(double, 'send_login_code', { email: 'tessary@example.com' });
+  runIpc(double, 'verify_login_code', { email: 'tessary@example.com', code: '123456' });
+  runIpc(double, 'desktop_bootstrap');
   const videoId = seedLibrary();
 
   const window = await openWindow({ double });
@@ -106,7 +98,7 @@ test('opens a Tessary with its frames and saves one shot edit', async () => {
     await window.close();
   }
 
-  const [stored] = ipc('list_local_videos').filter((video) => video.video_id === videoId);
+  const [stored] = runIpc(double, 'list_local_videos').filter((video) => video.video_id === videoId);
   assert.deepEqual(stored.shot_boundaries, [0, 2, 4, 5.2]);
   assert.deepEqual(stored.tessary.shot_map.map((shot) => [shot.start_seconds, shot.end_seconds, shot.boundary_status]), [
     [0, 2, 'candidate_needs_review'], [2, 4, 'candidate_needs_review'], [4, 5.2, 'user_edited_needs_review'], [5.2, 6, 'user_edited_needs_review'],

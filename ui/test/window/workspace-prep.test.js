@@ -5,13 +5,13 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
-import { BIN, openWindow, pageInvokeValue, startDouble } from './harness.js';
+import { BIN, openWindow, pageInvokeValue, runIpc, startDouble } from './harness.js';
 import { waitUntil } from './webdriver.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -20,13 +20,6 @@ const work = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'kelvaro-workspace
 let double;
 before(async () => { double = await startDouble(); });
 after(async () => { await double?.stop(); });
-
-// One command through the program's own table, from a separate process with the same folders.
-function ipc(command, args) {
-  const run = spawnSync(join(BIN, 'kelvaro-ipc'), ['--api-base', double.baseUrl, command, JSON.stringify(args)], { encoding: 'utf8' });
-  assert.equal(run.status, 0, `${command}: ${run.stdout}${run.stderr}`);
-  return JSON.parse(run.stdout);
-}
 
 // The hook's module with its imports, as one script that exposes its exports on window.__kv.
 async function hookScript() {
@@ -75,7 +68,7 @@ test('the workspace prepares a recording after the charge is confirmed and recor
       return true;`, [guide, blueprintRecord, { ids: [asset.asset_uuid], speechIds: [asset.asset_uuid] }]);
     // Followed from outside the page: the stored guide shows the end of the run.
     await waitUntil(() => {
-      const stored = ipc('list_local_production_guides', {}).find((item) => item.production_guide_id === 'guide-1');
+      const stored = runIpc(double, 'list_local_production_guides', {}).find((item) => item.production_guide_id === 'guide-1');
       return stored?.capcut?.job?.status === 'completed' && stored.scene_workspace?.processing_pending === false;
     }, 'the completed job in the store', { timeoutMs: 240000, intervalMs: 500 }).catch(async (error) => {
       // What the run reached, for whoever reads the failure; the window's own output shows a crash.
@@ -92,7 +85,7 @@ test('the workspace prepares a recording after the charge is confirmed and recor
     assert.equal(seen.guide.capcut.job.status, 'completed');
     assert.equal(seen.guide.capcut.images_ready, true);
     assert.equal(seen.guide.scene_workspace.processing_pending, false);
-    const stored = ipc('list_local_production_guides', {}).find((item) => item.production_guide_id === 'guide-1');
+    const stored = runIpc(double, 'list_local_production_guides', {}).find((item) => item.production_guide_id === 'guide-1');
     assert.equal(stored.capcut.job.job_uuid, seen.guide.capcut.job.job_uuid);
 
     const count = async (path) => (await double.requests()).filter((request) => request.path === `/api${path}`).length;
