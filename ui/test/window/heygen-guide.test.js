@@ -127,7 +127,7 @@ test('a HeyGen guide under the workspace makes two avatar options, takes the cho
     await session.waitFor("document.querySelector('#login-email') || document.querySelector('.app-shell aside.sidebar')", { what: 'sign-in or the app' });
     if (await session.execute("return Boolean(document.querySelector('#login-email'));")) await signIn(session);
     await session.waitForRendered('.app-shell aside.sidebar');
-    const seeded = await run(session, `
+    const seeded = await pageRun(session, `
       await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(AVATAR_BLUEPRINT)} });
       await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(AVATAR_GUIDE)} });
       return true;`);
@@ -161,7 +161,7 @@ test('a HeyGen guide under the workspace makes two avatar options, takes the cho
     await session.waitFor(`[...document.querySelectorAll('[data-kv-nav]')].map((item) => item.title).join('|') === 'Scene 1: Image ready|Scene 2: Image ready'`,
       { what: 'both scene images ready', timeoutMs: 90000 });
 
-    const stored = await run(session, `
+    const stored = await pageRun(session, `
       const list = await window.__kelvaro.invoke('list_local_production_guides', {});
       return list.find((item) => item.production_guide_id === 'guide-hg-2');`);
     assert.ok(stored.ok, stored.error);
