@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { openWindow, startDouble } from '../../ui/test/window/harness.js';
 import { startHarness, NativeDouble, signedInAccount } from '../../ui/test/browser/harness.js';
 import { tessaryVideo } from '../../ui/test/browser/tessary-fixture.js';
+import { bareReference, median, plainPage } from './bare-reference.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/bench');
 const bin = join(build, 'bin');
@@ -19,10 +20,6 @@ const dist = join(build, 'frontend/dist');
 const runs = Number(process.env.KELVARO_BENCH_RUNS ?? 11);
 const scratch = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'kelvaro-bench-tessary-'));
 
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  return sorted[Math.floor((sorted.length - 1) / 2)];
-};
 const fmt = (value) => value.toFixed(1);
 
 // In the page: opens the Tessary the way the related-work buttons and "View Tessary" do (one
@@ -50,13 +47,6 @@ const OPEN_IN_PAGE = `
     };
     wait();
   });`;
-
-// The markup as a plain page: no scripts and no content security policy of the app's.
-function plainPage(markup) {
-  return markup
-    .replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '')
-    .replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/i, '');
-}
 
 function seedAccount(double, video) {
   const ipc = (command, args) => {
@@ -113,21 +103,9 @@ async function realWindow(video) {
     for (const series of ['closed', 'open']) {
       const file = join(scratch, `static-${series}.html`);
       writeFileSync(file, plainPage(markups[series]));
-      const times = [];
-      const fromStart = [];
-      for (let i = 0; i < runs + 1; i += 1) {
-        const run = spawnSync(bare, ['--static', file, dist, '.tessary-page'], { encoding: 'utf8' });
-        const frame = Number(run.stdout.trim().split('\n').at(-1));
-        const mark = (name) => Number((new RegExp(`mark ${name} ([\\d.]+)`).exec(run.stderr) ?? [])[1]);
-        // From the page's commit (its markup arriving) to its first frame: the plain page's own
-        // cost, without the start of WebKit's web process that the load's start includes.
-        if (i > 0) {
-          times.push(frame - mark('committed'));
-          fromStart.push(frame - mark('started'));
-        }
-      }
-      reference[series] = median(times);
-      reference[`${series}FromStart`] = median(fromStart);
+      const { fromCommit, fromStart } = bareReference(bare, file, dist, '.tessary-page', runs);
+      reference[series] = fromCommit;
+      reference[`${series}FromStart`] = fromStart;
     }
     return { rows, reference, frames };
   } finally {

@@ -2,9 +2,13 @@
 
 const replacements = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
+const SPECIAL = /[&<>"']/;
+
 export function escapeHtml(value) {
   if (value === null || value === undefined) return '';
-  return String(value).replace(/[&<>"']/g, (ch) => replacements[ch]);
+  const text = String(value);
+  // Most texts have nothing to replace: the test is much cheaper than a replace with a callback.
+  return SPECIAL.test(text) ? text.replace(/[&<>"']/g, (ch) => replacements[ch]) : text;
 }
 
 // An image source taken from an answer: only an inline image (a data URL of an image

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/glib/owned.h"
+#include "platform/pdf/printer_calls.h"
+#include "platform/pdf/ui_thread.h"
 
 namespace kelvaro::platform {
 
@@ -28,19 +30,6 @@ struct DocumentWindow::State {
 namespace {
 
 using StatePtr = std::shared_ptr<DocumentWindow::State>;
-
-// Runs `job` on the UI thread: always queued on the default main context, never run in place
-// (g_main_context_invoke would run it on the calling thread while no loop owns the context).
-void on_ui_thread(std::function<void()> job) {
-    auto* task = new std::function<void()>(std::move(job));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
 
@@ -77,7 +66,9 @@ GtkWidget* refuse_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { re
 gboolean refuse_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
 
 Result<void> create_on_ui_thread(const StatePtr& state) {
-    if (!gdk_display_get_default()) return fail("cannot open a display");
+    // GTK is set up here, on the UI thread, by the first window a process makes; it is cheap
+    // once done (the program's own window has done it at start).
+    if (!gtk_init_check(nullptr, nullptr) || !gdk_display_get_default()) return fail("cannot open a display");
     WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     if (!view) return fail("could not create a web view");
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -136,6 +127,8 @@ void print_finished(WebKitPrintOperation* operation, gpointer data) {
 
 }  // namespace
 
+namespace pdf_printer {
+
 Result<void> evaluate_script(DocumentView& view, const std::string& script) {
     if (!view.web_view) return fail("the document view is gone");
     webkit_web_view_evaluate_javascript(view.web_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
@@ -179,20 +172,7 @@ Result<void> print_to_pdf(DocumentView& view, const std::filesystem::path& pdf, 
     return {};
 }
 
-DocumentWindow::DocumentWindow(std::shared_ptr<State> state) : state_(std::move(state)) {}
-DocumentWindow::DocumentWindow(DocumentWindow&&) noexcept = default;
-DocumentWindow& DocumentWindow::operator=(DocumentWindow&& other) noexcept {
-    if (this != &other) {
-        close();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-DocumentWindow::~DocumentWindow() { close(); }
-
-void DocumentWindow::close() {
-    if (!state_) return;
-    StatePtr state = std::move(state_);
+void close_window(StatePtr state) {
     {
         std::lock_guard lock(state->mutex);
         state->abandoned = true;
@@ -200,8 +180,8 @@ void DocumentWindow::close() {
     on_ui_thread([state] { destroy_on_ui_thread(state); });
 }
 
-Result<DocumentWindow> DocumentWindow::open(DocumentWindowSpec spec, std::chrono::milliseconds wait) {
-    auto state = std::make_shared<State>();
+Result<StatePtr> open_window(DocumentWindowSpec spec, std::chrono::milliseconds wait) {
+    auto state = std::make_shared<DocumentWindow::State>();
     state->spec = std::move(spec);
     auto created = std::make_shared<std::promise<Result<void>>>();
     auto future = created->get_future();
@@ -216,31 +196,9 @@ Result<DocumentWindow> DocumentWindow::open(DocumentWindowSpec spec, std::chrono
         return fail("the user interface thread did not answer");
     }
     TRY(future.get());
-    return DocumentWindow(std::move(state));
+    return state;
 }
 
-bool is_ui_thread() { return g_main_context_is_owner(g_main_context_default()); }
-
-void run_ui_loop_until(const std::function<void()>& wait) {
-    gtk_init_check(nullptr, nullptr);
-    glib::Owned<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, FALSE));
-    std::thread waiter([&, quit = loop.get()] {
-        wait();
-        on_ui_thread([quit] { g_main_loop_quit(quit); });
-    });
-    g_main_loop_run(loop.get());
-    waiter.join();
-}
-
-}  // namespace kelvaro::platform
-
-namespace kelvaro::platform {
-
-Result<std::string> file_uri(const std::filesystem::path& path) {
-    glib::Error error;
-    glib::Text uri(g_filename_to_uri(path.c_str(), nullptr, glib::out(error)));
-    if (!uri) return fail(glib::message(error, "no file URI"));
-    return std::string(uri.get());
-}
+}  // namespace pdf_printer
 
 }  // namespace kelvaro::platform

@@ -6,6 +6,9 @@
 // Threads: open() and close() may be called from any thread except the UI thread; they hand the
 // work to the GTK main loop and (open) wait for it. The callbacks, and evaluate_script() and
 // print_to_pdf() called from them, run on the UI thread.
+//
+// GTK, WebKitGTK and libqpdf are loaded with the first window or image replacement
+// (printer_calls.h); a failure to load them is that call's failure text.
 #pragma once
 
 #include <chrono>
@@ -73,8 +76,8 @@ private:
 // True on the thread that runs the GTK main loop.
 bool is_ui_thread();
 
-// kelvaro-ipc: opens the display when there is one and runs the GTK main loop on this thread
-// until `wait` (run on another thread) returns, so document windows can be made meanwhile.
+// kelvaro-ipc: runs the main loop on this thread until `wait` (run on another thread) returns,
+// so document windows can be made meanwhile; the first of them opens the display.
 void run_ui_loop_until(const std::function<void()>& wait);
 
 }  // namespace kelvaro::platform

@@ -1,5 +1,7 @@
 #include "platform/pdf/image_streams.h"
 
+#include "platform/pdf/printer_calls.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -34,7 +36,7 @@ bool has_size(QPDFObjectHandle dict, std::uint32_t width, std::uint32_t height) 
 
 }  // namespace
 
-Result<std::string> replace_images_with_jpegs(std::string_view pdf, std::uint32_t width, std::uint32_t height,
+Result<std::string> pdf_printer::replace_images_with_jpegs(std::string_view pdf, std::uint32_t width, std::uint32_t height,
                                               const std::function<ImageChoice(const PrintedImage&)>& choose) {
     try {
         QPDF document;

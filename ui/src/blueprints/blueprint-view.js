@@ -93,11 +93,11 @@ function detailText(value) {
 
 function sceneCard(scene, index) {
   const number = scene.scene_number ?? index + 1;
-  const details = SCENE_DETAILS
-    .map(([label, read]) => [label, detailText(read(scene))])
-    .filter(([, text]) => text !== '')
-    .map(([label, text]) => `<div class="bp-detail"><span class="bp-detail-label">${escapeHtml(label)}</span><span>${escapeHtml(text)}</span></div>`)
-    .join('');
+  let details = '';
+  for (const [label, read] of SCENE_DETAILS) {
+    const text = detailText(read(scene));
+    if (text !== '') details += `<div class="bp-detail"><span class="bp-detail-label">${escapeHtml(label)}</span><span>${escapeHtml(text)}</span></div>`;
+  }
   return `<article class="bp-scene" data-bp-scene="${index}">
   <div class="bp-scene-head"><span class="bp-scene-number">${escapeHtml(number)}</span><strong>${escapeHtml(scene.scene_type || `Scene ${number}`)}</strong><span class="muted">${escapeHtml(`${formatSceneTime(scene.start_seconds)} – ${formatSceneTime(scene.end_seconds)}`)}</span><button type="button" class="btn btn-compact" data-bp-copy-scene="${index}">Copy Scene</button></div>
   <p>${escapeHtml(scene.purpose)}</p>
@@ -173,15 +173,18 @@ export function renderBlueprintView(page, state = PageState) {
   const root = page.querySelector('.blueprint-page');
   const body = isObject(record.blueprint) ? record.blueprint : {};
   const scenes = list(body.scenes);
-  for (const button of root.querySelectorAll('[data-bp-copy]')) {
-    button.addEventListener('click', () => copyTextWithFeedback(copyText(record, button.getAttribute('data-bp-copy')), button));
-  }
-  for (const button of root.querySelectorAll('[data-bp-copy-scene]')) {
-    button.addEventListener('click', () => copyTextWithFeedback(sceneCopyText(scenes[Number(button.getAttribute('data-bp-copy-scene'))]), button));
-  }
-  for (const button of root.querySelectorAll('[data-bp-copy-prompt]')) {
-    button.addEventListener('click', () => copyTextWithFeedback(scenes[Number(button.getAttribute('data-bp-copy-prompt'))].generation_prompt ?? '', button));
-  }
+  // One listener for the copy buttons of every section and scene: a long Blueprint has many.
+  root.addEventListener('click', (event) => {
+    const button = event.target.closest('[data-bp-copy], [data-bp-copy-scene], [data-bp-copy-prompt]');
+    if (!button || !root.contains(button)) return;
+    if (button.hasAttribute('data-bp-copy')) {
+      copyTextWithFeedback(copyText(record, button.getAttribute('data-bp-copy')), button);
+    } else if (button.hasAttribute('data-bp-copy-scene')) {
+      copyTextWithFeedback(sceneCopyText(scenes[Number(button.getAttribute('data-bp-copy-scene'))]), button);
+    } else {
+      copyTextWithFeedback(scenes[Number(button.getAttribute('data-bp-copy-prompt'))].generation_prompt ?? '', button);
+    }
+  });
   root.querySelector('[data-bp-list]').addEventListener('click', () => showRoute('blueprints'));
   root.querySelector('[data-bp-review]').addEventListener('click', async () => {
     try {

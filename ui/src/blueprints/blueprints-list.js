@@ -8,7 +8,7 @@ import { showRoute } from '../navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
 import { parseStoredTime } from '../library/stored-time.js';
 import { refreshRelatedWork } from '../library/related-work-refresh.js';
-import { blueprintRelatedWork } from '../library/work-panels.js';
+import { blueprintRelatedWork, blueprintWorkIndex } from '../library/work-panels.js';
 import { renderPendingScriptReviews } from './pending-reviews.js';
 
 // Newest first (or oldest first); equal times keep the list's order.
@@ -36,13 +36,13 @@ export function renderBlueprintsRoute(page) {
   });
 }
 
-function blueprintCard(record, state) {
+function blueprintCard(record, state, workIndex) {
   const body = record.blueprint || {};
   const line = `Product/Service used: ${record.product_service_name || 'Not recorded'} · Format: ${record.format_name || 'Tessary recommended'} · ${formatShortDateTime(record.created_at)}`;
   return `<article class="card bp-card">
   <h3>${escapeHtml(body.title || 'Blueprint')}</h3>
   <p class="muted">${escapeHtml(line)}</p>
-  ${blueprintRelatedWork(record, state.videos, state.productionGuides)}
+  ${blueprintRelatedWork(record, state.videos, state.productionGuides, workIndex)}
   <div class="page-actions">
     <button type="button" class="btn btn-primary" data-bp-view="${escapeHtml(record.blueprint_id)}">View Blueprint</button>
     <button type="button" class="btn btn-danger" data-bp-delete="${escapeHtml(record.blueprint_id)}">Delete</button>
@@ -52,6 +52,7 @@ function blueprintCard(record, state) {
 
 export function renderBlueprintsList(page, state = PageState) {
   const sorted = sortBlueprints(state.blueprints, state.blueprintSort);
+  const workIndex = blueprintWorkIndex(state.videos, state.productionGuides);
   page.innerHTML = `<div class="blueprints-page">
   <div class="eyebrow">Production plans</div>
   <h1 class="page-title">Blueprints</h1>
@@ -61,7 +62,7 @@ export function renderBlueprintsList(page, state = PageState) {
     <option value="oldest"${state.blueprintSort === 'oldest' ? ' selected' : ''}>Oldest to Newest</option>
   </select></label>
   <div data-pending-scripts></div>
-  <div class="bp-list">${sorted.length > 0 ? sorted.map((record) => blueprintCard(record, state)).join('') : '<p class="muted">No Blueprints generated yet.</p>'}</div>
+  <div class="bp-list">${sorted.length > 0 ? sorted.map((record) => blueprintCard(record, state, workIndex)).join('') : '<p class="muted">No Blueprints generated yet.</p>'}</div>
 </div>`;
   page.querySelector('[data-bp-sort]').addEventListener('change', (event) => {
     state.blueprintSort = event.target.value === 'oldest' ? 'oldest' : 'newest';

@@ -18,6 +18,7 @@ import { analysisStarting, claimAnalysisStart, releaseAnalysisStart } from '../l
 import { IN_PROGRESS_STATUSES } from '../library/video-status.js';
 import { productionSceneList } from '../tessary/scene-list.js';
 import { saveProductionGuide } from '../production/guide-record.js';
+import { showGuideImageProcessing } from '../production/heygen-processing.js';
 import { openScriptReview } from '../blueprints/script-review.js';
 import { finishBlueprintJob, reloadBlueprints } from '../blueprints/blueprint-jobs.js';
 import { requestPlanQuote } from './plan-quote.js';
@@ -89,6 +90,7 @@ function progressPage(runId, platformName, productLabel) {
     if (element) element.textContent = text;
   };
   return {
+    root,
     stage([index, title, text, learnTitle, learnText]) {
       const element = root();
       if (!element) return;
@@ -317,6 +319,9 @@ export async function runGuidedPlan(input) {
     progress.stage(TEXTS.saved);
     progress.live('Blueprint complete. Building the destination-specific guide…');
     const guide = await makeGuide(input, video, blueprint, progress, platformName);
+    // A HeyGen guide has its images made under the plan's own display before it opens.
+    // A declined avatar choice has already taken the user to the guides list.
+    if (guide.platform_key === 'heygen' && !(await showGuideImageProcessing(guide, blueprint, progress))) return;
     PageState.productionGuideId = guide.production_guide_id;
     showRoute('production_guide_view');
   } catch (error) {

@@ -12,8 +12,12 @@ import { tessaryWorkIndex } from './work-model.js';
 
 
 // Inbox entries whose address is not in the library yet.
-export function newInboxEntries(inbox, videos, index = importedSourceIndex(videos)) {
-  return (Array.isArray(inbox) ? inbox : []).filter((item) => item && !findImportedVideoByUrl(item.source_url, videos, index));
+export function newInboxEntries(inbox, videos, index = null) {
+  const items = Array.isArray(inbox) ? inbox : [];
+  // Without inbox entries the library's addresses need no normal forms.
+  if (items.length === 0) return [];
+  const sources = index ?? importedSourceIndex(videos);
+  return items.filter((item) => item && !findImportedVideoByUrl(item.source_url, videos, sources));
 }
 
 // [{kind: "video"|"inbox", item}] for the filter and sort of the state.

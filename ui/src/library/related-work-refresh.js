@@ -38,7 +38,11 @@ export function rerenderRelatedWork(state = PageState, root = globalThis.documen
     // A panel whose markup is unchanged keeps its nodes: replacing every panel of a large
     // library makes the page restyle and lay out all of its rows again. kvWorkMarkup is the
     // markup the panel was last rebuilt from.
-    if (element.kvWorkMarkup === markup || (markup === '' ? element.firstChild === null : element.innerHTML === markup)) continue;
+    if (element.kvWorkMarkup === markup) continue;
+    if (markup === '' ? element.firstChild === null : element.innerHTML === markup) {
+      element.kvWorkMarkup = markup;
+      continue;
+    }
     const open = Boolean(element.querySelector('details[open]'));
     element.innerHTML = markup;
     element.kvWorkMarkup = markup;

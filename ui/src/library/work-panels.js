@@ -63,19 +63,35 @@ function findVideo(videos, id) {
   return (Array.isArray(videos) ? videos : []).find((video) => video && video.video_id === id);
 }
 
+// The guides of each Blueprint and the videos by id, worked out once for a list of panels, so
+// a list of many Blueprints costs one pass over the guides and videos rather than one per card.
+export function blueprintWorkIndex(videos, guides) {
+  const guidesByBlueprint = new Map();
+  for (const guide of distinctGuides(guides)) {
+    const own = guidesByBlueprint.get(guide.blueprint_id);
+    if (own) own.push(guide);
+    else guidesByBlueprint.set(guide.blueprint_id, [guide]);
+  }
+  const videosById = new Map();
+  for (const video of Array.isArray(videos) ? videos : []) {
+    if (video && !videosById.has(video.video_id)) videosById.set(video.video_id, video);
+  }
+  return { guidesOf: (blueprintId) => guidesByBlueprint.get(blueprintId) || [], videoOf: (id) => videosById.get(id) };
+}
+
 // Each source with its name and whether its Tessary can be opened here.
-function sourceEntries(record, videos) {
+function sourceEntries(record, videos, index = null) {
   const sources = recordSources(record);
   if (sources.ids.length === 0) return sources.names.map((name) => ({ id: null, name: String(name ?? ''), openable: false }));
-  return sources.ids.map((id, index) => {
-    const video = findVideo(videos, id);
-    const name = (video && (video.display_name || video.original_filename)) || sources.names[sources.positions[index]] || 'Source Tessary';
+  return sources.ids.map((id, position) => {
+    const video = index ? index.videoOf(id) : findVideo(videos, id);
+    const name = (video && (video.display_name || video.original_filename)) || sources.names[sources.positions[position]] || 'Source Tessary';
     return { id, name: String(name), openable: Boolean(video && video.tessary) };
   });
 }
 
-function sourceBlocks(record, videos) {
-  return sourceEntries(record, videos).map((entry) => {
+function sourceBlocks(record, videos, index = null) {
+  return sourceEntries(record, videos, index).map((entry) => {
     const action = entry.openable
       ? `<button type="button" class="btn btn-compact" data-work-tessary="${escapeHtml(entry.id)}">Open Tessary</button>`
       : '<span class="work-unavailable">Tessary unavailable on this computer</span>';
@@ -86,10 +102,13 @@ function sourceBlocks(record, videos) {
   }).join('');
 }
 
-export function blueprintRelatedWork(blueprint, videos, guides) {
-  const own = distinctGuides(guides).filter((guide) => blueprint && guide.blueprint_id === blueprint.blueprint_id);
+// `index` (from blueprintWorkIndex) lets a list of panels share one pass over the lists.
+export function blueprintRelatedWork(blueprint, videos, guides, index = null) {
+  const own = index
+    ? (blueprint ? index.guidesOf(blueprint.blueprint_id) : [])
+    : distinctGuides(guides).filter((guide) => blueprint && guide.blueprint_id === blueprint.blueprint_id);
   const groups = guideGroups(own);
-  let body = sourceBlocks(blueprint, videos);
+  let body = sourceBlocks(blueprint, videos, index);
   if (groups.length > 0) {
     body += `<div class="work-association"><div class="work-association-title">Production Guides</div>${groups.map(guideGroupLine).join('')}</div>`;
   }

@@ -23,11 +23,12 @@ import { openProductionMediaBrowser } from './production-media.js';
 import { productImagesForBlueprint } from './product-images.js';
 import { sceneMethod } from './reference-prompts.js';
 import { sceneReferenceKey } from './scene-reference-key.js';
+import { setSceneProducts } from './scene-products.js';
 import {
-  classifySceneCandidates, missingAvatarOptionCount, missingAvatarOptions, outdatedSceneImages,
+  automaticProductChoices, classifySceneCandidates, missingAvatarOptionCount, missingAvatarOptions, outdatedSceneImages,
   sequentialSceneCandidates, visualsRequested,
 } from './heygen-pass-rules.js';
-import { messageOf, objectIn, isObject } from './guide-values.js';
+import { listOf, messageOf, objectIn, isObject } from './guide-values.js';
 
 const REPAINT_MS = 200;
 const ANALYSIS_POLL_MS = 4000;
@@ -372,6 +373,15 @@ async function runPass(controller) {
     runStage(controller, 'suggestions', async () => {
       await runProductImageSuggestions(guide, record, { automatic: true });
       controller.inventory = null;
+    });
+  }
+
+  const picks = automaticProductChoices(guide, record, controller.images);
+  if (picks.length > 0) {
+    await applyGuideChangeInOrder(guide, (item) => {
+      for (const [key, id] of picks) {
+        if (listOf(item.references.scene_asset_uuids?.[key]).length === 0) setSceneProducts(item, Number(key), [id], true);
+      }
     });
   }
 

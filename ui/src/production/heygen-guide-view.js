@@ -2,7 +2,7 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { PageState, autoPreparingGuides } from '../state.js';
+import { PageState, autoPreparingGuides, liveGuides } from '../state.js';
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';
@@ -35,6 +35,7 @@ import {
 } from './heygen-auto-preparation.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
 import { listOf as list, messageOf } from './guide-values.js';
+import { openSceneWorkspace } from '../workspace/controller.js';
 
 export const TOO_MANY_CHARACTERS = 'This HeyGen workflow supports up to three character slots.';
 const NO_BLUEPRINT = 'The Blueprint for this guide is unavailable.';
@@ -94,7 +95,9 @@ async function loadProductPictures(root) {
 
 export async function renderHeygenGuideView(given, passedRecord = null, doc = globalThis.document) {
   const page = doc.getElementById('page');
-  const guide = autoPreparingGuides.get(given.production_guide_id) || preparationController(given)?.guide || given;
+  // A running workspace generation or automatic preparation changes its own guide object.
+  const id = given.production_guide_id;
+  const guide = liveGuides.get(id) || autoPreparingGuides.get(id) || preparationController(given)?.guide || given;
   await loadGuideMediaState(guide);
   const record = blueprintOfGuide(guide) || passedRecord;
   if (!record) throw new Error(NO_BLUEPRINT);
@@ -136,6 +139,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   loadProductPictures(root).catch(() => {});
   await fillHeygenDownloads(root.querySelector('#kv-download-content'), guide, record, hooks, doc);
   wirePromptCopies(root);
+  openSceneWorkspace(guide, record, 'heygen');
   afterRender(guide, record, doc);
 }
 
@@ -175,7 +179,11 @@ function wireView(root, guide, record, images, doc) {
     line.className = `guide-prep-status ${kind}`.trim();
     line.textContent = text;
   };
-  const safely = (work) => (event) => Promise.resolve().then(() => work(event)).catch((error) => status(messageOf(error)));
+  // The work runs after the event's dispatch, when currentTarget is gone: it is kept here.
+  const safely = (work) => (event) => {
+    const held = { currentTarget: event.currentTarget, target: event.target };
+    return Promise.resolve().then(() => work(held)).catch((error) => status(messageOf(error)));
+  };
   const operation = (work) => runImageOperation(guide, record, work, hooks, doc);
   const on = (selector, work, type = 'click') => {
     for (const element of root.querySelectorAll(selector)) element.addEventListener(type, work);

@@ -5,6 +5,7 @@
 import { validateSceneSources } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { isGeneratedScene } from './reference-prompts.js';
+import { pickAutomaticProduct } from './automatic-product.js';
 import { listOf as list, messageOf, isObject } from './guide-values.js';
 
 const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
@@ -72,6 +73,23 @@ export function classifySceneCandidates(guide, record, images, generating = []) 
     else ready.push(Number(key));
   });
   return { ready, blocked };
+}
+
+// The create flow's automatic product sources: each scene to generate that the user chose no
+// sources for, with no chosen product image and no saved image, takes the clear match, if
+// there is one. Answers [[scene key, asset id]].
+export function automaticProductChoices(guide, record, images) {
+  const references = isObject(guide?.references) ? guide.references : {};
+  const manual = mapIn(mapIn(references, 'create_guide_flow'), 'manual_source_scenes');
+  const chosen = mapIn(references, 'scene_asset_uuids');
+  const picks = [];
+  blueprintScenes(record).forEach((scene, index) => {
+    const key = sceneKey(scene, index);
+    if (mapIn(references, 'scene_choices')[key] !== 'generate' || manual[key] || list(chosen[key]).length > 0 || savedImage(references, key)) return;
+    const picked = pickAutomaticProduct(guide, scene, images);
+    if (picked) picks.push([key, String(picked)]);
+  });
+  return picks;
 }
 
 // The sequential pass's scenes: chosen to generate without a current image.

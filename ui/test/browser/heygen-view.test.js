@@ -1,6 +1,7 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
+import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -74,9 +75,27 @@ async function openHeygen(handlers) {
   await session.page.waitForSelector('.app-shell');
   await session.page.click('.sidebar [data-route="production_guides"]');
   await session.page.click('[data-guide-open]');
-  await session.page.waitForSelector('.heygen-guide .kv-main-tabs');
+  await session.page.waitForSelector('.kv-guide-workspace .sw-shell');
   return session;
 }
+
+// The scene workspace covers the view: the avatar and master panels and the bulk bar sit in
+// its "Additional Reference Options" and each scene's row in that scene's "More" section.
+async function openReferenceOptions(page) {
+  await page.waitForSelector('[data-sw-setup="references"] > summary');
+  if (!(await page.$eval('[data-sw-setup="references"]', (panel) => panel.open))) await page.click('[data-sw-setup="references"] > summary');
+}
+
+// The Download tab's content is in the workspace's finish area, under its own section.
+async function openDownloads(page) {
+  await page.click('.sw-tabs [data-sw-panel="finish"]');
+  const section = page.locator('.sw-finish-content details.ug-secondary', { hasText: 'Platform prompts & individual downloads' });
+  if (!(await section.evaluate((element) => element.open))) await section.locator('> summary').click();
+}
+
+// Parts of the view the workspace keeps out of sight (its tabs, scene navigation, notices)
+// stay wired; a test reaches them through the element itself.
+const clickKept = (page, selector) => page.$eval(selector, (element) => element.click());
 
 const tabStates = (page) => page.$$eval('[data-kv-tab]', (tabs) => tabs.map((tab) => [tab.querySelector('.kv-tab-label').textContent, tab.querySelector('.kv-tab-state').textContent]));
 
@@ -88,12 +107,16 @@ test('a HeyGen guide opens with its tabs and states, keeps the chosen tab and re
     assert.deepEqual(await tabStates(page), [
       ['Avatar', 'Use platform avatar'], ['Master Visual', 'Skipped'], ['Scene Images', '0 ready · 1 awaiting'], ['Download', 'Available'],
     ]);
+    await openReferenceOptions(page);
     assert.ok(await page.isVisible('[data-kv-panel="avatar"]'));
+    assert.ok(await page.isVisible('.sw-visual-tools .kv-bulk-bar'));
     assert.ok(await page.isHidden('[data-kv-panel="scenes"]'));
 
-    await page.click('[data-kv-tab="scenes"]');
-    assert.ok(await page.isVisible('[data-kv-panel="scenes"]'));
-    await waitFor(() => state.saved.some((saved) => saved.references.workspace_tab === 'scenes'), 'tab saved');
+    await clickKept(page, '[data-kv-tab="scenes"]');
+    await waitFor(() => state.saved.some((saved) => saved.references.workspace_tab === 'scenes'), 'tab saved').catch(async (error) => {
+      console.log(await page.textContent('#guide-prep-status'), state.saved.map((saved) => saved.references.workspace_tab));
+      throw error;
+    });
     assert.deepEqual(await page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title)), ['Scene 1: Awaiting image', 'Scene 2: Skipped']);
 
     const saves = state.saved.length;
@@ -104,7 +127,9 @@ test('a HeyGen guide opens with its tabs and states, keeps the chosen tab and re
     assert.ok(state.saved.slice(saves).every((saved) => !saved.references.scene_complete || Object.keys(saved.references.scene_complete).length === 0), 'nothing marked');
 
     // Checked scenes: skip toggles and Mark as Complete stores and clears the checks.
-    await page.check('[data-kv-check="1"]');
+    await page.click('[data-sw-more="1"] > summary');
+    await page.check('[data-sw-reference-tools="1"] [data-kv-check="1"]');
+    await openReferenceOptions(page);
     await page.click('#kv-bulk-complete');
     await waitFor(() => state.saved.some((saved) => saved.references.scene_complete && saved.references.scene_complete['1'] === true), 'marked complete');
     await waitFor(() => page.$eval('[data-kv-nav="1"]', (item) => item.title === 'Scene 1: Reviewed complete'), 'navigation updated');
@@ -135,7 +160,7 @@ test('the Download tab copies its prompts, keeps the scene ZIP disabled without 
   const { handlers } = account({ 'plugin:dialog|save': null });
   const { page, native, context } = await openHeygen(handlers);
   try {
-    await page.click('[data-kv-tab="download"]');
+    await openDownloads(page);
     assert.ok(await page.isDisabled('#kv-download-scenes'));
     const prompt = await page.$eval('#kv-download-prompt textarea', (area) => area.value);
     assert.ok(prompt.startsWith('Make </textarea><b>the</b> mug video.\n\nEXACT ATTACHED-FILE MAP'), 'a service text stays text');
@@ -145,7 +170,7 @@ test('the Download tab copies its prompts, keeps the scene ZIP disabled without 
     await page.click('#kv-copy-script');
     await waitFor(() => page.evaluate(() => navigator.clipboard.readText()).then((text) => text === 'Meet the mug. Pour it.'), 'script copied');
 
-    await page.click('#kv-download-zip');
+    await page.click('.sw-finish-actions #kv-download-zip');
     await waitFor(() => native.callsOf('plugin:dialog|save').length === 1, 'save dialog');
     assert.deepEqual(native.callsOf('plugin:dialog|save')[0].options, { defaultPath: 'Mug HeyGen - HeyGen Assets.zip', filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
     await page.waitForTimeout(0);
@@ -174,9 +199,9 @@ test('the complete package is saved where the dialog says, with the product sour
   });
   const { page, native, context } = await openHeygen(handlers);
   try {
-    await page.click('[data-kv-tab="download"]');
+    await openDownloads(page);
     assert.ok(await page.isEnabled('#kv-download-scenes'));
-    await page.click('#kv-download-zip');
+    await page.click('.sw-finish-actions #kv-download-zip');
     await waitFor(() => native.callsOf('export_production_guide_assets_to_downloads').length === 1, 'package export').catch(async (error) => {
       console.log(await page.textContent('#guide-prep-status'), native.commands().slice(-8));
       throw error;
@@ -194,7 +219,7 @@ test('the complete package is saved where the dialog says, with the product sour
     assert.equal(call.guide.guide_type, 'HeyGen');
     await waitFor(() => page.textContent('#guide-prep-status').then((line) => line === 'Saved: /home/u/Mug.zip'), 'saved notice');
 
-    await page.click('[data-kv-tab="download"]');
+    await openDownloads(page);
     await page.click('#kv-download-scenes');
     await waitFor(() => native.callsOf('export_scene_images_zip').length === 1, 'scene export');
     assert.deepEqual(native.callsOf('export_scene_images_zip')[0].selectedImages, [{ path: '/refs/s1.jpg', label: 'Scene 1 Reference', zip_path: 'scenes/scene-01/reference.jpg' }]);
@@ -208,8 +233,9 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
   const { state, handlers } = account({ guide, ...generationHandlers });
   const { page, native, context } = await openHeygen(handlers);
   try {
-    await page.check('[data-kv-check="1"]');
-    await page.check('[data-kv-check="2"]');
+    await openReferenceOptions(page);
+    await page.click('#kv-check-all');
+    await waitFor(() => page.$$eval('[data-kv-check]:checked', (boxes) => boxes.length === 2), 'both scenes checked');
     await page.click('#kv-bulk-generate');
     await page.click('[data-confirm-regenerate]');
     await waitFor(() => state.saved.some((saved) => saved.references.last_generation), 'generation summary', 60000).catch(async (error) => {
@@ -222,12 +248,12 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
     assert.deepEqual(state.saved.at(-1).references.checked_scenes, [1]);
     assert.equal(native.callsOf('create_reference_image_job').length, 1);
     assert.equal(native.callsOf('create_reference_image_job')[0].sceneNumber, 2);
-    await page.waitForSelector('#kv-last-generation');
+    await page.waitForSelector('#kv-last-generation', { state: 'attached' });
     assert.deepEqual(await page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title)), ['Scene 1: Needs attention', 'Scene 2: Image ready']);
     assert.ok(await page.isChecked('[data-kv-check="1"]'));
 
     // Closing the notice is stored, so it stays closed.
-    await page.click('#kv-close-generation');
+    await clickKept(page, '#kv-close-generation');
     await waitFor(() => state.saved.at(-1).references.last_generation.dismissed_at, 'dismissal saved');
     await page.waitForSelector('#kv-last-generation', { state: 'detached' });
   } finally {
@@ -235,7 +261,24 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
   }
 });
 
-test('a guided-plan guide prepares its images in passes, each stage once, and resumes its scenes after the avatar choice', async () => {
+// The guided plan's processing display for a guide, in a stand-in of the plan's progress page;
+// answers what showGuideImageProcessing answers.
+async function runProcessingDisplay(page, guide, record) {
+  await loadModules(page, ['src/production/heygen-processing.js']);
+  return page.evaluate(({ item, blueprint }) => {
+    const holder = document.getElementById('page');
+    holder.innerHTML = '<div class="guided-run" data-guided-run="t"><section class="guided-current"><h2 data-guided-title></h2><p data-guided-live></p></section></div>';
+    const root = () => holder.querySelector('[data-guided-run]');
+    const display = {
+      root,
+      stage: ([, title]) => { root().querySelector('[data-guided-title]').textContent = title; },
+      live: (text) => { root().querySelector('[data-guided-live]').textContent = text; },
+    };
+    return window.__kv.showGuideImageProcessing(item, blueprint, display);
+  }, { item: guide, blueprint: record });
+}
+
+test('a guided-plan guide prepares its images in passes under the plan\'s display, each stage once, and resumes its scenes after the avatar choice', async () => {
   const guide = {
     ...heygenGuide(),
     creation_entry_point: 'create_production_guide',
@@ -245,8 +288,16 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
   const blueprint = blueprintWith();
   blueprint.blueprint.scenes[1] = { ...blueprint.blueprint.scenes[1], image_strategy: { method: 'generate' }, environment: 'A bright kitchen' };
   const { state, handlers } = account({ guide, blueprint, ...generationHandlers });
-  const { page, native, context } = await openHeygen(handlers);
+  const session = await harness.open({ native: new NativeDouble(handlers) });
+  const { page, native, context } = session;
   try {
+    await page.waitForSelector('.app-shell');
+    // The plan's processing display runs before the guide view is first shown (no screen
+    // reaches a HeyGen run of the plan yet, so the display is driven directly).
+    const finished = runProcessingDisplay(page, guide, blueprint);
+    await page.waitForSelector('#plan-visual-progress');
+    assert.equal(await page.textContent('[data-guided-title]'), 'Preparing images for your Production Guide');
+
     // Avatar options and the master visual first; the scene without a person follows once the background exists.
     await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene'), 'first scene job', 60000);
     const first = native.callsOf('create_reference_image_job');
@@ -258,7 +309,8 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
     await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
     await page.check('.kv-media-modal [data-media-choice] >> nth=0');
     await waitFor(() => native.callsOf('create_reference_image_job').some((args) => args.referenceType === 'scene' && args.sceneNumber === 1), 'host scene job', 60000);
-    await waitFor(() => state.saved.at(-1).references.auto_preparation === 'done', 'preparation done', 60000);
+    assert.equal(await finished, true);
+    assert.equal(state.saved.at(-1).references.auto_preparation, 'done');
     const jobs = native.callsOf('create_reference_image_job').map(jobOf);
     assert.equal(new Set(jobs).size, jobs.length, 'no image is paid for twice');
     assert.equal(jobs.length, 5);
@@ -267,8 +319,41 @@ test('a guided-plan guide prepares its images in passes, each stage once, and re
     assert.equal(saved.visual_preparation_status, 'complete');
     assert.deepEqual(saved.references.scene_images.map((image) => image.scene_number).sort(), [1, 2]);
     assert.equal(saved.references.create_guide_flow.initialized, true);
-    await page.click('[data-kv-tab="scenes"]');
+    assert.deepEqual(await page.$$eval('#plan-visual-progress li', (items) => items.map((item) => item.textContent)), [
+      'Converting Blueprint Complete', 'Generating Script Complete · script and scene instructions saved',
+      'Generating Avatar Options Ready · options saved', 'Generating Master Visual Image Ready · image saved',
+      'Suggesting Product Images Available photos checked', 'Generating Scene Images that do not require a product Image 2 scene images saved',
+    ]);
+
+    // The guide then opens under the scene workspace, with both scenes ready and nothing made again.
+    await page.click('.sidebar [data-route="production_guides"]');
+    await page.click('[data-guide-open]');
+    await page.waitForSelector('.kv-guide-workspace .sw-shell');
     await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready', 5000);
+    assert.equal(native.callsOf('create_reference_image_job').length, 5);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a declined avatar choice ends the processing display without making scene images', async () => {
+  const guide = {
+    ...heygenGuide({ master_choice: 'skip' }),
+    creation_entry_point: 'create_production_guide',
+    visual_preferences: { presenter: 'kelvaro_avatar', master_visual: false, scene_references: true },
+    workflow_ui: { audio_method: 'platform', platform_audio_ready: true, visuals_requested: true },
+  };
+  const { handlers } = account({ guide, ...generationHandlers });
+  const session = await harness.open({ native: new NativeDouble(handlers) });
+  const { page, native, context } = session;
+  try {
+    await page.waitForSelector('.app-shell');
+    const finished = runProcessingDisplay(page, guide, blueprintWith());
+    await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
+    await page.click('.kv-media-modal .prep-close');
+    assert.equal(await finished, false);
+    const jobs = native.callsOf('create_reference_image_job');
+    assert.deepEqual(jobs.map((args) => args.referenceType), ['avatar_candidates', 'avatar_candidates'], 'no scene image was made');
   } finally {
     await context.close();
   }
@@ -283,7 +368,7 @@ test('Resume visual preparation runs one sequential pass: options, the avatar ch
   const { state, handlers } = account({ guide, ...generationHandlers });
   const { page, native, context } = await openHeygen(handlers);
   try {
-    await page.click('#kv-resume-auto');
+    await clickKept(page, '#kv-resume-auto');
     await page.waitForSelector('.kv-media-modal [data-media-choice]', { timeout: 60000 });
     assert.deepEqual(native.callsOf('create_reference_image_job').map((args) => args.avatarCandidateNumber).sort(), [1, 2]);
     assert.deepEqual(native.callsOf('quote_video_plan')[0], {

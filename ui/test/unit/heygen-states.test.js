@@ -1,7 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { heygenTabStates, lastGenerationSummary, sceneNavigationState } from '../../src/production/heygen-states.js';
-import { classifySceneCandidates, missingAvatarOptionCount, outdatedSceneImages, sequentialSceneCandidates } from '../../src/production/heygen-pass-rules.js';
+import {
+  automaticProductChoices, classifySceneCandidates, missingAvatarOptionCount, outdatedSceneImages, sequentialSceneCandidates,
+} from '../../src/production/heygen-pass-rules.js';
+import { processingLines } from '../../src/production/heygen-processing.js';
 
 const scenes = [
   { scene_number: 1, visible_character_ids: ['host'] },
@@ -105,4 +108,60 @@ test('an image made from references that are no longer current is outdated, unle
   const keyOf = (scene) => `k${scene.scene_number}`;
   assert.deepEqual(outdatedSceneImages(guideWith(references), record, keyOf), [1]);
   assert.deepEqual(outdatedSceneImages(guideWith(references), record, keyOf, [1]), []);
+});
+
+test('the create-flow pass takes the clear product match only for scenes nobody chose sources for', () => {
+  const products = ['a', 'b'].map((id, index) => ({ asset_uuid: id, sha256: String(index), asset_type: 'product_image', image_analysis: { status: 'completed' } }));
+  const review = { scenes: [{ scene_number: 2, matches: [{ asset_uuid: 'a', score: 0.95, reason: 'Shows the mug.' }] }] };
+  const base = { scene_choices: { 1: 'generate', 2: 'generate', 3: 'generate' } };
+  const cases = [
+    ['an open scene to generate', {}, [['2', 'a']]],
+    ['a scene the user chose sources for', { create_guide_flow: { manual_source_scenes: { 2: true } } }, []],
+    ['a scene with a chosen product image', { scene_asset_uuids: { 2: ['b'] } }, []],
+    ['a scene with a saved image', { scene_images: [image(2)] }, []],
+    ['a skipped scene', { scene_choices: { 2: 'skip' } }, []],
+  ];
+  for (const [name, references, expected] of cases) {
+    const guide = { ...guideWith({ ...base, ...references }), _productReview: review };
+    assert.deepEqual(automaticProductChoices(guide, record, products), expected, name);
+  }
+  assert.deepEqual(automaticProductChoices({ ...guideWith(base), _productReview: review }, record, []), [], 'no usable image, no choice');
+});
+
+test('the processing display lists each stage with its state', () => {
+  const lines = (references, extra = {}) => Object.fromEntries(processingLines({ ...guideWith(references), ...extra }, record));
+  const own = { host: { mode: 'kelvaro_avatar', candidates: [] } };
+  const cases = [
+    ['nothing yet', { cast_avatars: own, master_choice: 'generate', scene_choices: { 1: 'generate', 3: 'generate' }, checked_scenes: [1, 3] }, {}, {
+      'Generating Avatar Options': 'Waiting for preparation', 'Generating Master Visual Image': 'Waiting for preparation',
+      'Suggesting Product Images': 'Available photos checked', 'Generating Scene Images that do not require a product Image': '0 scene images saved',
+    }],
+    ['stages running', { cast_avatars: own, master_choice: 'generate', scene_choices: { 1: 'generate', 3: 'generate' }, checked_scenes: [1, 3], scene_images: [image(3)] },
+      { _autoStages: { avatar: true, master: true, suggestions: true, scene_batch: true } }, {
+        'Generating Avatar Options': 'Generating separate avatar options…', 'Generating Master Visual Image': 'Generating the shared background…',
+        'Suggesting Product Images': 'Matching uploaded photos to scenes…',
+        'Generating Scene Images that do not require a product Image': '1 of 2 saved · generating ready scenes, including scenes without product images',
+      }],
+    ['stage errors and blocked scenes', {
+      cast_avatars: own, master_choice: 'generate', master_error: 'x', scene_choices: { 1: 'generate' }, checked_scenes: [1],
+      create_guide_flow: { stage_errors: { avatar: 'a', suggestions: 's' }, blocked_scenes: { 1: "Choose host's avatar." } },
+    }, {}, {
+      'Generating Avatar Options': 'Needs attention · successful options saved', 'Generating Master Visual Image': 'Needs attention',
+      'Suggesting Product Images': 'Needs review', 'Generating Scene Images that do not require a product Image': '0 saved · remaining scenes need an avatar or product reference choice',
+    }],
+    ['ready', { cast_avatars: { host: { mode: 'kelvaro_avatar', candidates: [{ path: '/1' }, { path: '/2' }] } }, master_choice: 'generate', master_visual: { path: '/m.jpg' }, scene_choices: { 1: 'skip' } },
+      { _productReview: { scenes: [] } }, {
+        'Generating Avatar Options': 'Ready · options saved', 'Generating Master Visual Image': 'Ready · image saved',
+        'Suggesting Product Images': 'Complete · suitable matches assigned', 'Generating Scene Images that do not require a product Image': 'Not requested',
+      }],
+    ['not requested', { cast_avatars: { host: { mode: 'platform_avatar' } }, master_choice: 'skip' }, {}, {
+      'Generating Avatar Options': 'Not requested', 'Generating Master Visual Image': 'Not requested',
+    }],
+  ];
+  for (const [name, references, extra, expected] of cases) {
+    const shown = lines(references, extra);
+    assert.equal(shown['Converting Blueprint'], 'Complete', name);
+    assert.equal(shown['Generating Script'], 'Complete · script and scene instructions saved', name);
+    for (const [label, state] of Object.entries(expected)) assert.equal(shown[label], state, `${name}: ${label}`);
+  }
 });

@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  blueprintRelatedWork, guideRelatedWork, sourceTessaryLinks, tessaryRelatedWork,
+  blueprintRelatedWork, blueprintWorkIndex, guideRelatedWork, sourceTessaryLinks, tessaryRelatedWork,
 } from '../../src/library/work-panels.js';
 import { sortNewestFirst, workPlatformLabel } from '../../src/library/work-model.js';
 
@@ -56,6 +56,23 @@ test('sources: repeats show once, names without ids show without buttons', () =>
     /Tessarys used<\/span><button type="button" class="work-link" data-work-tessary="v1">Mine<\/button><span class="work-unavailable" title="Source Tessary is unavailable on this computer">b.mp4<\/span>/);
   assert.equal(sourceTessaryLinks({}, videos), '');
   assert.equal(blueprintRelatedWork(blueprint('b4', { source_video_ids: [] }), videos, []), '');
+});
+
+test('a list of Blueprint panels built from one index reads as the panels built one by one', () => {
+  const videos = [null, { video_id: 'v1', display_name: 'Mine', tessary: {} }, { video_id: 'v1', display_name: 'Later copy' }, { video_id: 'v2', original_filename: 'b.mp4' }];
+  const guides = [
+    guide('g1'), guide('g2', { platform_key: 'heygen' }), guide('g3', { blueprint_id: 'b2' }), guide('g1', { version_number: 3 }),
+    guide('g4', { blueprint_id: undefined }), guide(null), null,
+  ];
+  const blueprints = [
+    blueprint('b1', { source_video_ids: ['v1', 'v2', 'v9'], source_video_names: ['x', 'y', 'Gone'] }), blueprint('b2'), blueprint('b3'),
+    blueprint(undefined), blueprint('b4', { source_video_ids: [], source_video_names: ['Named'] }),
+  ];
+  const index = blueprintWorkIndex(videos, guides);
+  for (const record of [...blueprints, null]) {
+    assert.equal(blueprintRelatedWork(record, videos, guides, index), blueprintRelatedWork(record, videos, guides));
+  }
+  assert.match(blueprintRelatedWork(blueprints[0], videos, guides, index), /Mine.*b\.mp4.*Gone.*CapCut · 1 version.*HeyGen · 1 version/s);
 });
 
 test('a guide panel: its sources through its Blueprint, and the Blueprint itself', () => {
