@@ -123,14 +123,32 @@ test('a voice take records, is saved and checked, plays back, and "Use recording
   }
 });
 
-test('a 16:9 camera take asks for 1280 × 720, frames 16 / 9, and a silent take that needs no sound becomes ready', async () => {
-  const { page, context } = await openPage();
-  try {
-    await openRecorder(page, { video: true, aspectRatio: '16:9', requireAudio: false, title: 'Record scene' }, { audio: SILENCE });
+// Chromium's fake camera, starved on a loaded machine, now and then delivers no frame in a
+// whole take; the recorder then rightly turns camera takes off for the page. Such a take is
+// tried again in a fresh page, never counted as a pass.
+async function openWithCameraTake(options, devices, wanted) {
+  for (let attempt = 1; ; attempt += 1) {
+    const opened = await openPage();
+    const { page, context } = opened;
+    await openRecorder(page, options, devices);
     assert.equal(await page.locator('[data-rec-frame]').evaluate((el) => el.style.aspectRatio), '16 / 9');
     assert.equal(await text(page, '[data-rec-placeholder]'), 'Camera preview appears when you start');
     await recordBriefly(page);
-    await statusIs(page, '2.5 seconds recorded. Preview this take, then use it or retake.');
+    try {
+      await statusIs(page, wanted);
+      return opened;
+    } catch (error) {
+      const empty = (await errorLine(page).catch(() => '')) === 'Recording is unavailable here. Upload a recording instead.';
+      await context.close();
+      if (!empty || attempt === 3) throw error;
+    }
+  }
+}
+
+test('a 16:9 camera take asks for 1280 × 720, frames 16 / 9, and a silent take that needs no sound becomes ready', async () => {
+  const { page, context } = await openWithCameraTake({ video: true, aspectRatio: '16:9', requireAudio: false, title: 'Record scene' },
+    { audio: SILENCE }, '2.5 seconds recorded. Preview this take, then use it or retake.');
+  try {
     const state = await rec(page);
     assert.deepEqual(state.saves.map(({ video, aspectRatio, type }) => ({ video, aspectRatio, type })),
       [{ video: true, aspectRatio: '16:9', type: 'video/webm;codecs=vp8,opus' }]);
