@@ -49,6 +49,18 @@ async function openAt(handlers, route) {
   return session;
 }
 
+// Opens the Tessary the way the related-work links do, then its Blueprint setup.
+async function openSetupFromTessary(page) {
+  await page.evaluate(() => {
+    const link = document.createElement('button');
+    link.setAttribute('data-work-tessary', 'v1');
+    document.getElementById('page').appendChild(link);
+    link.click();
+  });
+  await page.click('[data-tessary-blueprint]');
+  await page.waitForSelector('.bp-setup');
+}
+
 test('a product choice made while the setup lists load stands when they arrive', async () => {
   let answer;
   const products = new Promise((resolve) => { answer = resolve; });
@@ -57,14 +69,7 @@ test('a product choice made while the setup lists load stands when they arrive',
     desktop_formats: { formats: [{ id: 3, name: 'talking HEAD' }] },
   }, []));
   try {
-    await page.evaluate(() => {
-      const link = document.createElement('button');
-      link.setAttribute('data-work-tessary', 'v1');
-      document.getElementById('page').appendChild(link);
-      link.click();
-    });
-    await page.click('[data-tessary-blueprint]');
-    await page.waitForSelector('.bp-setup');
+    await openSetupFromTessary(page);
     await page.click('[data-bp-product="none"]');
     answer({ products_services: [{ id: 7, name: 'Mug', is_default: true }] });
     await waitFor(() => page.locator('[data-bp-product="7"]').count().then((n) => n === 1), 'products listed');
@@ -87,15 +92,7 @@ test('setup from a Tessary refuses what cannot start, shows the failure page, an
     blueprint_job_result: { blueprint: body('Made') },
   }, blueprints));
   try {
-    // Open the Tessary the way the related-work links do.
-    await page.evaluate(() => {
-      const link = document.createElement('button');
-      link.setAttribute('data-work-tessary', 'v1');
-      document.getElementById('page').appendChild(link);
-      link.click();
-    });
-    await page.click('[data-tessary-blueprint]');
-    await page.waitForSelector('.bp-setup');
+    await openSetupFromTessary(page);
     await waitFor(() => native.commands().includes('desktop_formats'), 'setup lists loaded');
     await waitFor(() => page.locator('[data-bp-format] option:checked').textContent().then((t) => t === 'talking HEAD'), 'recommended format chosen');
     assert.equal(await page.locator('[data-bp-create]').isDisabled(), true, 'no product chosen yet');
