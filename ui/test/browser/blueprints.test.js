@@ -1,6 +1,6 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount, waitFor, watchText } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -179,8 +179,9 @@ test('the Blueprint view copies sections and saves the PDF through its phases', 
 
     await page.click('[data-jump="scenes"]');
     const copyScene = page.locator('[data-bp-copy-scene="0"]');
+    const copyLabels = await watchText(page, '[data-bp-copy-scene="0"]');
     await copyScene.click();
-    await waitFor(() => copyScene.textContent().then((t) => t === 'Copied'), 'copied feedback');
+    await waitFor(async () => (await copyLabels()).includes('Copied'), 'copied feedback');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `Hook (0:00.0–0:02.0)\nPurpose: ${HOSTILE}\nSpoken: Hi there.\nVisual: \nCamera: \nEditing: \nAudio: \nGeneration prompt: Close-up`);
     await waitFor(() => copyScene.textContent().then((t) => t === 'Copy Scene'), 'label back', 3000);
 

@@ -1,6 +1,6 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount, waitFor, watchText } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -151,11 +151,12 @@ test('an AI-platform guide: its copy buttons copy exactly their texts, the platf
       ['[data-ai-copy-script="0"]', 'Meet the mug.'],
       ['[data-ai-copy-prompt="1"]', 'Pour coffee'],
     ];
+    const checksLabels = await watchText(page, '#copy-platform-checks');
     for (const [selector, text] of copies) {
       await page.click(selector);
       assert.equal(await clipboard(page), text, selector);
     }
-    assert.equal(await page.textContent('#copy-platform-checks'), 'Copied');
+    await waitFor(async () => (await checksLabels()).includes('Copied'), 'the checks button says Copied');
     assert.deepEqual(await page.$$eval('.guide-scene-card .pill', (pills) => pills.map((pill) => pill.textContent)), ['00:00.0 - 00:03.3', 'Hook', '01:05.3 - 01:10.0', 'Demo']);
     assert.equal(await page.locator('[data-ai-copy-script="1"]').count(), 0, 'no script, no copy');
     assert.equal(await page.textContent('[data-ai-scene="1"] .guide-scene-block .guide-text'), 'No spoken script for this scene.');

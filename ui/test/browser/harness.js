@@ -159,3 +159,16 @@ export async function waitFor(condition, what, deadlineMs = 5000) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
+
+// Records every text an element shows from now on, so a short-lived label ("Copied") is seen
+// however late a loaded machine lets the test look. Returns a function that reads the record.
+export async function watchText(page, selector) {
+  const key = `__watched_${Math.random().toString(36).slice(2)}`;
+  await page.$eval(selector, (element, name) => {
+    const seen = [];
+    window[name] = seen;
+    new MutationObserver(() => seen.push(element.textContent))
+      .observe(element, { childList: true, characterData: true, subtree: true });
+  }, key);
+  return () => page.evaluate((name) => window[name], key);
+}
