@@ -2,7 +2,7 @@
 // same way as the real window (the page's first animation frame after the element exists).
 // Prints the wall-clock time of that frame (epoch ms) on standard output and the same marks as
 // the real window's driver on standard error, then ends.
-// Usage: bench-page-start-bare [--late | --static HTML_FILE DIST_DIR SELECTOR]
+// Usage: bench-page-start-bare [--late | --static HTML_FILE DIST_DIR SELECTOR [--after-paint] [--warm]]
 //   (none):   an empty page.
 //   --late:   a script puts a heading into the page 20 ms after it loaded, the way the real page
 //             shows its first screen only after a native answer; shows WebKit's own cost of a
@@ -11,6 +11,11 @@
 //             its style sheet, logo and other files from DIST_DIR (the built page), read from
 //             disk per request; timed to the first frame after SELECTOR exists. What the real
 //             window would cost if the screen came as plain markup.
+//   --after-paint: timed to the first task after that frame's rendering update (its style,
+//             layout and paint done) instead of its animation-frame callback.
+//   --warm:   loads the page twice in the same view and times (and marks) only the second
+//             load: a plain page in a web process that has already set up its fonts, style
+//             and code, as a long-running window has.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,10 +29,11 @@ namespace {
 
 std::string static_page;  // main thread only
 std::string dist_dir;
+int loads_left = 1;  // the loads still to come, the last one timed
 
 void mark_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     static const char* const names[] = {"started", "redirected", "committed", "finished"};
-    std::fprintf(stderr, "mark %s %.3f\n", names[event], kelvaro::test::epoch_ms());
+    if (loads_left == 1) std::fprintf(stderr, "mark %s %.3f\n", names[event], kelvaro::test::epoch_ms());
 }
 
 const char* mime_type(std::string_view path) {
@@ -65,11 +71,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mark main %.3f\n", kelvaro::test::epoch_ms());
     const std::string_view mode = argc > 1 ? argv[1] : "";
     const bool late = mode == "--late";
-    const bool is_static = mode == "--static" && argc == 5;
+    bool after_paint = false;
+    bool warm = false;
+    bool is_static = mode == "--static" && argc >= 5;
+    for (int i = 5; is_static && i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--after-paint") after_paint = true;
+        else if (option == "--warm") warm = true;
+        else is_static = false;
+    }
     if ((!mode.empty() && !late && !is_static)) {
-        std::fputs("usage: bench-page-start-bare [--late | --static HTML_FILE DIST_DIR SELECTOR]\n", stderr);
+        std::fputs("usage: bench-page-start-bare [--late | --static HTML_FILE DIST_DIR SELECTOR [--after-paint] [--warm]]\n",
+                   stderr);
         return 2;
     }
+    if (warm) loads_left = 2;
     std::string selector = late ? "#late" : "body";
     if (is_static) {
         gchar* contents = nullptr;
@@ -93,12 +109,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mark window %.3f\n", kelvaro::test::epoch_ms());
     g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
     kelvaro::test::watch_first_paint(WEBKIT_WEB_VIEW(view), selector,
-                                     [](double at, const kelvaro::test::PageMarks& marks) {
+                                     [view](double at, const kelvaro::test::PageMarks& marks) {
+                                         if (--loads_left > 0) {
+                                             webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+                                             return;
+                                         }
                                          kelvaro::test::print_marks(marks);
                                          std::printf("%.3f\n", at);
                                          std::fflush(stdout);
                                          gtk_main_quit();
-                                     });
+                                     },
+                                     false, after_paint, warm);
     if (is_static) {
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "kelvaro://app/index.html");
     } else {

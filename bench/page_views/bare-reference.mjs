@@ -17,11 +17,14 @@ export function plainPage(markup) {
 
 // Loads FILE (with the built page's assets from DIST) runs + 1 times, the first warming the
 // caches; answers {fromCommit, fromStart}: medians in ms to the first frame after SELECTOR shows.
-export function bareReference(bare, file, dist, selector, runs) {
+// `options`: bench-page-start-bare's --after-paint (to the end of that frame's rendering update)
+// and --warm (the second load in one view timed).
+export function bareReference(bare, file, dist, selector, runs, { afterPaint = false, warm = false } = {}) {
   const fromCommit = [];
   const fromStart = [];
+  const extra = [...(afterPaint ? ['--after-paint'] : []), ...(warm ? ['--warm'] : [])];
   for (let i = 0; i < runs + 1; i += 1) {
-    const run = spawnSync(bare, ['--static', file, dist, selector], { encoding: 'utf8' });
+    const run = spawnSync(bare, ['--static', file, dist, selector, ...extra], { encoding: 'utf8' });
     const frame = Number(run.stdout.trim().split('\n').at(-1));
     const mark = (name) => Number((new RegExp(`mark ${name} ([\\d.]+)`).exec(run.stderr) ?? [])[1]);
     if (i > 0) {

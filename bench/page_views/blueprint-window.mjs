@@ -1,9 +1,12 @@
 // Opening a 40-scene Blueprint (about 150 KB) in the real window: from the "View Blueprint" click
-// on the Blueprints list to the page's first animation frame after it, beside the same final
-// markup and style sheet loaded as a plain page in a bare WebKitGTK window. Medians of RUNS opens
-// (KELVARO_BENCH_RUNS, default 11), the first open warming the caches. The Chromium side of the
-// same measure is blueprints-chromium.mjs. Run through bench/page_views/run-blueprint-window.
-// Usage: node blueprint-window.mjs BUILD_DIR
+// on the Blueprints list to its first painted frame, beside the same final markup and style sheet
+// loaded as a plain page in a bare WebKitGTK window, timed from its commit to its first painted
+// frame. "Painted" on both sides: the first task after the rendering update of the first
+// animation frame that has the view (that frame's style, layout and paint done). The bare page is
+// timed in a warm view (its second load), as the real window is a long-running one; the cold
+// first load is shown beside it. Medians of RUNS opens (KELVARO_BENCH_RUNS, default 11), the
+// first open warming the caches. The Chromium side of the same measure is blueprints-chromium.mjs.
+// Run through bench/page_views/run-blueprint-window. Usage: node blueprint-window.mjs BUILD_DIR
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -31,17 +34,24 @@ const LIST_QUIET = `
   };
   check();`;
 
-// In the page: the click on "View Blueprint", then {first, markup}: ms to the first animation
-// frame after it and the document's markup then.
+// In the page: the click on "View Blueprint", then {first, painted, markup}: ms to the first
+// animation frame after it, ms to the first task after that frame's rendering update (a message
+// posted from the frame callback), and the document's markup then.
 const OPEN_IN_PAGE = `
   const done = arguments[arguments.length - 1];
   const start = performance.now();
   document.querySelector('[data-bp-view="bp-0"]').click();
-  requestAnimationFrame(() => done({ first: performance.now() - start, markup: '<!DOCTYPE html>' + document.documentElement.outerHTML }));`;
+  requestAnimationFrame(() => {
+    const first = performance.now() - start;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done({ first, painted: performance.now() - start, markup: '<!DOCTYPE html>' + document.documentElement.outerHTML });
+    channel.port2.postMessage(null);
+  });`;
 
 const big = blueprintRecord(0, 40);
 const double = await startDouble();
-let opens = [];
+const opens = [];
+const frames = [];
 let markup = '';
 try {
   const window = await openWindow({ double });
@@ -55,7 +65,10 @@ try {
       await session.click('.sidebar [data-route="blueprints"]');
       await session.executeAsync(LIST_QUIET, []);
       const result = await session.executeAsync(OPEN_IN_PAGE, []);
-      if (i > 0) opens.push(result.first);
+      if (i > 0) {
+        opens.push(result.painted);
+        frames.push(result.first);
+      }
       markup = result.markup;
     }
   } finally {
@@ -66,10 +79,12 @@ try {
 }
 const file = join(scratch, 'static-blueprint.html');
 writeFileSync(file, plainPage(markup));
-const reference = bareReference(bare, file, dist, '.tessary-page', runs);
-const first = median(opens);
-const ratio = first / reference.fromCommit;
+const reference = bareReference(bare, file, dist, '.tessary-page', runs, { afterPaint: true, warm: true });
+const cold = bareReference(bare, file, dist, '.tessary-page', runs, { afterPaint: true });
+const painted = median(opens);
+const ratio = painted / reference.fromCommit;
 console.log(`real window: Blueprint of ${big.blueprint.scenes.length} scenes, record ${JSON.stringify(big).length} bytes, median of ${runs}`);
-console.log(`  click to first frame ${first.toFixed(1)} ms; bare WebKitGTK window, same markup and style sheet ${reference.fromCommit.toFixed(1)} ms;`
-  + ` ratio ${ratio.toFixed(2)} (target at most 1.5: ${ratio <= 1.5 ? 'met' : 'NOT met'})`);
-console.log(`  (the plain page from the load's start, web process start included: ${reference.fromStart.toFixed(1)} ms)`);
+console.log(`  click to painted frame ${painted.toFixed(1)} ms; bare WebKitGTK window, same markup and style sheet, commit to painted frame`
+  + ` ${reference.fromCommit.toFixed(1)} ms; ratio ${ratio.toFixed(2)} (target at most 1.5: ${ratio <= 1.5 ? 'met' : 'NOT met'})`);
+console.log(`  (click to the first animation-frame callback ${median(frames).toFixed(1)} ms; the bare page's cold first load,`
+  + ` commit to painted frame ${cold.fromCommit.toFixed(1)} ms, from the load's start with the web process's start ${cold.fromStart.toFixed(1)} ms)`);

@@ -2,8 +2,11 @@
 // - the Blueprints list with 500 Blueprints and 1,000 guides: from the "Blueprints" click until
 //   it has settled, then a scroll to the bottom and back; the longest long task of each phase;
 // - the Blueprint view of a 40-scene Blueprint (about 150 KB): from the "View Blueprint" click to
-//   its first painted frame, beside the same final markup and style sheet put into a plain page,
-//   alternating, medians of RUNS opens. Usage: node blueprints-chromium.mjs [RUNS]
+//   its first painted frame (the first task after the rendering update of the first animation
+//   frame: that frame's style, layout and paint done), beside the same final markup and style
+//   sheet put into a plain page, alternating, medians of RUNS opens; the time to the first
+//   animation-frame callback (before that frame's style and layout) is shown beside it.
+//   Usage: node blueprints-chromium.mjs [RUNS]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount } from '../../ui/test/browser/harness.js';
@@ -14,6 +17,14 @@ const runs = Number(process.argv[2] ?? 11);
 // reloads are not inside the measured frame.
 let quiet;
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+// In the page: {first, painted} ms from START to the first animation-frame callback and to the
+// first task after that frame's rendering update (a message posted from the callback).
+const FRAME_TIMES = `(start, resolve) => requestAnimationFrame(() => {
+  const first = performance.now() - start;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => resolve({ first, painted: performance.now() - start });
+  channel.port2.postMessage(null);
+})`;
 
 const harness = await startHarness();
 try {
@@ -67,18 +78,20 @@ try {
     await page.evaluate(() => { document.querySelector('.sidebar [data-route="blueprints"]').click(); });
     await page.waitForSelector('[data-bp-view="bp-0"]', { timeout: 300000 });
     await quiet();
-    views.push(await page.evaluate(() => new Promise((resolve) => {
+    views.push(await page.evaluate(`new Promise((resolve) => {
       const t0 = performance.now();
       document.querySelector('[data-bp-view="bp-0"]').click();
-      requestAnimationFrame(() => resolve(performance.now() - t0));
-    })));
+      (${FRAME_TIMES})(t0, resolve);
+    })`));
     const markup = await page.evaluate(() => document.documentElement.outerHTML.replace(/<script[\s\S]*?<\/script>/g, ''));
     await plain.bringToFront();
-    plains.push(await plain.evaluate(({ markup: html, sheet: style }) => new Promise((resolve) => {
+    const html = markup.replace(/<link[^>]*stylesheet[^>]*>/g, `<style>${sheet}</style>`);
+    plains.push(await plain.evaluate(`new Promise((resolve) => {
+      const html = ${JSON.stringify(html)};
       const t0 = performance.now();
-      document.documentElement.innerHTML = html.replace(/<link[^>]*stylesheet[^>]*>/g, `<style>${style}</style>`);
-      requestAnimationFrame(() => resolve(performance.now() - t0));
-    }), { markup, sheet }));
+      document.documentElement.innerHTML = html;
+      (${FRAME_TIMES})(t0, resolve);
+    })`));
   }
   if (process.env.KELVARO_BENCH_PROFILE) {
     await page.evaluate(() => { document.querySelector('.sidebar [data-route="blueprints"]').click(); });
@@ -99,10 +112,16 @@ try {
     });
     console.error([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([n, ms]) => `${ms.toFixed(1)} ${n}`).join('\n'));
   }
+  const painted = (list) => median(list.map((item) => item.painted));
+  const first = (list) => median(list.map((item) => item.first));
   const viewSize = await page.evaluate(() => document.getElementById('page').innerHTML.length);
   console.log(JSON.stringify({
     list: { blueprints: many.length, guides: guides.length, settled_ms: Math.round(settled - started), longest_task_to_settle_ms: Math.round(longest(started, settled)), longest_task_scroll_ms: Math.round(longest(scrollStart, scrollEnd)), over_100ms: tasks.filter((t) => t.duration > 100).length },
-    view: { scenes: 40, record_bytes: JSON.stringify(big).length, markup_chars: viewSize, click_to_first_frame_ms: Math.round(median(views)), plain_page_ms: Math.round(median(plains)), ratio: Number((median(views) / median(plains)).toFixed(2)) },
+    view: {
+      scenes: 40, record_bytes: JSON.stringify(big).length, markup_chars: viewSize,
+      click_to_painted_frame_ms: Math.round(painted(views)), plain_page_painted_ms: Math.round(painted(plains)), ratio: Number((painted(views) / painted(plains)).toFixed(2)),
+      click_to_first_frame_callback_ms: Math.round(first(views)), plain_page_first_frame_callback_ms: Math.round(first(plains)), ratio_first_frame_callback: Number((first(views) / first(plains)).toFixed(2)),
+    },
   }, null, 2));
   await context.close();
 } finally {

@@ -14,6 +14,7 @@ namespace {
 
 struct Watch {
     std::function<void(double, const PageMarks&)> painted;
+    bool every_document = false;
     bool done = false;
 };
 
@@ -30,7 +31,7 @@ void on_painted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     JSCValue* message = webkit_javascript_result_get_js_value(result);
     auto* watch = static_cast<Watch*>(data);
     if (watch->done) return;
-    watch->done = true;
+    watch->done = !watch->every_document;
     PageMarks marks{number(message, "navigation"), number(message, "script"), number(message, "answered"),
                     number(message, "inserted"), number(message, "frame"), {}};
     JSCValue* markup = jsc_value_object_get_property(message, "markup");
@@ -58,25 +59,34 @@ void print_marks(const PageMarks& marks) {
 }
 
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
-                       std::function<void(double, const PageMarks&)> painted, bool markup) {
+                       std::function<void(double, const PageMarks&)> painted, bool markup, bool after_paint,
+                       bool every_document) {
     // A mutation observer notices the element in the microtask after it is inserted; the frame
     // callback then runs just before the frame that shows it.
     std::string source = "(() => { const selector = " + nlohmann::json(selector).dump() +
-                         "; const withMarkup = " + (markup ? "true" : "false") + R"(;
+                         "; const withMarkup = " + (markup ? "true" : "false") +
+                         "; const afterPaint = " + (after_paint ? "true" : "false") + R"(;
   const at = () => performance.timeOrigin + performance.now();
   const mark = (name) => {
     const entry = performance.getEntriesByName(name, 'mark')[0];
     return entry ? performance.timeOrigin + entry.startTime : 0;
   };
   const marks = {navigation: performance.timeOrigin};
+  const report = () => {
+    marks.frame = at();
+    marks.script = mark('kelvaro:script');
+    marks.answered = mark('kelvaro:restore_session');
+    if (withMarkup) marks.markup = '<!doctype html>' + document.documentElement.outerHTML;
+    window.webkit.messageHandlers.kvpaint.postMessage(marks);
+  };
   const fire = () => {
     marks.inserted = at();
     requestAnimationFrame(() => {
-      marks.frame = at();
-      marks.script = mark('kelvaro:script');
-      marks.answered = mark('kelvaro:restore_session');
-      if (withMarkup) marks.markup = '<!doctype html>' + document.documentElement.outerHTML;
-      window.webkit.messageHandlers.kvpaint.postMessage(marks);
+      if (!afterPaint) { report(); return; }
+      // A message posted from the frame callback is handled after that rendering update ends.
+      const channel = new MessageChannel();
+      channel.port1.onmessage = report;
+      channel.port2.postMessage(null);
     });
   };
   if (document.querySelector(selector)) { fire(); return; }
@@ -94,7 +104,7 @@ void watch_first_paint(WebKitWebView* view, const std::string& selector,
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler(content, "kvpaint");
     // Lives as long as the view's content manager: the process ends with the window.
-    auto* watch = new Watch{std::move(painted)};
+    auto* watch = new Watch{std::move(painted), every_document};
     g_signal_connect_data(content, "script-message-received::kvpaint", G_CALLBACK(on_painted), watch,
                           [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
 }

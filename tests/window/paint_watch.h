@@ -26,9 +26,13 @@ struct PageMarks {
 };
 
 // Calls `painted(epoch_ms, marks)` once, on the main loop. With `markup`, the marks carry the
-// document's markup as it was at the frame.
+// document's markup as it was at the frame. With `after_paint`, the report (and the frame mark)
+// waits for the first task after that frame's rendering update, so the frame's style, layout
+// and paint are inside the time. With `every_document`, `painted` is called for the first
+// frame of each document the view loads, not only the first.
 void watch_first_paint(WebKitWebView* view, const std::string& selector,
-                       std::function<void(double, const PageMarks&)> painted, bool markup = false);
+                       std::function<void(double, const PageMarks&)> painted, bool markup = false,
+                       bool after_paint = false, bool every_document = false);
 
 // The marks on standard error as "mark page-NAME EPOCH_MS" lines, the form the benchmark reads.
 void print_marks(const PageMarks& marks);

@@ -70,16 +70,23 @@ export function libraryMarkup(state) {
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// The page's first date formatting loads the locale's data, a one-time cost of the size of a
+// long task; the first render puts its rows a task after the screen, so that cost is not added
+// to the click's own task.
+let rowsRenderedBefore = false;
+
 // Fills the list slice by slice; stops when a later render has replaced it. Answers whether
 // every row is in the page.
 async function fillRows(list, entries, state, workIndex) {
+  const firstRender = !rowsRenderedBefore && entries.length > 0;
   for (let start = 0; start < entries.length;) {
-    if (start > 0) await nextTask();
+    if (start > 0 || firstRender) await nextTask();
     if (!list.isConnected) return false;
     const end = start + (start === 0 ? FIRST_SLICE : ROWS_PER_SLICE);
     const slice = entries.slice(start, end).map((entry) => rowHtml(entry, state, workIndex)).join('');
     start = end;
     list.insertAdjacentHTML('beforeend', slice);
+    rowsRenderedBefore = true;
   }
   list.setAttribute('data-rows-complete', 'true');
   return true;

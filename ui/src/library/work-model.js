@@ -35,12 +35,23 @@ export function sortNewestFirst(records) {
   return [...records].sort((a, b) => timeKey(b) - timeKey(a) || versionKey(b) - versionKey(a));
 }
 
-// The Blueprint behind a guide: the local record over the copy the guide carries.
-export function resolveGuideBlueprint(guide, blueprints) {
+// The first record of each blueprint_id, so many guides find their Blueprints in one pass.
+export function blueprintsById(blueprints) {
+  const byId = new Map();
+  for (const item of Array.isArray(blueprints) ? blueprints : []) {
+    if (item && !byId.has(item.blueprint_id)) byId.set(item.blueprint_id, item);
+  }
+  return byId;
+}
+
+// The Blueprint behind a guide: the local record over the copy the guide carries. `byId` (from
+// blueprintsById over the same list) replaces the search of the list.
+export function resolveGuideBlueprint(guide, blueprints, byId = null) {
   const carried = guide && guide._blueprint_record && typeof guide._blueprint_record === 'object' ? guide._blueprint_record : null;
-  const local = guide && guide.blueprint_id
-    ? (blueprints || []).find((item) => item && item.blueprint_id === guide.blueprint_id)
-    : undefined;
+  let local;
+  if (guide && guide.blueprint_id) {
+    local = byId ? byId.get(guide.blueprint_id) : (blueprints || []).find((item) => item && item.blueprint_id === guide.blueprint_id);
+  }
   if (!local) return carried;
   const merged = { ...(carried || {}), ...local };
   const own = recordSources(local);
@@ -98,6 +109,7 @@ function finishWork(rows) {
 export function tessaryWorkIndex(blueprints, guides) {
   const list = Array.isArray(blueprints) ? blueprints : [];
   const local = new Set(list.filter((item) => item && item.blueprint_id).map((item) => item.blueprint_id));
+  const byId = blueprintsById(list);
   const byVideo = new Map();
   const rowsOf = (videoId) => {
     if (!byVideo.has(videoId)) byVideo.set(videoId, new Map());
@@ -111,7 +123,7 @@ export function tessaryWorkIndex(blueprints, guides) {
     }
   }
   for (const guide of distinctGuides(guides)) {
-    const blueprint = resolveGuideBlueprint(guide, list);
+    const blueprint = resolveGuideBlueprint(guide, list, byId);
     if (!blueprint || !blueprint.blueprint_id) continue;
     for (const videoId of recordSources(blueprint).ids) {
       const rows = rowsOf(videoId);

@@ -4,7 +4,7 @@
 import { escapeHtml } from '../escape.js';
 import { formatStoredDate } from './stored-time.js';
 import {
-  countPhrase, distinctGuides, guideGroups, recordSources, resolveGuideBlueprint, tessaryWork, workPlatformLabel,
+  blueprintsById, countPhrase, distinctGuides, guideGroups, recordSources, resolveGuideBlueprint, tessaryWork, workPlatformLabel,
 } from './work-model.js';
 
 function blueprintTitle(record) {
@@ -72,11 +72,21 @@ export function blueprintWorkIndex(videos, guides) {
     if (own) own.push(guide);
     else guidesByBlueprint.set(guide.blueprint_id, [guide]);
   }
+  return { guidesOf: (blueprintId) => guidesByBlueprint.get(blueprintId) || [], videoOf: videoLookup(videos) };
+}
+
+// The first video of each id, as findVideo answers it.
+function videoLookup(videos) {
   const videosById = new Map();
   for (const video of Array.isArray(videos) ? videos : []) {
     if (video && !videosById.has(video.video_id)) videosById.set(video.video_id, video);
   }
-  return { guidesOf: (blueprintId) => guidesByBlueprint.get(blueprintId) || [], videoOf: (id) => videosById.get(id) };
+  return (id) => videosById.get(id);
+}
+
+// The Blueprints and videos by id, worked out once for a list of guide panels.
+export function guideWorkIndex(blueprints, videos) {
+  return { blueprints: blueprintsById(blueprints), videoOf: videoLookup(videos) };
 }
 
 // Each source with its name and whether its Tessary can be opened here.
@@ -117,11 +127,14 @@ export function blueprintRelatedWork(blueprint, videos, guides, index = null) {
   return compactPanel(summary, body);
 }
 
-export function guideRelatedWork(guide, blueprints, videos) {
-  const blueprint = resolveGuideBlueprint(guide, blueprints);
-  let body = blueprint ? sourceBlocks(blueprint, videos) : '';
+// `index` (from guideWorkIndex) lets a list of panels share one pass over the lists.
+export function guideRelatedWork(guide, blueprints, videos, index = null) {
+  const blueprint = resolveGuideBlueprint(guide, blueprints, index && index.blueprints);
+  let body = blueprint ? sourceBlocks(blueprint, videos, index) : '';
   if (guide.blueprint_id) {
-    const available = (Array.isArray(blueprints) ? blueprints : []).some((item) => item && item.blueprint_id === guide.blueprint_id);
+    const available = index
+      ? index.blueprints.has(guide.blueprint_id)
+      : (Array.isArray(blueprints) ? blueprints : []).some((item) => item && item.blueprint_id === guide.blueprint_id);
     const title = (blueprint && blueprint.blueprint && blueprint.blueprint.title) || guide.blueprint_title || 'Blueprint';
     const product = (blueprint && blueprint.product_service_name) || guide.product_service_name || '';
     const action = available

@@ -7,7 +7,7 @@ import { escapeHtml } from '../escape.js';
 import { showRoute } from '../navigation.js';
 import { parseStoredTime } from '../library/stored-time.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
-import { guideRelatedWork } from '../library/work-panels.js';
+import { guideRelatedWork, guideWorkIndex } from '../library/work-panels.js';
 import { guideDestinationLabel, guideDisplayName } from './guide-lookups.js';
 import { saveProductionGuide } from './guide-record.js';
 import { loadGuideMediaState } from './guide-media-state.js';
@@ -70,7 +70,7 @@ export function showProductionGuidesList(page, state = PageState) {
   })();
 }
 
-function groupCard(group, state, position) {
+function groupCard(group, state, position, workIndex) {
   const guide = group.latest;
   const count = group.guides.length;
   const versions = `${count} version${count === 1 ? '' : 's'}`;
@@ -79,7 +79,7 @@ function groupCard(group, state, position) {
   <span class="badge guide-destination">${escapeHtml(guideDestinationLabel(guide))}</span>
   <h3>${escapeHtml(guideDisplayName(guide))}</h3>
   <p class="muted"><strong>Product/Service:</strong> ${escapeHtml(guide.product_service_name || 'Not recorded')} · ${escapeHtml(created)} · <strong>${escapeHtml(versions)}</strong></p>
-  ${guideRelatedWork(guide, state.blueprints, state.videos)}
+  ${guideRelatedWork(guide, state.blueprints, state.videos, workIndex)}
   <div class="page-actions">
     <button type="button" class="btn btn-primary" data-guide-open="${position}">Open Latest</button>
     <button type="button" class="btn" data-guide-versions="${position}">${escapeHtml(`Versions (${count})`)}</button>
@@ -134,6 +134,7 @@ function openVersions(group, state) {
 
 export function renderProductionGuideGroups(page, state = PageState) {
   const groups = groupProductionGuides(state.productionGuides, state.productionGuideSort);
+  const workIndex = guideWorkIndex(state.blueprints, state.videos);
   const sort = state.productionGuideSort === 'oldest' ? 'oldest' : 'newest';
   const sortControl = `<label class="field guides-sort"><span>Sort by</span><select class="input" id="production-guide-sort">
     <option value="newest"${sort === 'newest' ? ' selected' : ''}>Newest to Oldest</option>
@@ -141,7 +142,7 @@ export function renderProductionGuideGroups(page, state = PageState) {
   </select></label>`;
   page.innerHTML = `<div class="guides-page">
   ${toolbar('Each Blueprint + destination keeps its full version history.', sortControl)}
-  <div class="guides-list">${groups.length > 0 ? groups.map((group, position) => groupCard(group, state, position)).join('') : EMPTY}</div>
+  <div class="guides-list">${groups.length > 0 ? groups.map((group, position) => groupCard(group, state, position, workIndex)).join('') : EMPTY}</div>
 </div>`;
   page.querySelector('#production-guide-sort').addEventListener('change', (event) => {
     state.productionGuideSort = event.target.value === 'oldest' ? 'oldest' : 'newest';

@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  blueprintRelatedWork, blueprintWorkIndex, guideRelatedWork, sourceTessaryLinks, tessaryRelatedWork,
+  blueprintRelatedWork, blueprintWorkIndex, guideRelatedWork, guideWorkIndex, sourceTessaryLinks, tessaryRelatedWork,
 } from '../../src/library/work-panels.js';
 import { sortNewestFirst, workPlatformLabel } from '../../src/library/work-model.js';
 
@@ -73,6 +73,25 @@ test('a list of Blueprint panels built from one index reads as the panels built 
     assert.equal(blueprintRelatedWork(record, videos, guides, index), blueprintRelatedWork(record, videos, guides));
   }
   assert.match(blueprintRelatedWork(blueprints[0], videos, guides, index), /Mine.*b\.mp4.*Gone.*CapCut · 1 version.*HeyGen · 1 version/s);
+});
+
+test('a list of guide panels built from one index reads as the panels built one by one', () => {
+  const videos = [null, { video_id: 'v1', display_name: 'Mine', tessary: {} }, { video_id: 'v1', display_name: 'Later copy' }, { video_id: 'v2', original_filename: 'b.mp4' }];
+  const blueprints = [
+    null, blueprint('b1', { source_video_ids: ['v1', 'v2', 'v9'], source_video_names: ['x', 'y', 'Gone'] }), blueprint('b1', { blueprint: { title: 'Second b1' } }),
+    blueprint(undefined), blueprint('b2', { source_video_ids: [], source_video_names: ['Named'] }), blueprint('b3', { source_video_ids: [] }),
+  ];
+  const guides = [
+    guide('g1'), guide('g2', { blueprint_id: 'b2', product_service_name: 'Lamp' }), guide('g3', { blueprint_id: 'b3' }),
+    guide('g4', { blueprint_id: 'gone', _blueprint_record: blueprint('gone', { source_video_ids: ['v2'] }) }),
+    guide('g5', { blueprint_id: 'b3', _blueprint_record: blueprint('b3', { source_video_ids: ['v1'] }) }),
+    guide('g6', { blueprint_id: undefined, _blueprint_record: blueprint('old') }), guide('g7', { blueprint_id: '' }), { production_guide_id: 'g8' },
+  ];
+  for (const list of [blueprints, [], null]) {
+    const index = guideWorkIndex(list, videos);
+    for (const record of guides) assert.equal(guideRelatedWork(record, list, videos, index), guideRelatedWork(record, list, videos));
+  }
+  assert.match(guideRelatedWork(guides[0], blueprints, videos, guideWorkIndex(blueprints, videos)), /Mine.*b\.mp4.*Gone.*Plan b1/s);
 });
 
 test('a guide panel: its sources through its Blueprint, and the Blueprint itself', () => {
