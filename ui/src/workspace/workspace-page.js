@@ -519,7 +519,9 @@ function followContainer(page) {
   }
   observer?.observe(container);
   win.addEventListener('resize', place);
-  place();
+  // A page mounted before its view is put into the document is placed by the observer's
+  // first report, which comes after the view's first layout and before it is painted.
+  if (container.isConnected) place();
 }
 
 function startUp(page) {
