@@ -531,8 +531,11 @@ function wirePage(page) {
 }
 
 // The fixed footer lines up with the container, whatever the window and the container do.
+// The place is set on the footer, the one element that reads it: set on the page it would
+// have every element of the page styled again.
 function followContainer(page) {
   const { container, win } = page;
+  const footer = q(page, '.sw-footer');
   const place = () => {
     if (!container.isConnected) {
       stop();
@@ -540,8 +543,8 @@ function followContainer(page) {
     }
     const box = container.getBoundingClientRect();
     const left = Math.max(0, box.left);
-    page.root.style.setProperty('--sw-left', `${left}px`);
-    page.root.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
+    footer.style.setProperty('--sw-left', `${left}px`);
+    footer.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
   };
   const observer = typeof win.ResizeObserver === 'function' ? new win.ResizeObserver(place) : null;
   function stop() {
