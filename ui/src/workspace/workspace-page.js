@@ -351,10 +351,13 @@ function moveGuideControls(page) {
     q(page, '[data-sw-build-setup]').appendChild(panel);
   }
   if (typeof options.sceneTools === 'function') {
-    for (const scene of page.model.scenes) {
-      const selector = options.sceneTools(scene.number);
-      const element = selector ? page.legacy.querySelector(selector) : null;
-      const slot = q(page, `[data-sw-reference-tools="${scene.number}"]`);
+    const wanted = page.model.scenes.map((scene) => [scene, options.sceneTools(scene.number)]).filter(([, selector]) => selector);
+    // One walk over the kept view finds every scene's tools; each scene takes the first of its own.
+    const found = wanted.length > 0 ? [...page.legacy.querySelectorAll(wanted.map(([, selector]) => selector).join(','))] : [];
+    const slots = byValue(page, 'data-sw-reference-tools');
+    for (const [scene, selector] of wanted) {
+      const element = found.find((item) => page.legacy.contains(item) && item.matches(selector));
+      const slot = slots.get(String(scene.number));
       if (element && slot) {
         element.classList.remove('hidden');
         element.hidden = false;
