@@ -16,12 +16,13 @@ const HELP = {
   reference: 'Open the reference image below to see how to frame and compose this scene. Use it as a recommendation when recording your footage or creating your B-roll with AI. If an image hasn’t been created yet, use the reference-image generation controls in this scene.',
 };
 
+// Written with end tags, as the page reads them back: a refresh compares before it redraws.
 const ICON_PATHS = {
-  video: '<path d="M3 7h11a1 1 0 0 1 1 1v8a1 1 0 0 1-1 1H3a1 1 0 0 1-1-1V8a1 1 0 0 1 1-1z"/><path d="M15 10.5l6-3.5v10l-6-3.5"/>',
-  broll: '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M7 4v16M17 4v16M3 8h4M3 12h4M3 16h4M17 8h4M17 12h4M17 16h4"/>',
-  audio: '<rect x="9" y="3" width="6" height="11" rx="3"/><path d="M5 11a7 7 0 0 0 14 0M12 18v3M9 21h6"/>',
-  reference: '<rect x="3" y="4" width="18" height="16" rx="1"/><circle cx="9" cy="10" r="2"/><path d="M21 16l-5-5-9 9"/>',
-  product: '<path d="M3 7.5l9-4.5 9 4.5v9l-9 4.5-9-4.5z"/><path d="M3 7.5l9 4.5 9-4.5M12 12v9"/>',
+  video: '<path d="M3 7h11a1 1 0 0 1 1 1v8a1 1 0 0 1-1 1H3a1 1 0 0 1-1-1V8a1 1 0 0 1 1-1z"></path><path d="M15 10.5l6-3.5v10l-6-3.5"></path>',
+  broll: '<rect x="3" y="4" width="18" height="16" rx="1"></rect><path d="M7 4v16M17 4v16M3 8h4M3 12h4M3 16h4M17 8h4M17 12h4M17 16h4"></path>',
+  audio: '<rect x="9" y="3" width="6" height="11" rx="3"></rect><path d="M5 11a7 7 0 0 0 14 0M12 18v3M9 21h6"></path>',
+  reference: '<rect x="3" y="4" width="18" height="16" rx="1"></rect><circle cx="9" cy="10" r="2"></circle><path d="M21 16l-5-5-9 9"></path>',
+  product: '<path d="M3 7.5l9-4.5 9 4.5v9l-9 4.5-9-4.5z"></path><path d="M3 7.5l9 4.5 9-4.5M12 12v9"></path>',
 };
 
 function icon(key) {
@@ -128,8 +129,9 @@ function stateText(item) {
   return item.manual ? 'To do' : 'Needed';
 }
 
-export function renderSceneProgress(scene, model, { compact = false } = {}) {
-  return sceneProgressItems(scene, model).map((item) => {
+/** The chips' markup; `items` are the scene's progress items when already at hand. */
+export function renderSceneProgress(scene, model, { compact = false, items = sceneProgressItems(scene, model) } = {}) {
+  return items.map((item) => {
     const state = stateText(item);
     const done = item.done ? ' is-done' : '';
     if (compact) {

@@ -201,7 +201,10 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
   const data = recordMyselfGuideData(guide);
   const references = selectedGuideReferences(guide);
   const progress = () => objectOr(objectOr(guide.guide).shoot_progress);
-  page.innerHTML = `<div class="production-guide-view heygen-guide shoot-guide-v2">
+  // The view is drawn and the workspace mounted over it outside the document, then put in
+  // at once: the page is laid out once, with the final view.
+  const holder = page.ownerDocument.createElement('div');
+  holder.innerHTML = `<div class="production-guide-view heygen-guide shoot-guide-v2">
   <div class="eyebrow">Record Myself Production Guide</div>
   <div class="page-header guide-top">
     <div>
@@ -232,7 +235,7 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     ${detailSections(data, guide)}
   </section>
 </div>`;
-  const root = page.firstElementChild;
+  const root = holder.firstElementChild;
   const status = (text, kind) => showStatus('#guide-action-status', text, kind, root);
   wireGuideHeader(root, guide, renderCurrentRoute);
 
@@ -340,6 +343,10 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
   // The workspace covers the view only with the Blueprint it builds scenes from; without it
   // the guide itself stays in view.
   const record = blueprintOfGuide(guide);
-  if (record) openSceneWorkspace(guide, record, 'self_shoot');
+  try {
+    if (record) openSceneWorkspace(guide, record, 'self_shoot', root);
+  } finally {
+    page.replaceChildren(root);
+  }
   return root;
 }

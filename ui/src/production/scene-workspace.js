@@ -11,7 +11,7 @@ import {
   activeSceneAssets, asList, asObject, blueprintRecordingSections, ensureSceneInputs, isBlank, num,
   sceneSpeechUnits, speechSelection,
 } from './shared-scene.js';
-import { scenePassages } from './speech-passages.js';
+import { passagesOfScene, speechPassages } from './speech-passages.js';
 
 const TABS = [['timeline', 'Build Your Video'], ['finish', 'Review & Send']];
 const OPEN_PANELS = ['timeline', 'finish'];
@@ -270,9 +270,10 @@ export function buildSceneWorkspace(guide, blueprintRecord, planEntries = []) {
   const planOf = (number) => asList(planEntries).find((entry, index) => entry && typeof entry === 'object'
     && (present(entry.scene_number) ? sameNumber(entry.scene_number, number) : index + 1 === number)) ?? {};
   const prompts = {};
+  const passages = speechPassages(units);
   for (const scene of scenes) {
     if (mode === 'record_myself' && scene.role === 'creator') scene.footage = 'record';
-    scene.speechPassages = scenePassages(units, scene.number);
+    scene.speechPassages = passagesOfScene(passages, scene.number);
     scene.recordScript = scene.speechPassages
       .filter((passage) => passage.units.some((unit) => sameNumber(unit.scene_number, scene.number) && !isVoiceoverDelivery(unit)))
       .map((passage) => passage.text)

@@ -19,7 +19,8 @@ const deps = {
   playSavedSpeech,
 };
 
-/** Opens the workspace for a guide of `kind` ("capcut", "heygen" or "self_shoot"). */
-export function openSceneWorkspace(guide, blueprintRecord, kind) {
-  return openSceneWorkspaceWith(deps, guide, blueprintRecord, kind);
+/** Opens the workspace for a guide of `kind` ("capcut", "heygen" or "self_shoot"), over the
+ * kind's view in the page or over `view`, a view not yet put into the page. */
+export function openSceneWorkspace(guide, blueprintRecord, kind, view = null) {
+  return openSceneWorkspaceWith(deps, guide, blueprintRecord, kind, view?.ownerDocument ?? globalThis.document, view);
 }

@@ -85,9 +85,10 @@ export function enrichWorkspaceModel(model, guide, record, kind, videos) {
   const examples = objectOr(workspace.original_examples);
   const originals = objectOr(workspace.original_references);
   const exclusions = objectOr(workspace.original_reference_exclusions);
+  const sources = blueprintScenes(record);
   for (const scene of model.scenes) {
     const n = scene.number;
-    const source = blueprintScenes(record).find((item) => Number(item.scene_number) === Number(n)) ?? null;
+    const source = sources.find((item) => Number(item.scene_number) === Number(n)) ?? null;
     const generated = scene.role === 'graphic' || scene.footage === 'generate';
     const strategy = objectOr(source?.image_strategy);
     scene.productRequired = Boolean(source) && withProduct && generated

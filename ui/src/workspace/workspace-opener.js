@@ -79,13 +79,14 @@ function collapsible(doc, title, content) {
 
 /**
  * Opens the workspace for `guide` (kind "capcut", "heygen" or "self_shoot") over the guide
- * view the kind drew into the page. Answers the mounted page's handle, or null when it did
- * not mount. deps: `mount`(root, model, guide, options), `prepare`(guide, record, status),
- * `hydrate`(element), `exportPackage`({guide, record, kind, model, button, report, clips,
- * status}), `playSavedSpeech`(asset, options); `doc`.
+ * view the kind drew into the page, or over `view` when given (the view may still be outside
+ * the document; it is mounted there and put in by the caller). Answers the mounted page's
+ * handle, or null when it did not mount. deps: `mount`(root, model, guide, options),
+ * `prepare`(guide, record, status), `hydrate`(element), `exportPackage`({guide, record, kind,
+ * model, button, report, clips, status}), `playSavedSpeech`(asset, options); `doc`.
  */
-export function openSceneWorkspaceWith(deps, guide, record, kind, doc = globalThis.document) {
-  const root = doc.querySelector(ROOTS[kind]);
+export function openSceneWorkspaceWith(deps, guide, record, kind, doc = globalThis.document, view = null) {
+  const root = view ?? doc.querySelector(ROOTS[kind]);
   if (!root || !guide) return null;
   const id = guide.production_guide_id;
 

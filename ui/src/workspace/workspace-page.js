@@ -7,7 +7,7 @@
 import { escapeHtml } from '../escape.js';
 import { showActionError } from '../production/action-error.js';
 import { nextGuidedStep, renderNextStepCard } from '../production/next-step.js';
-import { renderSceneProgress, toggleSceneProgress } from '../production/progress-chips.js';
+import { renderSceneProgress, sceneProgressItems, toggleSceneProgress } from '../production/progress-chips.js';
 import { sceneIssues } from '../production/scene-issues.js';
 import {
   isProductImageMissing, isSceneVisualComplete, sceneImageRequirement, sceneNeedsPreparedImage, sceneNextTask, sceneVisualStatus,
@@ -32,6 +32,28 @@ const ui = (page) => {
 const q = (page, selector) => page.root.querySelector(selector);
 const qa = (page, selector) => [...page.root.querySelectorAll(selector)];
 const toggleHidden = (element, hidden) => element?.classList.toggle('hidden', hidden);
+// Writes that leave what is shown as it is are skipped: the badges are refreshed on every
+// mount and change, and an unchanged write still costs a new subtree and a style pass.
+const setText = (element, text) => {
+  if (element.textContent !== text) element.textContent = text;
+};
+const setMarkup = (element, markup) => {
+  if (element.innerHTML !== markup) element.innerHTML = markup;
+};
+const setClass = (element, name) => {
+  if (element.className !== name) element.className = name;
+};
+
+// The page's elements that carry `attribute`, by its value, the first of each as
+// querySelector finds it: one walk over the page instead of one per scene.
+function byValue(page, attribute) {
+  const found = new Map();
+  for (const element of page.root.querySelectorAll(`[${attribute}]`)) {
+    const value = element.getAttribute(attribute);
+    if (!found.has(value)) found.set(value, element);
+  }
+  return found;
+}
 const hydrate = (page) => page.options.hydrate?.(page.root);
 
 function filterList(page) {
@@ -84,32 +106,38 @@ export function applyBuildFilter(page) {
   toggleHidden(empty, list.length > 0);
   const generation = asObject(model.inputs.reference_generation);
   const generating = Boolean(generation.running || generation.checking);
+  const strips = byValue(page, 'data-sw-progress-strip');
+  const groups = byValue(page, 'data-scene-progress-controls');
+  const badges = byValue(page, 'data-sw-image-label');
+  const generateButtons = byValue(page, 'data-sw-reference-generate');
+  const notes = byValue(page, 'data-sw-image-note');
   for (const scene of model.scenes) {
     const n = scene.number;
-    const strip = q(page, `[data-sw-progress-strip="${n}"]`);
-    if (strip) strip.innerHTML = renderSceneProgress(scene, model, { compact: true });
-    const controls = q(page, `[data-scene-progress-controls="${n}"]`);
-    if (controls) controls.innerHTML = renderSceneProgress(scene, model);
+    const strip = strips.get(String(n));
+    const controls = groups.get(String(n));
+    const items = strip || controls ? sceneProgressItems(scene, model) : [];
+    if (strip) setMarkup(strip, renderSceneProgress(scene, model, { compact: true, items }));
+    if (controls) setMarkup(controls, renderSceneProgress(scene, model, { items }));
     const requirement = sceneImageRequirement(scene, model);
-    const badge = q(page, `[data-sw-image-label="${n}"]`);
+    const badge = badges.get(String(n));
     if (badge) {
-      badge.textContent = requirement.label || 'Visual Ready';
+      setText(badge, requirement.label || 'Visual Ready');
       badge.classList.toggle('is-required', requirement.missing);
       badge.classList.toggle('is-ready', !requirement.missing);
     }
     const productMissing = isProductImageMissing(scene, model);
-    const generate = q(page, `[data-sw-reference-generate="${n}"]`);
+    const generate = generateButtons.get(String(n));
     if (generate) {
       generate.disabled = productMissing || generating;
-      generate.textContent = scene.reference ? 'Regenerate Image' : 'Generate Image';
+      setText(generate, scene.reference ? 'Regenerate Image' : 'Generate Image');
     }
-    const note = q(page, `[data-sw-image-note="${n}"]`);
+    const note = notes.get(String(n));
     if (note) {
       const state = asObject(generation.states)[n];
       let text = scene.referenceError || '';
       if (productMissing) text = 'Select a real product image first.';
       else if (state === 'Generating' || state === 'Saving') text = 'Generating image…';
-      note.textContent = text;
+      setText(note, text);
     }
     const realClip = scene.actual && !scene.actual.placeholder;
     if (scene.reference?.path && !scene.asset && !realClip) {
@@ -124,10 +152,11 @@ export function applyBuildFilter(page) {
 
 export function updateExamples(page) {
   const examples = asObject(page.model.inputs.example_preparation);
+  const lines = byValue(page, 'data-sw-example-status');
   for (const button of qa(page, '[data-sw-example]')) {
     const n = button.getAttribute('data-sw-example');
     const entry = asObject(examples[n]);
-    const status = q(page, `[data-sw-example-status="${n}"]`);
+    const status = lines.get(n);
     let text = 'Preparing original scene…';
     let note = '';
     if (entry.phase === 'ready') text = '▶ Watch original scene';
@@ -135,9 +164,9 @@ export function updateExamples(page) {
       text = 'Retry original scene';
       note = entry.error || 'The example could not be prepared. Retry it.';
     }
-    button.textContent = text;
+    setText(button, text);
     button.disabled = entry.phase !== 'ready' && entry.phase !== 'error';
-    if (status) status.textContent = note;
+    if (status) setText(status, note);
   }
 }
 
@@ -147,11 +176,11 @@ function showNextStep(page) {
   toggleHidden(panel, !shown);
   if (!shown) {
     page.step = null;
-    panel.innerHTML = '';
+    if (panel.firstChild) panel.replaceChildren();
     return;
   }
   page.step = nextGuidedStep(page.model);
-  panel.innerHTML = renderNextStepCard(page.step);
+  setMarkup(panel, renderNextStepCard(page.step));
 }
 
 export function showWorkspaceErrors(page) {
@@ -170,10 +199,11 @@ export function showWorkspaceErrors(page) {
     showActionError(block, text, { focus: false });
   }
   const references = asObject(page.guide.references);
+  const slots = byValue(page, 'data-sw-scene-issues');
   for (const scene of page.model.scenes) {
-    const slot = q(page, `[data-sw-scene-issues="${scene.number}"]`);
+    const slot = slots.get(String(scene.number));
     if (!slot) continue;
-    slot.replaceChildren();
+    if (slot.firstChild) slot.replaceChildren();
     for (const issue of sceneIssues(scene, page.model.job, references)) {
       const block = page.doc.createElement('div');
       if (issue.kind === 'recording' && issue.detail.includes('Suggested scene boundary')) {
@@ -192,9 +222,10 @@ export function showWorkspaceErrors(page) {
 function refreshSceneCards(page) {
   const { model } = page;
   const generation = asObject(model.inputs.reference_generation);
+  const cards = byValue(page, 'data-sw-scene');
   for (const scene of model.scenes) {
     Object.assign(scene, currentSceneReference(scene, page.guide));
-    const card = q(page, `[data-sw-scene="${scene.number}"]`);
+    const card = cards.get(String(scene.number));
     if (!card) continue;
     const complete = isSceneVisualComplete(scene, model);
     card.classList.toggle('is-completed', complete);
@@ -203,22 +234,22 @@ function refreshSceneCards(page) {
     const block = card.querySelector('[data-sw-next-task]');
     if (block) {
       const hidden = block.classList.contains('hidden');
-      block.className = `sw-next-task is-${task.key}${hidden ? ' hidden' : ''}`;
+      setClass(block, `sw-next-task is-${task.key}${hidden ? ' hidden' : ''}`);
       const label = block.querySelector('[data-sw-task-label]');
       const instruction = block.querySelector('[data-sw-task-instruction]');
-      if (label) label.textContent = task.label;
-      if (instruction) instruction.textContent = task.instruction;
+      if (label) setText(label, task.label);
+      if (instruction) setText(instruction, task.instruction);
     }
     const line = card.querySelector('.sw-visual-status');
     if (line) {
       const state = asObject(generation.states)[scene.number];
       if (state === 'Generating' || state === 'Saving') {
-        line.className = 'sw-visual-status is-generating';
-        line.textContent = `${state} scene image…`;
+        setClass(line, 'sw-visual-status is-generating');
+        setText(line, `${state} scene image…`);
       } else {
         const status = sceneVisualStatus(scene, model);
-        line.className = `sw-visual-status is-${status.kind}`;
-        line.textContent = status.label;
+        setClass(line, `sw-visual-status is-${status.kind}`);
+        setText(line, status.label);
       }
     }
   }
@@ -268,8 +299,8 @@ export function refreshWorkspaceBadges(page) {
   showWorkspaceErrors(page);
   const progress = workflowProgress(page.model, { busy: page.options.isBusy?.() === true });
   const box = q(page, '[data-sw-workflow-progress]');
-  box.innerHTML = `<h2 class="sw-progress-title">${escapeHtml(progress.title)}</h2><p class="sw-progress-text">${escapeHtml(progress.text)}</p>
-<progress max="${progress.max}" value="${progress.value}" aria-label="Scene visuals added"></progress>`;
+  setMarkup(box, `<h2 class="sw-progress-title">${escapeHtml(progress.title)}</h2><p class="sw-progress-text">${escapeHtml(progress.text)}</p>
+<progress max="${progress.max}" value="${progress.value}" aria-label="Scene visuals added"></progress>`);
   refreshSceneImages(page);
   applyBuildFilter(page);
 }
@@ -320,10 +351,13 @@ function moveGuideControls(page) {
     q(page, '[data-sw-build-setup]').appendChild(panel);
   }
   if (typeof options.sceneTools === 'function') {
-    for (const scene of page.model.scenes) {
-      const selector = options.sceneTools(scene.number);
-      const element = selector ? page.legacy.querySelector(selector) : null;
-      const slot = q(page, `[data-sw-reference-tools="${scene.number}"]`);
+    const wanted = page.model.scenes.map((scene) => [scene, options.sceneTools(scene.number)]).filter(([, selector]) => selector);
+    // One walk over the kept view finds every scene's tools; each scene takes the first of its own.
+    const found = wanted.length > 0 ? [...page.legacy.querySelectorAll(wanted.map(([, selector]) => selector).join(','))] : [];
+    const slots = byValue(page, 'data-sw-reference-tools');
+    for (const [scene, selector] of wanted) {
+      const element = found.find((item) => page.legacy.contains(item) && item.matches(selector));
+      const slot = slots.get(String(scene.number));
       if (element && slot) {
         element.classList.remove('hidden');
         element.hidden = false;
@@ -500,8 +534,11 @@ function wirePage(page) {
 }
 
 // The fixed footer lines up with the container, whatever the window and the container do.
+// The place is set on the footer, the one element that reads it: set on the page it would
+// have every element of the page styled again.
 function followContainer(page) {
   const { container, win } = page;
+  const footer = q(page, '.sw-footer');
   const place = () => {
     if (!container.isConnected) {
       stop();
@@ -509,8 +546,8 @@ function followContainer(page) {
     }
     const box = container.getBoundingClientRect();
     const left = Math.max(0, box.left);
-    page.root.style.setProperty('--sw-left', `${left}px`);
-    page.root.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
+    footer.style.setProperty('--sw-left', `${left}px`);
+    footer.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
   };
   const observer = typeof win.ResizeObserver === 'function' ? new win.ResizeObserver(place) : null;
   function stop() {
@@ -519,7 +556,9 @@ function followContainer(page) {
   }
   observer?.observe(container);
   win.addEventListener('resize', place);
-  place();
+  // A page mounted before its view is put into the document is placed by the observer's
+  // first report, which comes after the view's first layout and before it is painted.
+  if (container.isConnected) place();
 }
 
 function startUp(page) {
