@@ -95,27 +95,19 @@ void set(JSCValue* object, const char* name, Value value) {
     jsc_value_object_set_property(object, name, value.get());
 }
 
-// The envelope object {ok, value} | {ok, parts, id} | {ok: false, error}. The answer's JSON
-// text is parsed straight into the value, so no enveloped copy of a long answer is made.
+// The envelope object {ok, json} | {ok, parts, id} | {ok: false, error}. The answer's JSON
+// text goes over as one string and the page parses it: building the value here and handing
+// WebKit an object graph to copy into the page cost far more, on this thread, than the
+// page's own JSON.parse (a 200-video library answer: hundreds of milliseconds against a few).
 Value envelope_value(JSCContext* context, const Envelope& envelope) {
     Value object(jsc_value_new_object(context, nullptr, nullptr));
     bool ok = envelope.kind != Envelope::Kind::error;
-    Value value;
-    if (envelope.kind == Envelope::Kind::value) {
-        value.reset(jsc_value_new_from_json(context, envelope.text.c_str()));
-        if (!value || jsc_context_get_exception(context)) {
-            jsc_context_clear_exception(context);
-            value.reset();
-            ok = false;
-        }
-    }
     set(object.get(), "ok", Value(jsc_value_new_boolean(context, ok)));
-    if (value) {
-        set(object.get(), "value", std::move(value));
+    if (envelope.kind == Envelope::Kind::value) {
+        glib::Owned<GBytes, g_bytes_unref> bytes(g_bytes_new_static(envelope.text.data(), envelope.text.size()));
+        set(object.get(), "json", Value(jsc_value_new_string_from_bytes(context, bytes.get())));
     } else if (!ok) {
-        const char* text = envelope.kind == Envelope::Kind::error ? envelope.text.c_str()
-                                                                  : "The command answered with text that is not JSON.";
-        set(object.get(), "error", Value(jsc_value_new_string(context, text)));
+        set(object.get(), "error", Value(jsc_value_new_string(context, envelope.text.c_str())));
     } else {
         set(object.get(), "parts", Value(jsc_value_new_number(context, static_cast<double>(envelope.parts))));
         set(object.get(), "id", Value(jsc_value_new_string(context, envelope.id.c_str())));

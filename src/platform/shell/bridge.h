@@ -2,7 +2,7 @@
 // A call {cmd, args, key} is accepted only while the view shows the app's own page and only
 // with this start's key; accepted calls go to the call handler, which checks them against the
 // permission set. Every accepted or refused call is answered exactly once, with an
-// envelope {ok, value} | {ok, parts, id} | {ok: false, error} (see bridge.js).
+// envelope {ok, json} | {ok, parts, id} | {ok: false, error} (see bridge.js).
 // Main thread only, except the reply sinks, which any thread may run.
 #pragma once
 
@@ -19,9 +19,9 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kelvaro::shell {
 
-// Answers longer than this travel in slices that the page fetches one by one: turning JSON text
-// into a page value blocks the main thread, about 5 ms per MiB on this hardware, so a whole
-// answer stays below ~120 ms and a sliced one costs at most one slice per main-loop turn.
+// Answers longer than this travel in slices that the page fetches one by one: handing a long
+// text to the page blocks the main thread, so a whole answer stays short and a sliced one
+// costs at most one slice per main-loop turn.
 inline constexpr std::size_t kSliceThreshold = 24u << 20;
 inline constexpr std::size_t kSliceSize = 8u << 20;
 

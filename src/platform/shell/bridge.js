@@ -1,9 +1,9 @@
 // The page's only door to the native side, injected at document start into the top frame
 // of the app's own page. The per-start key lives in this closure and never reaches page code.
 // Wire: postMessage({cmd, args, key}) on the "kelvaro" handler answers an envelope
-// {ok: true, value} | {ok: true, parts, id} | {ok: false, error}. Big answers arrive as JSON
-// text in slices that are fetched one by one and joined here, so the native side never
-// builds a huge JavaScript value on its main thread.
+// {ok: true, json} | {ok: true, parts, id} | {ok: false, error}. An answer arrives as its JSON
+// text and is parsed here, so the native side never builds a JavaScript value on its main
+// thread; big answers come in slices that are fetched one by one and joined here.
 (() => {
   'use strict';
   const key = '__KELVARO_KEY__';
@@ -14,17 +14,25 @@
 
   const fail = (error) => Promise.reject(typeof error === 'string' ? error : String(error));
 
+  function parsed(text) {
+    try {
+      return JSON.parse(text);
+    } catch {
+      throw 'The command answered with text that is not JSON.';
+    }
+  }
+
   async function unwrap(envelope) {
     if (!envelope || typeof envelope !== 'object') throw 'The native side answered without a reply.';
     if (!envelope.ok) throw typeof envelope.error === 'string' ? envelope.error : String(envelope.error);
-    if (typeof envelope.parts !== 'number') return envelope.value;
+    if (typeof envelope.parts !== 'number') return parsed(envelope.json);
     const pieces = [];
     for (let index = 0; index < envelope.parts; index += 1) {
       const part = await post({ cmd: '__kelvaro_part', args: { id: envelope.id, index }, key });
       if (!part || !part.ok) throw part && typeof part.error === 'string' ? part.error : 'The answer was lost.';
-      pieces.push(part.value);
+      pieces.push(parsed(part.json));
     }
-    return JSON.parse(pieces.join(''));
+    return parsed(pieces.join(''));
   }
 
   function invoke(cmd, args) {
