@@ -17,6 +17,7 @@ struct TaskPool::State {
     std::deque<std::function<void()>> queue;
     std::size_t threads = 0;
     std::size_t idle = 0;
+    std::size_t running = 0;
     bool stopping = false;
 };
 
@@ -37,10 +38,12 @@ void work(const std::shared_ptr<TaskPool::State>& state) {
         }
         auto job = std::move(state->queue.front());
         state->queue.pop_front();
+        ++state->running;
         lock.unlock();
         job();
         job = nullptr;  // release captures before taking the lock again
         lock.lock();
+        --state->running;
     }
 }
 
@@ -68,5 +71,9 @@ void TaskPool::post(std::function<void()> job) {
     std::thread([state = state_] { work(state); }).detach();
 }
 
+bool TaskPool::idle() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.empty() && state_->running == 0;
+}
 
 }  // namespace kelvaro

@@ -23,6 +23,9 @@ public:
     // Runs job on a worker. job must not throw; callers wrap what may.
     void post(std::function<void()> job);
 
+    // No job is queued or running. Lets an owner wait before tearing down what the jobs use.
+    bool idle() const;
+
     struct State;  // shared with the workers
 
 private:

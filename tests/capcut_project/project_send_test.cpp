@@ -237,6 +237,9 @@ struct SpoiltSend {
     std::string expected;  // empty: only that it failed
 };
 
+// The test list names a case by its label instead of dumping its bytes.
+void PrintTo(const SpoiltSend& send, std::ostream* out) { *out << send.label; }
+
 const std::vector<SpoiltSend> kSpoiltSends = {
     {"no projects folder", [](SendFixture& f) { stdfs::remove(f.projects); },
      "CapCut's standard project folder was not found. Open CapCut once to create it."},

@@ -114,6 +114,16 @@ WindowHarness::WindowHarness(shell::ShellSeams seams) : root_(make_temp_dir("win
 }
 
 WindowHarness::~WindowHarness() {
+    // Jobs the page started may still run on the pools and use the App, the secrets and the
+    // folders, which go with this harness: let them end first, turning the main loop meanwhile
+    // since a job may wait on it. (A job left running crashed the process after its test.)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if ((tasks_.idle() && blocking_.idle()) || std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (policy_hook_) g_signal_remove_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), policy_hook_);
 }
 

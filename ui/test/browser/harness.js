@@ -75,14 +75,15 @@ export class NativeDouble {
     if (!message || message.key !== TEST_KEY) return { ok: false, error: 'Refused: wrong key' };
     const { cmd, args } = message;
     this.calls.push({ cmd, args });
-    if (cmd === 'plugin:event|listen' || cmd === 'plugin:event|unlisten') return { ok: true, value: null };
+    if (cmd === 'plugin:event|listen' || cmd === 'plugin:event|unlisten') return { ok: true, json: 'null' };
     if (!Object.prototype.hasOwnProperty.call(this.handlers, cmd)) {
       return { ok: false, error: `Command ${cmd} not found` };
     }
     const handler = this.handlers[cmd];
     try {
       const value = typeof handler === 'function' ? await handler(args) : handler;
-      return { ok: true, value: value === undefined ? null : value };
+      // As the window's bridge does: the answer crosses as its JSON text.
+      return { ok: true, json: JSON.stringify(value === undefined ? null : value) };
     } catch (error) {
       return { ok: false, error: typeof error === 'string' ? error : String(error) };
     }
