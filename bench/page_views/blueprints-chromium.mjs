@@ -49,7 +49,8 @@ try {
     new PerformanceObserver((list) => { for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration }); }).observe({ type: 'longtask' });
   });
   const started = await page.evaluate(() => performance.now());
-  await page.click('.sidebar [data-route="blueprints"]');
+  // A loaded machine can hold the page past the click's default 10 s wait for its answer.
+  await page.click('.sidebar [data-route="blueprints"]', { timeout: 300000 });
   await page.waitForSelector('.bp-card', { timeout: 300000 });
   const settled = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
   const scrollStart = settled;

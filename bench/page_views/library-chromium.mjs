@@ -26,7 +26,7 @@ try {
     }).observe({ type: 'longtask' });
   });
   const started = await page.evaluate(() => performance.now());
-  await page.click('.sidebar [data-route="library"]');
+  await page.click('.sidebar [data-route="library"]', { timeout: 300000 });
   await page.waitForSelector('.video-list[data-rows-complete]', { timeout: 300000 });
   const rowsAt = await page.evaluate(() => performance.now());
   const before = guideLists;
