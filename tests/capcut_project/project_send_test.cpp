@@ -229,52 +229,64 @@ TEST(ProjectSend, refuses_jobs_that_are_not_ready_for_this_guide) {
     fixture.expect_untouched("jobs");
 }
 
-TEST(ProjectSend, any_failure_leaves_capcut_unchanged_and_no_staging_folder) {
-    struct Case {
-        const char* label;
-        std::function<void(SendFixture&)> spoil;
-        std::string expected;  // empty: only that it failed
-    };
-    std::vector<Case> cases = {
-        {"no projects folder", [](SendFixture& f) { stdfs::remove(f.projects); },
-         "CapCut's standard project folder was not found. Open CapCut once to create it."},
-        {"no payload", [](SendFixture& f) { stdfs::remove_all(f.payload); }, "No such file or directory (os error 2)"},
-        {"link", [](SendFixture& f) { stdfs::create_symlink("/etc/hostname", f.payload / "Media" / "x.jpg"); },
-         kProjectLinksText},
-        {"fifo", [](SendFixture& f) { mkfifo((f.payload / "Media" / "pipe.mp4").c_str(), 0600); }, kProjectLinksText},
-        {"shared meta", [](SendFixture& f) { test::write_file(f.payload / "Timelines" / "root_meta_info.json", "{}"); },
-         kSharedMetadataText},
-        {"meta null", [](SendFixture& f) { test::write_file(f.payload / "draft_meta_info.json", "null"); },
-         kMetaNotObjectText},
-        {"meta not json", [](SendFixture& f) { test::write_file(f.payload / "draft_meta_info.json", "{"); }, ""},
-        {"scene not object",
-         [](SendFixture& f) { write_json(f.payload / "Scene-Instructions.json", {{"scenes", json::array({1})}}); },
-         kSceneNotObjectText},
-        {"guide gone", [](SendFixture& f) { stdfs::remove(f.media.root() / "production-guides.json"); }, "Guide not found"},
-        {"image outside",
-         [](SendFixture& f) {
-             auto outside = test::make_temp_dir("elsewhere") / "x.png";
-             make_image(outside, "rgb24");
-             LocalProductionGuide guide;
-             guide.production_guide_id = "g1";
-             guide.references = json{{"master_visual", {{"path", outside.string()}}}};
-             f.save_guide(guide);
-         },
-         "Reference image is outside this account's files."},
-        {"clip deleted", [](SendFixture& f) { stdfs::remove(f.media.capcut_local() / "reference-clips" / "c1.mp4"); },
-         "Scene 1: original reference is missing. Remove or recreate it before sending."},
-    };
-    for (const auto& c : cases) {
-        SendFixture fixture;
-        c.spoil(fixture);
-        auto outcome = fixture.send();
-        ASSERT_FALSE(outcome.ok) << c.label << ": " << outcome;
-        if (!c.expected.empty()) {
-            EXPECT_EQ(outcome.text, c.expected) << c.label;
-        }
-        if (stdfs::exists(fixture.projects)) fixture.expect_untouched(c.label);
+// Any failure leaves CapCut's folder unchanged and no staging folder; one entry per case, since
+// every case builds a whole fixture with ffmpeg.
+struct SpoiltSend {
+    const char* label;
+    void (*spoil)(SendFixture&);
+    std::string expected;  // empty: only that it failed
+};
+
+const std::vector<SpoiltSend> kSpoiltSends = {
+    {"no projects folder", [](SendFixture& f) { stdfs::remove(f.projects); },
+     "CapCut's standard project folder was not found. Open CapCut once to create it."},
+    {"no payload", [](SendFixture& f) { stdfs::remove_all(f.payload); }, "No such file or directory (os error 2)"},
+    {"link", [](SendFixture& f) { stdfs::create_symlink("/etc/hostname", f.payload / "Media" / "x.jpg"); },
+     kProjectLinksText},
+    {"fifo", [](SendFixture& f) { mkfifo((f.payload / "Media" / "pipe.mp4").c_str(), 0600); }, kProjectLinksText},
+    {"shared meta", [](SendFixture& f) { test::write_file(f.payload / "Timelines" / "root_meta_info.json", "{}"); },
+     kSharedMetadataText},
+    {"meta null", [](SendFixture& f) { test::write_file(f.payload / "draft_meta_info.json", "null"); },
+     kMetaNotObjectText},
+    {"meta not json", [](SendFixture& f) { test::write_file(f.payload / "draft_meta_info.json", "{"); }, ""},
+    {"scene not object",
+     [](SendFixture& f) { write_json(f.payload / "Scene-Instructions.json", {{"scenes", json::array({1})}}); },
+     kSceneNotObjectText},
+    {"guide gone", [](SendFixture& f) { stdfs::remove(f.media.root() / "production-guides.json"); }, "Guide not found"},
+    {"image outside",
+     [](SendFixture& f) {
+         auto outside = test::make_temp_dir("elsewhere") / "x.png";
+         make_image(outside, "rgb24");
+         LocalProductionGuide guide;
+         guide.production_guide_id = "g1";
+         guide.references = json{{"master_visual", {{"path", outside.string()}}}};
+         f.save_guide(guide);
+     },
+     "Reference image is outside this account's files."},
+    {"clip deleted", [](SendFixture& f) { stdfs::remove(f.media.capcut_local() / "reference-clips" / "c1.mp4"); },
+     "Scene 1: original reference is missing. Remove or recreate it before sending."},
+};
+
+class AnyFailure : public ::testing::TestWithParam<SpoiltSend> {};
+
+TEST_P(AnyFailure, leaves_capcut_unchanged_and_no_staging_folder) {
+    const auto& c = GetParam();
+    SendFixture fixture;
+    c.spoil(fixture);
+    auto outcome = fixture.send();
+    ASSERT_FALSE(outcome.ok) << c.label << ": " << outcome;
+    if (!c.expected.empty()) {
+        EXPECT_EQ(outcome.text, c.expected) << c.label;
     }
+    if (stdfs::exists(fixture.projects)) fixture.expect_untouched(c.label);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProjectSend, AnyFailure, ::testing::ValuesIn(kSpoiltSends), [](const auto& info) {
+    std::string name = info.param.label;
+    for (auto& ch : name)
+        if (ch == ' ') ch = '_';
+    return name;
+});
 
 TEST(ProjectSend, capcut_started_during_the_build_stops_the_final_move) {
     SendFixture fixture;

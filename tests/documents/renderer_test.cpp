@@ -113,7 +113,8 @@ TEST_F(RendererTest, a_doubled_ready_marker_prints_once) {
 
 TEST_F(RendererTest, a_page_that_never_signals_times_out) {
     std::string html = "<!doctype html><html><body><script>window.prepareTessaryPdf = () => new Promise(() => {});</script></body></html>";
-    auto pdf = render(html, {.timeout = 3s, .on_print_started = {}});
+    // Long enough for a loaded machine to open the window; the page itself never finishes.
+    auto pdf = render(html, {.timeout = 15s, .on_print_started = {}});
     ASSERT_FALSE(pdf);
     EXPECT_TRUE(pdf.error().starts_with("Could not create Blueprint PDF: In-app PDF generation did not finish within 90 "
                                         "seconds: timed out waiting on channel Diagnostic folder: "))

@@ -84,7 +84,10 @@ async function recordTake(page) {
   await recorder.getByRole('button', { name: 'Start recording', exact: true }).click();
   await waitUsable(page, '[data-rec-stop]', 15000);
   // Two seconds of recording, so the take holds whole chunks even on a busy machine.
-  await recorder.getByText('Recording · 0:02').first().waitFor({ timeout: 15000 });
+  await page.waitForFunction(() => {
+    const m = /Recording · (\d+):(\d\d)/.exec(document.querySelector('.kv-recording-overlay [data-rec-status]')?.textContent ?? '');
+    return !!m && Number(m[1]) * 60 + Number(m[2]) >= 2;
+  }, null, { timeout: 15000 });
   await recorder.locator('[data-rec-stop]').click();
   await waitUsable(page, '[data-rec-use]', 20000);
   await recorder.getByRole('button', { name: 'Use recording', exact: true }).click();

@@ -74,6 +74,15 @@ async function openRecorder(page, options = {}, { audio = TONE, saveError = null
 
 const rec = (page) => page.evaluate(() => ({ ...window.__rec, take: undefined }));
 const text = (page, selector) => page.locator(selector).textContent();
+// The clock shows at least `seconds` (each reading lasts one second, which a loaded machine's
+// poll can miss).
+async function recordedAtLeast(page, seconds) {
+  await page.waitForFunction((least) => {
+    const m = /Recording · (\d+):(\d\d)/.exec(document.querySelector('[data-rec-status]')?.textContent ?? '');
+    return !!m && Number(m[1]) * 60 + Number(m[2]) >= least;
+  }, seconds, { timeout: 20000 });
+}
+
 async function statusIs(page, wanted) {
   try {
     await page.waitForFunction((w) => document.querySelector('[data-rec-status]')?.textContent === w, wanted, { timeout: 20000 });
@@ -87,7 +96,7 @@ const errorLine = (page) => text(page, '[data-aw-error]');
 // Two seconds, so the recorder has handed over at least one whole chunk on a busy machine.
 async function recordBriefly(page) {
   await page.getByRole('button', { name: 'Start recording' }).click();
-  await statusIs(page, 'Recording · 0:02');
+  await recordedAtLeast(page, 2);
   await page.locator('[data-rec-stop]').click();
 }
 
@@ -224,7 +233,7 @@ test('a muted microphone is reported while recording, and one that ends drops th
   try {
     await openRecorder(page, { script: 'Say this.' });
     await page.getByRole('button', { name: 'Start recording' }).click();
-    await statusIs(page, 'Recording · 0:00');
+    await recordedAtLeast(page, 0);
     await page.evaluate(() => {
       const track = window.__capture.streams[0].getAudioTracks()[0];
       Object.defineProperty(track, 'muted', { get: () => true });

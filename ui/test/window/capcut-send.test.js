@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { acceptConfirm, openWindow, pageInvokeValue, signIn, startDouble } from './harness.js';
+import { acceptConfirm, openWindow, pageInvokeValue, recordedAtLeast, signIn, startDouble } from './harness.js';
 
 let double;
 let home;
@@ -72,7 +72,7 @@ test('an all_ai CapCut guide: narration recorded in the Audio dialog, prepared i
     await session.click('[data-aw-record-voiceover]');
     await session.waitForRendered('.kv-recording-overlay [data-rec-start]', { timeoutMs: 30000 });
     await session.click('.kv-recording-overlay [data-rec-start]');
-    await session.waitFor("/Recording · 0:02/.test(document.querySelector('.kv-recording-overlay')?.textContent ?? '')", { timeoutMs: 30000 });
+    await session.waitFor(recordedAtLeast(2, '.kv-recording-overlay'), { timeoutMs: 30000 });
     await session.click('.kv-recording-overlay [data-rec-stop]');
     await session.waitForRendered('.kv-recording-overlay [data-rec-use]:not([disabled])', { timeoutMs: 30000 });
     await session.click('.kv-recording-overlay [data-rec-use]');

@@ -154,3 +154,10 @@ export async function signIn(session, email = 'me@example.com') {
   await session.click('#verify-code');
   await session.waitForRendered('.app-shell aside.sidebar');
 }
+
+// A script expression: the recorder's clock shows at least `seconds`. Each reading of the clock
+// lasts one second, which a poll on a loaded machine can miss.
+export function recordedAtLeast(seconds, scope = '') {
+  const status = JSON.stringify(`${scope} [data-rec-status]`.trim());
+  return `(() => { const m = /Recording · (\\d+):(\\d\\d)/.exec(document.querySelector(${status})?.textContent ?? ''); return !!m && Number(m[1]) * 60 + Number(m[2]) >= ${seconds}; })()`;
+}

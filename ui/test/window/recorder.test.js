@@ -70,7 +70,7 @@ test('a microphone take from the mock microphone records, decodes with sound and
       audioPreview: async () => toDataUrl(take),
     });
     click('[data-rec-start]');
-    await waitFor(() => text('[data-rec-status]') === 'Recording · 0:02', 'two seconds of recording');
+    await waitFor(() => /Recording · (0:0[2-9]|0:[1-5]\d)/.test(text('[data-rec-status]')), 'two seconds of recording');
     click('[data-rec-stop]');
     await waitFor(() => !document.querySelector('[data-rec-use]').disabled || text('[data-aw-error]'), 'the take to be ready');
     const ready = { status: text('[data-rec-status]'), input: text('[data-rec-input]'), error: text('[data-aw-error]') };
@@ -109,7 +109,7 @@ test('a camera take that comes out empty is never saved and camera recording sta
     const options = { video: true, script: 'Say this.', saveRecording: async () => { saves += 1; return null; } };
     const first = recorder.openInAppRecorder(options);
     click('[data-rec-start]');
-    await waitFor(() => text('[data-rec-status]') === 'Recording · 0:02', 'two seconds of recording');
+    await waitFor(() => /Recording · (0:0[2-9]|0:[1-5]\d)/.test(text('[data-rec-status]')), 'two seconds of recording');
     click('[data-rec-stop]');
     await waitFor(() => text('[data-aw-error]') || text('[data-rec-status]').includes('seconds recorded'), 'the end of the take');
     const ended = { error: text('[data-aw-error]'), startDisabled: document.querySelector('[data-rec-start]').disabled, saves };

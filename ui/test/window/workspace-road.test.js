@@ -12,7 +12,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BIN, acceptConfirm, openWindow, pageRun, signIn, startDouble } from './harness.js';
+import { BIN, acceptConfirm, openWindow, pageRun, recordedAtLeast, signIn, startDouble } from './harness.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const work = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'kelvaro-workspace-road-'));
@@ -89,8 +89,7 @@ test('a Record Myself workspace: narration recorded and used, a creator video up
     await session.click('[data-aw-record-voiceover]');
     await session.waitForRendered('[data-rec-start]');
     await session.click('[data-rec-start]');
-    await session.waitFor(`document.querySelector('[data-rec-status]')?.textContent === 'Recording · 0:07'`,
-      { what: 'seven seconds of narration', timeoutMs: 60000 });
+    await session.waitFor(recordedAtLeast(7), { what: 'seven seconds of narration', timeoutMs: 60000 });
     await session.click('[data-rec-stop]');
     await session.waitFor(`!document.querySelector('[data-rec-use]')?.disabled || document.querySelector('.sw-choice-overlay:last-child [data-aw-error]')?.textContent`,
       { what: 'the take to be ready', timeoutMs: 60000 });
