@@ -138,6 +138,14 @@ function useAvatarText(S) {
   return firstText(S.use_avatar, S.useAvatar);
 }
 
+/** The guide's name and product as the views head them (a part of the guide document). */
+export function guideHeading(guide) {
+  return {
+    title: guideDisplayName(guide),
+    product_service_name: firstText(guide && guide.product_service_name) || 'Product / Service',
+  };
+}
+
 export function buildGuideDocument(guide) {
   const { G, B, R, C, S } = guideSources(guide);
   const rows = guideScriptRows(guide);
@@ -146,10 +154,11 @@ export function buildGuideDocument(guide) {
   const preparation = data
     ? ['location', 'props_and_product', 'equipment', 'people'].map((key) => `${titleWords(key)}: ${data.preparation[key]}`).join('\n')
     : '';
+  const heading = guideHeading(guide);
   return {
-    title: guideDisplayName(guide),
+    title: heading.title,
     blueprint_title: asText(guide && guide.blueprint_title),
-    product_service_name: firstText(guide && guide.product_service_name) || 'Product / Service',
+    product_service_name: heading.product_service_name,
     product_image_recommendations: (guide && guide._productReview) ?? null,
     product_service_url: asText(guide && guide.product_service_url),
     guide_type: guideDestinationLabel(guide),

@@ -6,7 +6,7 @@ import { invoke } from '../native.js';
 import { escapeHtml } from '../escape.js';
 import { findProductionGuide } from './guide-lookups.js';
 import { storedGuideCopy } from './guide-record.js';
-import { buildGuideDocument } from './guide-document.js';
+import { buildGuideDocument, guideHeading } from './guide-document.js';
 import { showProductionGuidesList } from './guides-list.js';
 import { renderAiPlatformGuide } from './ai-platform-guide.js';
 import { renderRecordMyselfGuide } from './record-myself-view.js';
@@ -67,7 +67,8 @@ async function drawGuide(page, state) {
     // The user may have moved on while the lookup ran.
     if (state.route !== 'production_guide_view' || state.productionGuideId !== guide.production_guide_id) return;
   }
-  const document = buildGuideDocument(guide);
-  if (guide.guide_type === 'self_shoot') renderRecordMyselfGuide(guide, document, page);
-  else renderAiPlatformGuide(page, guide, document);
+  // The Record Myself view heads itself with the guide's name and product only; its exports
+  // build the whole document when they run.
+  if (guide.guide_type === 'self_shoot') renderRecordMyselfGuide(guide, guideHeading(guide), page);
+  else renderAiPlatformGuide(page, guide, buildGuideDocument(guide));
 }

@@ -201,7 +201,9 @@ export function buildSceneWorkspace(guide, blueprintRecord, planEntries = []) {
   });
 
   const assets = asObject(ws.assets);
-  const activeIds = hasScenes ? activeSceneAssets(ws, blueprint).ids : [];
+  // Only a prepared job's scenes name their source by its place among the active assets.
+  let activeIds = null;
+  const activeAsset = (index) => assets[(activeIds ??= hasScenes ? activeSceneAssets(ws, blueprint).ids : [])[index]];
   const fullRecording = (ws.full_visual_asset && assets[ws.full_visual_asset]) || firstVideoOfBindings(ws);
   const preparedByNumber = (number) => prepared.find((entry) => entry && sameNumber(entry.scene_number, number)) ?? null;
   const scenes = base.scenes.map((scene) => {
@@ -217,7 +219,7 @@ export function buildSceneWorkspace(guide, blueprintRecord, planEntries = []) {
     const visualInput = asObject(actual?.visual_input);
     let picture = null;
     if (actual && present(visualInput.source_index)) {
-      const candidate = assets[activeIds[num(visualInput.source_index)]];
+      const candidate = activeAsset(num(visualInput.source_index));
       if (hasVideo(candidate)) picture = candidate;
     }
     if (!picture && hasVideo(asset)) picture = asset;

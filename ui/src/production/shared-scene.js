@@ -10,7 +10,8 @@ export * from '../../../src/capcut/engine/capcut-planning.mjs';
 
 // One drawing of a guide reads the same Blueprint's speech units several times (the guide
 // document, the scene model, the workspace). The last answer is kept with the inputs it was
-// worked out from, the Blueprint and the audio setting, and every reader gets its own copy.
+// worked out from, the Blueprint and the audio setting, until the drawing's task ends, and
+// every reader gets its own copy.
 let lastUnits = null;
 
 /** The engine's speech units of a Blueprint (this export takes the place of the engine's). */
@@ -23,7 +24,13 @@ export function sceneSpeechUnits(blueprint, state) {
   }
   if (lastUnits?.key !== key) {
     try {
-      lastUnits = { key, units: engineSpeechUnits(blueprint, state) };
+      const entry = { key, units: engineSpeechUnits(blueprint, state) };
+      if (!lastUnits) {
+        queueMicrotask(() => {
+          lastUnits = null;
+        });
+      }
+      lastUnits = entry;
     } catch (error) {
       lastUnits = null;
       throw error;

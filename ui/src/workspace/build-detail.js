@@ -37,11 +37,12 @@ function savedMedia(scene, model) {
     + '</section>';
 }
 
-export function renderBuildDetail(scene, model) {
+/** `progress`: the scene's progress items when already at hand. */
+export function renderBuildDetail(scene, model, progress) {
   const n = scene.number;
   const preview = scene.thumbnail || scene.thumbnailAsset ? renderScenePreview(scene) : '';
   return `<section class="sw-timeline-detail sw-build-detail"${attrs({ 'data-sw-detail': n, 'data-scene-role': scene.role })}>`
-    + renderSelfShootCard(scene, model)
+    + renderSelfShootCard(scene, model, progress)
     + `<details class="sw-more"${attrs({ 'data-sw-more': n })}><summary>More</summary>`
     + shotInstructions(scene, model)
     + renderAssignedAudio(scene, model)

@@ -6,21 +6,27 @@ import { escapeHtml } from '../escape.js';
 /** Attributes from an object: `true` gives a bare attribute, null/undefined/false none; every
  * value is escaped. */
 export function attrs(map) {
-  return Object.entries(map ?? {})
-    .filter(([, value]) => value !== undefined && value !== null && value !== false)
-    .map(([name, value]) => (value === true ? ` ${name}` : ` ${name}="${escapeHtml(value)}"`))
-    .join('');
+  // A plain loop: the cards call this some thousand times per page.
+  let text = '';
+  for (const name of Object.keys(map ?? {})) {
+    const value = map[name];
+    if (value === undefined || value === null || value === false) continue;
+    text += value === true ? ` ${name}` : ` ${name}="${escapeHtml(value)}"`;
+  }
+  return text;
 }
 
 /** A button; the label is escaped. `kind` "primary", "text" (a link-like button), "small" or
  * "plain". */
+const BUTTON_CLASSES = {
+  primary: 'btn btn-primary',
+  small: 'btn btn-compact',
+  text: 'sw-text-button',
+  plain: 'btn',
+};
+
 export function button(label, hooks, kind = 'plain', extraClass = '') {
-  const classes = {
-    primary: 'btn btn-primary',
-    small: 'btn btn-compact',
-    text: 'sw-text-button',
-    plain: 'btn',
-  }[kind] ?? 'btn';
+  const classes = BUTTON_CLASSES[kind] ?? 'btn';
   const cls = extraClass ? `${classes} ${extraClass}` : classes;
   return `<button type="button" class="${cls}"${attrs(hooks)}>${escapeHtml(label)}</button>`;
 }

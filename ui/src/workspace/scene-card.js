@@ -14,11 +14,12 @@ import { attrs, button, generationRunning, isGraphic, oneDecimal, sceneHasVideo 
 import { renderFilmingDirections } from './filming-directions.js';
 import { renderScenePreview } from './scene-preview.js';
 
-/** The scene's content checklist, as both cards show it. */
-export function progressGroup(scene, model) {
+/** The scene's content checklist, as both cards show it; `items` are its progress items when
+ * already at hand. */
+export function progressGroup(scene, model, items) {
   const n = scene.number;
   return `<div class="sw-progress"${attrs({ role: 'group', 'data-scene-progress-controls': n, 'aria-label': `Scene ${n} content checklist` })}>`
-    + `${renderSceneProgress(scene, model)}</div>`;
+    + `${renderSceneProgress(scene, model, { items })}</div>`;
 }
 
 /** The next task block and the visual status line; the page's badge refresh rewrites both. */
@@ -58,7 +59,7 @@ function passageBlock(passage, n) {
     + `${note ? `<p class="sw-shared-note">${escapeHtml(note)}</p>` : ''}</div>`;
 }
 
-export function renderSceneCard(scene, model) {
+export function renderSceneCard(scene, model, progress) {
   const n = scene.number;
   const complete = isSceneVisualComplete(scene, model);
   const status = sceneVisualStatus(scene, model);
@@ -71,7 +72,7 @@ export function renderSceneCard(scene, model) {
   return `<article class="sw-scene-card kv-scene ${complete ? 'is-completed' : 'needs-attention'}"${attrs({ 'data-sw-scene': n, 'data-role': scene.role })}>`
     + `<header class="sw-card-head"><p class="sw-card-eyebrow">${escapeHtml(scene.roleLabel || scene.role)} · ${oneDecimal(scene.duration)} seconds</p>`
     + `<h3>Scene ${escapeHtml(n)} · ${escapeHtml(scene.title)}</h3></header>`
-    + progressGroup(scene, model)
+    + progressGroup(scene, model, progress)
     + '<div class="sw-card-columns">'
     + '<div class="sw-visual-column"><h4>Visual</h4>'
     + renderScenePreview(scene)

@@ -98,14 +98,14 @@ function exampleLine(scene, brief) {
     + `<span class="ss-example-status"${attrs({ 'data-sw-example-status': n, role: 'status' })}></span></div>`;
 }
 
-export function renderSelfShootCard(scene, model) {
-  if (model?.mode !== 'record_myself') return renderSceneCard(scene, model);
+export function renderSelfShootCard(scene, model, progress) {
+  if (model?.mode !== 'record_myself') return renderSceneCard(scene, model, progress);
   const n = scene.number;
   const brief = sceneSpeechBrief(scene, model);
   const parts = [
     `<header class="ss-card-head"><h3>Scene ${escapeHtml(n)} · ${escapeHtml(scene.title)}</h3>`
       + `<p><strong>Shot type:</strong> ${escapeHtml(brief.label)} · ${oneDecimal(scene.duration)}s</p></header>`,
-    progressGroup(scene, model),
+    progressGroup(scene, model, progress),
     exampleLine(scene, brief),
   ];
   if (isProductImageMissing(scene, model)) {

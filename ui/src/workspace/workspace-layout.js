@@ -3,7 +3,7 @@
 // only; the page fills the live parts (badges, progress, errors) after mounting.
 
 import { escapeHtml } from '../escape.js';
-import { renderSceneProgress } from '../production/progress-chips.js';
+import { renderSceneProgress, sceneProgressItems } from '../production/progress-chips.js';
 import { asList } from '../production/shared-scene.js';
 import { renderAvatarSetup, renderBuildDetail, renderSpeakerAudioPanel } from './workspace-pieces.js';
 
@@ -16,10 +16,10 @@ function stripThumb(scene) {
   return `<span class="sw-strip-thumb sw-strip-empty">${e(scene.roleLabel ?? '')}</span>`;
 }
 
-export function renderStripButton(scene, model) {
+export function renderStripButton(scene, model, progress) {
   const duration = Number(scene.duration);
   return `<button type="button" class="sw-strip-scene" data-sw-timeline-scene="${e(scene.number)}" aria-pressed="false">
-${stripThumb(scene)}<span class="sw-strip-number">Scene ${e(scene.number)}</span><span class="sw-strip-title">${e(scene.title ?? '')}</span><span class="sw-strip-duration">${(Number.isFinite(duration) ? duration : 0).toFixed(1)}s</span><span class="sw-strip-progress" data-sw-progress-strip="${e(scene.number)}">${renderSceneProgress(scene, model, { compact: true })}</span>
+${stripThumb(scene)}<span class="sw-strip-number">Scene ${e(scene.number)}</span><span class="sw-strip-title">${e(scene.title ?? '')}</span><span class="sw-strip-duration">${(Number.isFinite(duration) ? duration : 0).toFixed(1)}s</span><span class="sw-strip-progress" data-sw-progress-strip="${e(scene.number)}">${renderSceneProgress(scene, model, { compact: true, items: progress })}</span>
 </button>`;
 }
 
@@ -37,6 +37,8 @@ function musicRow(model) {
 export function renderWorkspaceLayout(model, ids) {
   const tabs = asList(model.tabs);
   const scenes = asList(model.scenes);
+  // The strip and the scene's card show the same checklist: worked out once per scene.
+  const progress = new Map(scenes.map((scene) => [scene, sceneProgressItems(scene, model)]));
   const setup = [];
   if (model.hasAvatarTab) setup.push(setupPanel('Avatar Setup', renderAvatarSetup(model), 'avatar'));
   if (model.hasAudioTab && model.mode !== 'record_myself') setup.push(setupPanel('Full Audio Recordings', renderSpeakerAudioPanel(model), 'audio'));
@@ -52,10 +54,10 @@ export function renderWorkspaceLayout(model, ids) {
 <div class="sw-build-setup" data-sw-build-setup>${setup.join('')}</div>
 <div data-sw-build-background><div class="sw-background" data-sw-background></div></div>
 <div class="sw-build-filter" role="group" aria-label="Scene filter"><button type="button" class="btn" data-sw-build-filter="all" aria-pressed="true">All Scenes</button><button type="button" class="btn" data-sw-build-filter="attention" aria-pressed="false">Missing Images</button></div>
-<div class="sw-strip" role="group" aria-label="Scenes">${scenes.map((scene) => renderStripButton(scene, model)).join('')}</div>
+<div class="sw-strip" role="group" aria-label="Scenes">${scenes.map((scene) => renderStripButton(scene, model, progress.get(scene))).join('')}</div>
 <p class="sw-legend">Only required items are shown. Green with a checkmark means attached or marked done.</p>
 ${musicRow(model)}
-<div class="sw-details">${scenes.map((scene) => renderBuildDetail(scene, model)).join('')}</div>
+<div class="sw-details">${scenes.map((scene) => renderBuildDetail(scene, model, progress.get(scene))).join('')}</div>
 </section>
 <section class="sw-finish" data-sw-section="finish" id="${ids}-panel-finish" role="tabpanel" aria-labelledby="${ids}-tab-finish">
 <div class="sw-intro"><h2>Review &amp; Send</h2><p>Check your scenes, then send the project to ${e(model.label ?? '')}.</p></div>
