@@ -293,7 +293,7 @@ void Bridge::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     clock_->seen(jsc_value_get_context(message));
 
     // The answer's envelope is made by whoever answers (a worker for async commands), so
-    // the main thread only turns finished JSON text into the page's value.
+    // the main thread only hands finished JSON text to the page.
     std::weak_ptr<SliceStore> slices = slices_;
     PageCall call;
     call.window_label = label_;

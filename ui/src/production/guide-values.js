@@ -6,6 +6,8 @@ import { valueText } from './value-text.js';
 export const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 export const objectOr = (value) => (isObject(value) ? value : {});
 export const listOf = (value) => (Array.isArray(value) ? value : []);
+// The object under `key`, or an empty one (nothing is written into the owner).
+export const objectAt = (owner, key) => objectOr(owner?.[key]);
 // The owner's object under key, made first when it is missing or not an object.
 export const objectIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
 // An error's text; a missing error reads as nothing.

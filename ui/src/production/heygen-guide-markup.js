@@ -12,11 +12,10 @@ import { productImageCategoryLabel } from './product-image-categories.js';
 import { sceneSpeechLines } from './prepare-images-runs.js';
 import { masterVisualPrompt, sceneImagePrompt } from './reference-prompts.js';
 import { imageFrame, promptBox } from './heygen-frames.js';
-import { listOf as list, isObject } from './guide-values.js';
+import { listOf as list, isObject, objectAt } from './guide-values.js';
 
 const text = (value) => (value === undefined || value === null ? '' : String(value));
 const oneDecimal = (value) => (Number(value) || 0).toFixed(1);
-const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
 const button = (label, attributes = '', primary = false) => `<button type="button" class="btn btn-compact${primary ? ' btn-primary' : ''}" ${attributes}>${escapeHtml(label)}</button>`;
 
 export const TABS = [['avatar', 'Avatar'], ['master', 'Master Visual'], ['scenes', 'Scene Images'], ['download', 'Download']];
@@ -58,11 +57,11 @@ function avatarPanel(guide, record, createFlow) {
   if (characters.length === 0) return '<p class="muted">No visible characters require an avatar. Voice prompts are under Download.</p>';
   return characters.map((character) => {
     const id = String(character.character_id);
-    const entry = mapIn(guide.references, 'cast_avatars')[id] || {};
+    const entry = objectAt(guide.references, 'cast_avatars')[id] || {};
     const platform = entry.mode === 'platform_avatar';
     const scene = firstSceneShowing(record, id);
     const frame = scene ? pickSourceFrame(record, scene.source_shot_number ?? scene.scene_number) : null;
-    const errors = Object.values(mapIn(entry, 'errors')).map(text).filter(Boolean);
+    const errors = Object.values(objectAt(entry, 'errors')).map(text).filter(Boolean);
     const selected = entry.mode === 'kelvaro_avatar' && isObject(entry.selected) ? entry.selected : null;
     return `<section class="card kv-avatar-character" data-kv-character="${escapeHtml(id)}">
   <h3>${escapeHtml(`${id} · ${text(character.role)}`)}</h3>
@@ -113,7 +112,7 @@ function lastGenerationNotice(summary) {
 function errorBar(guide, record) {
   const references = guide.references;
   const count = blueprintScenes(record).map((scene, index) => sceneKey(scene, index))
-    .filter((key) => mapIn(references, 'scene_choices')[key] !== 'skip' && mapIn(references, 'scene_errors')[key]).length;
+    .filter((key) => objectAt(references, 'scene_choices')[key] !== 'skip' && objectAt(references, 'scene_errors')[key]).length;
   if (count === 0) return '';
   return `<div class="card kv-error-bar kv-scene-error-bar" role="status"><p>${escapeHtml(`${count} scenes still need attention. Click a red scene to see its message.`)}</p>${button('Retry failed scenes', 'id="kv-retry-failed"')}</div>`;
 }
@@ -149,7 +148,7 @@ function requirementBlock(guide, scene, key) {
 }
 
 function productReferences(guide, record, scene, key, images) {
-  const chosen = list(mapIn(guide.references, 'scene_asset_uuids')[key]).map(String);
+  const chosen = list(objectAt(guide.references, 'scene_asset_uuids')[key]).map(String);
   const frame = pickSourceFrame(record, scene.source_shot_number ?? scene.scene_number);
   const role = text(list(scene.asset_roles)[0]);
   const pictures = chosen.length === 0
@@ -187,8 +186,8 @@ ${scene.visual_direction ? `<p>${escapeHtml(scene.visual_direction)}</p>` : ''}<
 function sceneRow(guide, record, scene, index, images, createFlow, checked) {
   const references = guide.references;
   const key = sceneKey(scene, index);
-  const skipped = mapIn(references, 'scene_choices')[key] === 'skip';
-  const complete = Boolean(mapIn(references, 'scene_complete')[key]);
+  const skipped = objectAt(references, 'scene_choices')[key] === 'skip';
+  const complete = Boolean(objectAt(references, 'scene_complete')[key]);
   const image = sceneImagesOf(references, key).find((entry) => entry.path || entry.asset_uuid) || null;
   const start = Number(scene.start_seconds) || 0;
   const end = Number(scene.end_seconds) || 0;
@@ -197,7 +196,7 @@ function sceneRow(guide, record, scene, index, images, createFlow, checked) {
     ? 'Ready scenes start automatically. Choose any missing references below; your choices save immediately.'
     : 'Choose any required product references first, then generate or upload.';
   const caption = skipped ? 'Image skipped · scene retained' : image ? 'Selected scene reference' : '';
-  const error = mapIn(references, 'scene_errors')[key];
+  const error = objectAt(references, 'scene_errors')[key];
   const speech = sceneSpeechLines(record, scene) || text(scene.spoken_text) || 'No spoken line';
   return `<div class="kv-scene-row" id="kv-scene-${escapeHtml(key)}" data-kv-scene="${escapeHtml(key)}">
   <input type="checkbox" class="kv-scene-check" data-kv-check="${escapeHtml(key)}" aria-label="Select scene ${escapeHtml(key)} for bulk actions"${checked.includes(key) ? ' checked' : ''}>

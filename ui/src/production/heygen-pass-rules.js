@@ -6,9 +6,8 @@ import { validateSceneSources } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { isGeneratedScene } from './reference-prompts.js';
 import { pickAutomaticProduct } from './automatic-product.js';
-import { listOf as list, messageOf, isObject } from './guide-values.js';
+import { listOf as list, messageOf, isObject, objectAt } from './guide-values.js';
 
-const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
 const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 export const visualsRequested = (guide) => Boolean(guide?.workflow_ui?.visuals_requested);
@@ -21,7 +20,7 @@ export const sceneUsesMasterVisual = (scene) => isGeneratedScene(scene);
 
 // Characters in "kelvaro_avatar" mode without a chosen image, with the options they lack.
 export function missingAvatarOptions(guide, record) {
-  const cast = mapIn(guide?.references, 'cast_avatars');
+  const cast = objectAt(guide?.references, 'cast_avatars');
   return avatarCharacters(guide, record)
     .map((character) => ({ id: String(character.character_id), entry: cast[String(character.character_id)] || {} }))
     .filter(({ entry }) => entry.mode === 'kelvaro_avatar' && !hasImage(entry.selected))
@@ -31,7 +30,7 @@ export function missingAvatarOptions(guide, record) {
 export const missingAvatarOptionCount = (guide, record) => missingAvatarOptions(guide, record).reduce((sum, item) => sum + item.missing, 0);
 
 function waitingCharacter(guide, scene) {
-  const cast = mapIn(guide?.references, 'cast_avatars');
+  const cast = objectAt(guide?.references, 'cast_avatars');
   return visibleCharacterIds(scene).find((id) => isObject(cast[id]) && cast[id].mode === 'kelvaro_avatar' && !hasImage(cast[id].selected));
 }
 
@@ -41,7 +40,7 @@ const savedImage = (references, key) => sceneImagesOf(references, key).some((ima
 export function sceneBlocker(guide, record, scene, images) {
   const references = isObject(guide?.references) ? guide.references : {};
   const key = String(scene.scene_number);
-  if (mapIn(references, 'scene_stale')[key]) return 'Reference changed. Review and regenerate this scene when ready.';
+  if (objectAt(references, 'scene_stale')[key]) return 'Reference changed. Review and regenerate this scene when ready.';
   const waiting = waitingCharacter(guide, scene);
   if (waiting) return `Choose ${waiting}'s avatar.`;
   if (sceneUsesMasterVisual(scene) && references.master_choice !== 'skip' && !hasImage(references.master_visual)) {
@@ -61,13 +60,13 @@ export function classifySceneCandidates(guide, record, images, generating = []) 
   const references = isObject(guide?.references) ? guide.references : {};
   const checked = list(references.checked_scenes).map(String);
   const busy = list(generating).map(String);
-  const failed = mapIn(mapIn(references, 'create_guide_flow'), 'failed_scenes');
+  const failed = objectAt(objectAt(references, 'create_guide_flow'), 'failed_scenes');
   const ready = [];
   const blocked = {};
   blueprintScenes(record).forEach((scene, index) => {
     const key = sceneKey(scene, index);
-    if (mapIn(references, 'scene_choices')[key] !== 'generate' || !checked.includes(key) || busy.includes(key)) return;
-    if (savedImage(references, key) && !mapIn(references, 'scene_stale')[key]) return;
+    if (objectAt(references, 'scene_choices')[key] !== 'generate' || !checked.includes(key) || busy.includes(key)) return;
+    if (savedImage(references, key) && !objectAt(references, 'scene_stale')[key]) return;
     const reason = failed[key] || sceneBlocker(guide, record, scene, images);
     if (reason) blocked[key] = reason;
     else ready.push(Number(key));
@@ -80,12 +79,12 @@ export function classifySceneCandidates(guide, record, images, generating = []) 
 // there is one. Answers [[scene key, asset id]].
 export function automaticProductChoices(guide, record, images) {
   const references = isObject(guide?.references) ? guide.references : {};
-  const manual = mapIn(mapIn(references, 'create_guide_flow'), 'manual_source_scenes');
-  const chosen = mapIn(references, 'scene_asset_uuids');
+  const manual = objectAt(objectAt(references, 'create_guide_flow'), 'manual_source_scenes');
+  const chosen = objectAt(references, 'scene_asset_uuids');
   const picks = [];
   blueprintScenes(record).forEach((scene, index) => {
     const key = sceneKey(scene, index);
-    if (mapIn(references, 'scene_choices')[key] !== 'generate' || manual[key] || list(chosen[key]).length > 0 || savedImage(references, key)) return;
+    if (objectAt(references, 'scene_choices')[key] !== 'generate' || manual[key] || list(chosen[key]).length > 0 || savedImage(references, key)) return;
     const picked = pickAutomaticProduct(guide, scene, images);
     if (picked) picks.push([key, String(picked)]);
   });
@@ -99,8 +98,8 @@ export function sequentialSceneCandidates(guide, record, images) {
   const blocked = {};
   blueprintScenes(record).forEach((scene, index) => {
     const key = sceneKey(scene, index);
-    if (mapIn(references, 'scene_choices')[key] !== 'generate') return;
-    if (savedImage(references, key) && !mapIn(references, 'scene_stale')[key]) return;
+    if (objectAt(references, 'scene_choices')[key] !== 'generate') return;
+    if (savedImage(references, key) && !objectAt(references, 'scene_stale')[key]) return;
     const waiting = waitingCharacter(guide, scene);
     if (waiting) {
       blocked[key] = `Scene ${key}: choose the avatar for ${waiting} before generating this image.`;

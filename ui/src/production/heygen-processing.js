@@ -8,7 +8,7 @@ import { escapeHtml } from '../escape.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
-import { listOf as list, isObject } from './guide-values.js';
+import { listOf as list, isObject, objectAt } from './guide-values.js';
 import { visualsRequested } from './heygen-pass-rules.js';
 import {
   askAvatarChoices, preparationController, preparationSettled, pumpGuideVisualPreparation, startGuideVisualPreparation,
@@ -22,11 +22,10 @@ export const PROCESSING_STAGE = [
 ];
 const SAVING = 'Saving each image into its reserved area…';
 
-const mapOf = (object, key) => (isObject(object?.[key]) ? object[key] : {});
 const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 function avatarLine(guide, record, stages, errors) {
-  const cast = mapOf(guide.references, 'cast_avatars');
+  const cast = objectAt(guide.references, 'cast_avatars');
   const own = avatarCharacters(guide, record).map((member) => cast[String(member.character_id)]).filter((entry) => isObject(entry) && entry.mode === 'kelvaro_avatar');
   if (own.length === 0) return 'Not requested';
   if (errors.avatar) return 'Needs attention · successful options saved';
@@ -54,13 +53,13 @@ function suggestionLine(guide, stages, errors) {
 function sceneLine(guide, record, stages) {
   const references = guide.references;
   const checked = list(references.checked_scenes).map(String);
-  const choices = mapOf(references, 'scene_choices');
+  const choices = objectAt(references, 'scene_choices');
   const wanted = blueprintScenes(record).map((scene, index) => String(sceneKey(scene, index)))
     .filter((key) => choices[key] === 'generate' && checked.includes(key));
   if (wanted.length === 0) return 'Not requested';
   const saved = wanted.filter((key) => sceneImagesOf(references, key).some((image) => image.path)).length;
   if (stages.scene_batch) return `${saved} of ${wanted.length} saved · generating ready scenes, including scenes without product images`;
-  if (Object.keys(mapOf(mapOf(references, 'create_guide_flow'), 'blocked_scenes')).length > 0) {
+  if (Object.keys(objectAt(objectAt(references, 'create_guide_flow'), 'blocked_scenes')).length > 0) {
     return `${saved} saved · remaining scenes need an avatar or product reference choice`;
   }
   return `${saved} scene images saved`;
@@ -68,8 +67,8 @@ function sceneLine(guide, record, stages) {
 
 /** The processing display's list: [label, state] pairs for the guide as it is now. */
 export function processingLines(guide, record) {
-  const stages = mapOf(guide, '_autoStages');
-  const errors = mapOf(mapOf(guide.references, 'create_guide_flow'), 'stage_errors');
+  const stages = objectAt(guide, '_autoStages');
+  const errors = objectAt(objectAt(guide.references, 'create_guide_flow'), 'stage_errors');
   return [
     ['Converting Blueprint', 'Complete'],
     ['Generating Script', 'Complete · script and scene instructions saved'],

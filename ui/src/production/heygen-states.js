@@ -3,10 +3,8 @@
 
 import { productImageRequirement } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
-import { listOf as list } from './guide-values.js';
+import { listOf as list, isObject, objectAt } from './guide-values.js';
 
-const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
-const mapIn = (object, key) => (isObject(object?.[key]) ? object[key] : {});
 const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
 const state = (className, label) => ({ className, label });
@@ -15,14 +13,14 @@ const state = (className, label) => ({ className, label });
 export function sceneNavigationState(guide, scene, index, generating = []) {
   const references = isObject(guide?.references) ? guide.references : {};
   const key = sceneKey(scene, index);
-  if (mapIn(references, 'scene_choices')[key] === 'skip') return state('kv-nav-skipped', 'Skipped');
-  if (mapIn(references, 'scene_complete')[key]) return state('kv-nav-complete', 'Reviewed complete');
-  if (mapIn(references, 'scene_errors')[key]) return state('kv-nav-error', 'Needs attention');
-  if (mapIn(references, 'scene_stale')[key]) return state('kv-nav-error', 'Update image');
-  if (mapIn(references, 'pending_jobs')[`scene:${key}`] || list(generating).map(String).includes(key)) return state('kv-nav-running', 'Generating');
+  if (objectAt(references, 'scene_choices')[key] === 'skip') return state('kv-nav-skipped', 'Skipped');
+  if (objectAt(references, 'scene_complete')[key]) return state('kv-nav-complete', 'Reviewed complete');
+  if (objectAt(references, 'scene_errors')[key]) return state('kv-nav-error', 'Needs attention');
+  if (objectAt(references, 'scene_stale')[key]) return state('kv-nav-error', 'Update image');
+  if (objectAt(references, 'pending_jobs')[`scene:${key}`] || list(generating).map(String).includes(key)) return state('kv-nav-running', 'Generating');
   if (sceneImagesOf(references, key).some(hasImage)) return state('kv-nav-ready', 'Image ready');
   const required = productImageRequirement(guide, scene).any || scene?.image_strategy?.method === 'use_uploaded_asset';
-  if (required && list(mapIn(references, 'scene_asset_uuids')[key]).length === 0) return state('kv-nav-error', 'Needs product reference');
+  if (required && list(objectAt(references, 'scene_asset_uuids')[key]).length === 0) return state('kv-nav-error', 'Needs product reference');
   return state('', 'Awaiting image');
 }
 
@@ -32,10 +30,10 @@ export function sceneNavigationStates(guide, record, generating = []) {
   }));
 }
 
-const pendingWith = (references, prefix) => Object.keys(mapIn(references, 'pending_jobs')).some((key) => key.startsWith(prefix));
+const pendingWith = (references, prefix) => Object.keys(objectAt(references, 'pending_jobs')).some((key) => key.startsWith(prefix));
 
 function avatarEntries(guide, record) {
-  const cast = mapIn(guide?.references, 'cast_avatars');
+  const cast = objectAt(guide?.references, 'cast_avatars');
   return avatarCharacters(guide, record).map((character) => cast[String(character.character_id)] || {});
 }
 
@@ -48,7 +46,7 @@ export function heygenTabStates(guide, record, running = {}, generating = []) {
   let avatar;
   if (avatars.length === 0) avatar = state('', 'Not needed');
   else if (running.avatar || pendingWith(references, 'avatar:')) avatar = state('kv-tab-running', 'Generating options');
-  else if (avatars.some((entry) => waitingAvatar(entry) && Object.keys(mapIn(entry, 'errors')).length > 0)) avatar = state('kv-tab-attention', 'Needs attention');
+  else if (avatars.some((entry) => waitingAvatar(entry) && Object.keys(objectAt(entry, 'errors')).length > 0)) avatar = state('kv-tab-attention', 'Needs attention');
   else if (avatars.some(waitingAvatar)) avatar = state('kv-tab-attention', 'Choose avatar');
   else avatar = state('kv-tab-ready', avatars.some((entry) => entry.mode === 'platform_avatar') ? 'Use platform avatar' : 'Ready');
 
