@@ -4,7 +4,7 @@
 
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, pageRun, signIn, startDouble } from './harness.js';
+import { openWindow, pageInvokeValue, pageRun, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
@@ -29,8 +29,7 @@ test('a stored Record Myself guide: every step, the rating and the comment reach
   const { session } = window;
   try {
     await signIn(session);
-    const seeded = await pageRun(session, `await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(GUIDE)} }); return true;`);
-    assert.ok(seeded.ok, seeded.error);
+    await pageInvokeValue(session, 'save_local_production_guide', { guide: GUIDE });
     await double.clear();
 
     await session.click('.sidebar [data-route="production_guides"]');

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BIN, openWindow, pageRun, signIn, startDouble } from './harness.js';
+import { BIN, openWindow, pageInvokeValue, pageRun, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
@@ -127,11 +127,8 @@ test('a HeyGen guide under the workspace makes two avatar options, takes the cho
     await session.waitFor("document.querySelector('#login-email') || document.querySelector('.app-shell aside.sidebar')", { what: 'sign-in or the app' });
     if (await session.execute("return Boolean(document.querySelector('#login-email'));")) await signIn(session);
     await session.waitForRendered('.app-shell aside.sidebar');
-    const seeded = await pageRun(session, `
-      await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(AVATAR_BLUEPRINT)} });
-      await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(AVATAR_GUIDE)} });
-      return true;`);
-    assert.ok(seeded.ok, seeded.error);
+    await pageInvokeValue(session, 'save_local_blueprint', { blueprint: AVATAR_BLUEPRINT });
+    await pageInvokeValue(session, 'save_local_production_guide', { guide: AVATAR_GUIDE });
     await double.clear();
 
     await session.click('.sidebar [data-route="production_guides"]');

@@ -6,7 +6,7 @@
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { openWindow, pageRun, shotsDir, signIn, startDouble } from './harness.js';
+import { openWindow, pageInvokeValue, pageRun, shotsDir, signIn, startDouble } from './harness.js';
 
 let double;
 before(async () => { double = await startDouble(); });
@@ -36,11 +36,8 @@ test('a pending AI-platform guide is prepared through Prepare Images and finishe
   const { session } = window;
   try {
     await signIn(session);
-    const seeded = await pageRun(session, `
-      await window.__kelvaro.invoke('save_local_blueprint', { blueprint: ${JSON.stringify(blueprint)} });
-      await window.__kelvaro.invoke('save_local_production_guide', { guide: ${JSON.stringify(guide)} });
-      return true;`);
-    assert.ok(seeded.ok, seeded.error);
+    await pageInvokeValue(session, 'save_local_blueprint', { blueprint });
+    await pageInvokeValue(session, 'save_local_production_guide', { guide });
     await double.clear();
 
     await session.click('.sidebar [data-route="production_guides"]');

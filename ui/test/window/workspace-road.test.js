@@ -12,7 +12,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BIN, acceptConfirm, openWindow, pageRun, recordedAtLeast, signIn, startDouble } from './harness.js';
+import { BIN, acceptConfirm, openWindow, pageInvokeValue, pageRun, recordedAtLeast, signIn, startDouble } from './harness.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const work = mkdtempSync(join(process.env.TMPDIR || tmpdir(), 'kelvaro-workspace-road-'));
@@ -73,9 +73,8 @@ test('a Record Myself workspace: narration recorded and used, a creator video up
   });
   try {
     await signIn(session);
-    const seeded = await pageRun(session, `await window.__kelvaro.invoke('save_local_blueprint', { blueprint: arguments[0] });
-      await window.__kelvaro.invoke('save_local_production_guide', { guide: arguments[1] }); return true;`, [record, guide]);
-    assert.ok(seeded.ok, seeded.error);
+    await pageInvokeValue(session, 'save_local_blueprint', { blueprint: record });
+    await pageInvokeValue(session, 'save_local_production_guide', { guide });
     await session.click('.sidebar [data-route="production_guides"]');
     await session.waitForRendered('.production-guide-list-card [data-guide-open]');
     await session.click('.production-guide-list-card [data-guide-open]');
