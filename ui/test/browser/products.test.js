@@ -159,6 +159,12 @@ test('the editor refuses credentials, keeps forty photos at most and reports a p
 test('the import dialog reads a page, previews four at a time, and saves once under one request id', async () => {
   let inFlight = 0;
   let peak = 0;
+  let started = 0;
+  // Previews are held until four are in flight (or all six have started), then a
+  // moment longer so a fifth would show, so a loaded machine cannot finish one
+  // before the page has asked for the fourth.
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
   const failing = new Set(['https://shop.example/3.jpg', 'https://shop.example/5.jpg']);
   let saves = 0;
   const { page, native, context } = await openProducts({
@@ -173,8 +179,10 @@ test('the import dialog reads a page, previews four at a time, and saves once un
       }
       if (payload.action === 'image') {
         inFlight += 1;
+        started += 1;
         peak = Math.max(peak, inFlight);
-        await new Promise((resolve) => setTimeout(resolve, 30));
+        if (inFlight === 4 || started === 6) setTimeout(release, 200);
+        await gate;
         inFlight -= 1;
         if (failing.has(payload.url)) throw 'The address is not public.';
         return { data_url: PNG, image_token: `tok-${payload.url.at(-5)}` };
