@@ -1,6 +1,6 @@
 // Puts a screen's markup into the page container. The previous screen (the Blueprints list
-// holds thousands of elements) is hidden at once and removed when the page is next idle after
-// the new screen's first frame, so tearing it down is not part of the frame that shows it.
+// holds thousands of elements) is hidden at once and removed as background work right after the
+// new screen's first frame, so tearing it down is not part of the frame that shows it.
 
 // The shell's styles change the container by what it holds (the `:has` rules of shell.css):
 // a screen of that kind leaves at once, or it would restyle the container while it waits.
@@ -27,8 +27,10 @@ export function replacePageContent(page, markup, win = globalThis) {
   const removeLeaving = () => {
     for (const node of leaving) if (node.parentNode === page) node.remove();
   };
+  // Background priority lets the tasks that frame queued go first; without a scheduler, the
+  // next task.
   win.requestAnimationFrame(() => {
-    if (typeof win.requestIdleCallback === 'function') win.requestIdleCallback(removeLeaving, { timeout: 1000 });
+    if (win.scheduler && typeof win.scheduler.postTask === 'function') win.scheduler.postTask(removeLeaving, { priority: 'background' });
     else win.setTimeout(removeLeaving, 0);
   });
 }
