@@ -4,6 +4,7 @@
 import { PageState } from '../state.js';
 import { invoke, saveFileDialog } from '../native.js';
 import { escapeHtml } from '../escape.js';
+import { replacePageContent } from '../page-content.js';
 import { renderCurrentRoute, showRoute } from '../navigation.js';
 import { formatSceneTime, renderFieldTable } from '../tessary/value-readers.js';
 import { sourceTessaryLinks } from '../library/work-panels.js';
@@ -91,6 +92,8 @@ function detailText(value) {
   return typeof value === 'string' || typeof value === 'number' ? String(value) : JSON.stringify(value);
 }
 
+// The view's own characters outside Latin-1 are written as character references: one such
+// character makes the whole markup a two-byte string, which is much slower to join and parse.
 function sceneCard(scene, index) {
   const number = scene.scene_number ?? index + 1;
   let details = '';
@@ -99,7 +102,7 @@ function sceneCard(scene, index) {
     if (text !== '') details += `<div class="bp-detail"><span class="bp-detail-label">${escapeHtml(label)}</span><span>${escapeHtml(text)}</span></div>`;
   }
   return `<article class="bp-scene" data-bp-scene="${index}">
-  <div class="bp-scene-head"><span class="bp-scene-number">${escapeHtml(number)}</span><strong>${escapeHtml(scene.scene_type || `Scene ${number}`)}</strong><span class="muted">${escapeHtml(`${formatSceneTime(scene.start_seconds)} – ${formatSceneTime(scene.end_seconds)}`)}</span><button type="button" class="btn btn-compact" data-bp-copy-scene="${index}">Copy Scene</button></div>
+  <div class="bp-scene-head"><span class="bp-scene-number">${escapeHtml(number)}</span><strong>${escapeHtml(scene.scene_type || `Scene ${number}`)}</strong><span class="muted">${escapeHtml(formatSceneTime(scene.start_seconds))} &#8211; ${escapeHtml(formatSceneTime(scene.end_seconds))}</span><button type="button" class="btn btn-compact" data-bp-copy-scene="${index}">Copy Scene</button></div>
   <p>${escapeHtml(scene.purpose)}</p>
   ${details}
   <details class="bp-prompt"><summary>Generation prompt</summary><pre>${escapeHtml(scene.generation_prompt)}</pre><button type="button" class="btn btn-compact" data-bp-copy-prompt="${index}">Copy Prompt</button>${present(scene.reference_note) ? `<p class="muted">${escapeHtml(scene.reference_note)}</p>` : ''}</details>
@@ -117,7 +120,7 @@ export function blueprintViewMarkup(record, videos) {
   const jumps = JUMPS.filter(([key]) => (key !== 'cast' || cast.length > 0) && (key !== 'avatar' || avatarUsed));
   const scenes = list(body.scenes);
   const castBody = `<div class="bp-cast">${cast.map((member) => `<div class="bp-cast-member"><strong>${escapeHtml(member && member.character_id)}</strong><span>${escapeHtml(`${(member && (member.role || member.presence_type)) ?? ''} · ${member && member.presence_type}${member && member.avatar_required ? ' · avatar identity required' : ''}`)}</span></div>`).join('')}</div>
-<ul class="bp-timeline">${list(body.audio_timeline).map((entry) => `<li>${escapeHtml(`${formatSceneTime(entry && entry.start_seconds)}–${formatSceneTime(entry && entry.end_seconds)} · ${entry && entry.speaker_id} (${entry && entry.delivery_mode}): ${entry && entry.text}`)}</li>`).join('')}</ul>`;
+<ul class="bp-timeline">${list(body.audio_timeline).map((entry) => `<li>${escapeHtml(formatSceneTime(entry && entry.start_seconds))}&#8211;${escapeHtml(`${formatSceneTime(entry && entry.end_seconds)} · ${entry && entry.speaker_id} (${entry && entry.delivery_mode}): ${entry && entry.text}`)}</li>`).join('')}</ul>`;
   const listCards = LISTS.map((item) => {
     const items = item.items(body);
     return section(item.key, item.title, items.length > 0 ? `<ul>${items.map((text) => `<li>${escapeHtml(text)}</li>`).join('')}</ul>` : '<p class="muted">None required.</p>', `list:${item.key}`);
@@ -169,7 +172,7 @@ export function renderBlueprintView(page, state = PageState) {
     showRoute('blueprints');
     return;
   }
-  page.innerHTML = blueprintViewMarkup(record, state.videos);
+  replacePageContent(page, blueprintViewMarkup(record, state.videos));
   const root = page.querySelector('.blueprint-page');
   const body = isObject(record.blueprint) ? record.blueprint : {};
   const scenes = list(body.scenes);

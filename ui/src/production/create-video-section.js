@@ -20,11 +20,12 @@ const ROWS = [
   },
 ];
 
+// Symbols as character references keep the Blueprint view's markup a one-byte string.
 function actionsMarkup(row, count) {
   if (row.soon) return '<button type="button" class="btn" disabled>Coming Soon</button>';
   if (count === 0) return `<button type="button" class="btn btn-primary" data-cv-create="${row.key}">Create Guide</button>`;
   return `<button type="button" class="btn btn-primary" data-cv-latest="${row.key}">Open Latest</button>
-    <details class="create-video-more"><summary class="btn" aria-label="${escapeHtml(`More ${row.name} options`)}">⌄</summary>
+    <details class="create-video-more"><summary class="btn" aria-label="${escapeHtml(`More ${row.name} options`)}">&#8964;</summary>
       <div class="create-video-menu"><button type="button" class="btn btn-compact" data-cv-regenerate="${row.key}">Regenerate</button>
       <button type="button" class="btn btn-compact" data-cv-versions="${row.key}">${escapeHtml(`Versions (${count})`)}</button></div></details>`;
 }
@@ -32,7 +33,7 @@ function actionsMarkup(row, count) {
 function rowMarkup(record, row) {
   const count = row.soon ? 0 : guideVersions(PageState.productionGuides, record.blueprint_id, row.key).length;
   const about = row.about
-    ? `<details class="create-video-about"><summary aria-label="${escapeHtml(`About ${row.name}`)}">ⓘ</summary><p>${escapeHtml(row.about)}</p></details>`
+    ? `<details class="create-video-about"><summary aria-label="${escapeHtml(`About ${row.name}`)}">&#9432;</summary><p>${escapeHtml(row.about)}</p></details>`
     : '';
   return `<div class="create-video-row" data-cv-row="${row.key}">
   <div class="create-video-text"><strong>${escapeHtml(row.name)}</strong><span class="muted">${escapeHtml(row.line)}</span>${about}</div>
@@ -48,7 +49,7 @@ export function renderCreateVideoSection(record) {
   return `<section class="blueprint-create-video card" data-bp-create-video>
   <h2 class="section-title">Create Your Video</h2>
   ${ROWS.map((row) => rowMarkup(record, row)).join('')}
-  <details class="create-video-integrations"><summary>More integrations</summary><p class="muted">Arcads.ai · Synthesia · InVideo AI — Coming Soon</p></details>
+  <details class="create-video-integrations"><summary>More integrations</summary><p class="muted">Arcads.ai · Synthesia · InVideo AI &#8212; Coming Soon</p></details>
   ${status}
 </section>`;
 }

@@ -171,8 +171,21 @@ test('the Blueprint view copies sections and saves the PDF through its phases', 
     export_blueprint_pdf_to_downloads: ({ targetPath }) => (targetPath.includes('fail') ? (() => { throw 'Disk full'; })() : { ok: true, path: targetPath }),
   }, blueprints), 'blueprints');
   try {
-    await page.click('[data-bp-view="bp1"]');
-    await page.waitForSelector('.blueprint-page');
+    // The list leaves the screen with the click (its focus too) and the page once the view has shown.
+    await page.waitForSelector('[data-bp-view="bp1"]');
+    const atClick = await page.evaluate(() => {
+      const button = document.querySelector('[data-bp-view="bp1"]');
+      button.focus();
+      button.click();
+      return {
+        first: document.getElementById('page').firstElementChild.className,
+        cardShown: document.querySelector('.bp-card').checkVisibility(),
+        focusInList: document.activeElement === button,
+      };
+    });
+    assert.deepEqual(atClick, { first: 'tessary-page blueprint-page', cardShown: false, focusInList: false });
+    await waitFor(() => page.locator('.blueprints-page').count().then((n) => n === 0), 'the list removed');
+    assert.equal(await page.locator('.blueprint-page').count(), 1);
     assert.equal(await page.locator('#blueprint-scenes .bp-detail-label >> text=Visible cast IDs').count(), 0);
     assert.deepEqual(await page.$$eval('[data-bp-jump] [data-jump]', (items) => items.map((item) => item.textContent)),
       ['Creative Direction', 'Cast & Audio', 'Opening Hook', 'Script', 'Scenes', 'CTA', 'Persuasion', 'Assets', 'Checklist']);
