@@ -23,6 +23,7 @@ import { wireSceneImageActions } from './scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
 import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
+import { afterNextPaint } from '../after-paint.js';
 
 export const SHOOT_STEPS = [
   { key: 'prepare', label: 'Prepare' },
@@ -217,11 +218,6 @@ function viewBody(data, guide, references, progress, zip) {
     <p class="muted">Open a section only when you need more direction.</p>
     ${detailSections(data, guide)}
   </section>`;
-}
-
-// Runs `work` once the page has painted the frame that is being prepared now.
-function afterNextPaint(win, work) {
-  win.requestAnimationFrame(() => win.setTimeout(work, 0));
 }
 
 export function renderRecordMyselfGuide(guide, document, page = globalThis.document.getElementById('page')) {
