@@ -621,7 +621,7 @@ function drawOtherDetails(page) {
 }
 
 /** options.later: draw the build details that are out of sight right after the first frame
- * (the page's handle and any click or key on it draw them at once when they come sooner). */
+ * (a click or key on the page, or the handle's `complete`, draws them at once when sooner). */
 export function mountSceneWorkspace(container, model, guide, options = {}) {
   const doc = container.ownerDocument;
   const legacy = doc.createElement('div');
@@ -674,19 +674,17 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
   startUp(page);
   followContainer(page);
 
-  const whole = (work) => (...args) => {
-    drawOtherDetails(page);
-    return work(...args);
-  };
+  // What the handle's refreshes show comes from the model, and the details drawn later are
+  // refreshed from it then: only `complete` draws them sooner.
   return {
     scope: root,
     slot: (name) => q(page, `[data-sw-${name}]`),
     status: page.setStatus,
-    panel: whole((name) => switchWorkspacePanel(page, name)),
-    move: whole((selector, name) => moveInto(page, selector, q(page, `[data-sw-${name}]`))),
+    panel: (name) => switchWorkspacePanel(page, name),
+    move: (selector, name) => moveInto(page, selector, q(page, `[data-sw-${name}]`)),
     refresh: () => options.refresh?.(),
-    badges: whole(page.refreshBadges),
-    updateExamples: whole(() => updateExamples(page)),
+    badges: page.refreshBadges,
+    updateExamples: () => updateExamples(page),
     complete: () => drawOtherDetails(page),
   };
 }
