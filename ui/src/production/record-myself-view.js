@@ -288,11 +288,13 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
   }
   if (handle) {
     // Under the workspace the view's steps and sections are out of sight: they are drawn
-    // right after the workspace's first frame, so that frame does not wait for them.
-    afterNextPaint(page.ownerDocument.defaultView, () => {
+    // after the workspace's first frame, and a frame after the workspace's own details drawn
+    // then, so no frame waits for both.
+    const win = page.ownerDocument.defaultView;
+    afterNextPaint(win, () => afterNextPaint(win, () => {
       const kept = root.querySelector(':scope > .sw-legacy');
       if (root.isConnected && kept) drawBody(kept, false);
-    });
+    }));
   }
   return root;
 }
