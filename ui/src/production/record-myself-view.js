@@ -23,6 +23,7 @@ import { wireSceneImageActions } from './scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
 import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
+import { afterNextPaint } from '../after-paint.js';
 
 export const SHOOT_STEPS = [
   { key: 'prepare', label: 'Prepare' },
@@ -107,14 +108,18 @@ function stepButtons(index) {
 </div>`;
 }
 
-function stepPanels(data, guide, references) {
+const ZIP_BUTTON = '<button type="button" class="btn" id="shoot-download-zip">Download All ZIP</button>';
+
+// `zip`: whether the ZIP download sits with the View Images button (it is drawn in the header
+// when the workspace takes it and the steps are drawn later).
+function stepPanels(data, guide, references, zip) {
   const prepare = `<h3>Get Ready to Record</h3><p class="muted">Prepare your real location and these essentials before recording.</p>
   <div class="shoot-prepare">
     <div>${essentials(data)}<details class="shoot-detail"><summary><small>Optional detail</small> Detailed Preparation</summary>${detailedPreparation(data)}</details></div>
     ${backgroundBox(guide)}
   </div>
   ${data.master_visual_direction.trim() !== '' ? `<p class="guide-text">${escapeHtml(data.master_visual_direction)}</p>` : ''}
-  ${references.length > 0 ? '<div class="page-actions"><button type="button" class="btn" id="shoot-view-images">View Images</button><button type="button" class="btn" id="shoot-download-zip">Download All ZIP</button></div>' : ''}`;
+  ${references.length > 0 ? `<div class="page-actions"><button type="button" class="btn" id="shoot-view-images">View Images</button>${zip ? ZIP_BUTTON : ''}</div>` : ''}`;
   const record = `<h3>Record Scene by Scene</h3><p class="muted">Follow the cards in order. Record extra takes only when needed.</p>${sceneCards(data, guide)}`;
   const script = `<h3>Use the Full Script</h3><p class="muted">Copy this into your teleprompter or read it directly while recording.</p>${promptBlock('Full Script', 'Exact approved spoken words.', data.full_script)}`;
   const finish = `<h3>Edit and Finish</h3><p class="muted">Use this short checklist to finish the video.</p>
@@ -197,12 +202,35 @@ async function withButton(button, work) {
   }
 }
 
+// The quick guide's steps and the detailed sections: everything of the view below its header.
+function viewBody(data, guide, references, progress, zip) {
+  return `<section class="card shoot-quick">
+    <h2 class="section-title">Quick Recording Guide</h2>
+    <p class="muted">${escapeHtml(data.summary)}</p>
+    <div class="shoot-tabs" role="tablist">${SHOOT_STEPS.map((step, index) => {
+    const status = progress()[step.key];
+    return `<button type="button" role="tab" class="shoot-tab${index === 0 ? ' active' : ''}${status === 'done' || status === 'skipped' ? ` ${status}` : ''}" data-shoot-tab="${index}">${tabMarkup(step, index, status)}</button>`;
+  }).join('')}</div>
+    ${stepPanels(data, guide, references, zip)}
+  </section>
+  <section class="shoot-detailed">
+    <h2 class="section-title">Detailed Production Guide</h2>
+    <p class="muted">Open a section only when you need more direction.</p>
+    ${detailSections(data, guide)}
+  </section>`;
+}
+
 export function renderRecordMyselfGuide(guide, document, page = globalThis.document.getElementById('page')) {
   const data = recordMyselfGuideData(guide);
   const references = selectedGuideReferences(guide);
   const progress = () => objectOr(objectOr(guide.guide).shoot_progress);
-  // The view is drawn and the workspace mounted over it outside the document, then put in
-  // at once: the page is laid out once, with the final view.
+  // The workspace covers the view only with the Blueprint it builds scenes from; without it
+  // the guide itself stays in view.
+  const record = blueprintOfGuide(guide);
+  // The workspace takes the ZIP download with the PDF download, before the steps are drawn.
+  const zipFirst = Boolean(record) && references.length > 0;
+  // The view's header is drawn and the workspace mounted over it outside the document, then
+  // put in at once: the page is laid out once, with the final view.
   const holder = page.ownerDocument.createElement('div');
   holder.innerHTML = `<div class="production-guide-view heygen-guide shoot-guide-v2">
   <div class="eyebrow">Record Myself Production Guide</div>
@@ -214,33 +242,83 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     </div>
     <div class="page-actions">
       <button type="button" class="btn btn-primary" id="guide-copy-script">Copy Full Script</button>
-      <button type="button" class="btn" id="guide-download-pdf">Download PDF</button>
+      <button type="button" class="btn" id="guide-download-pdf">Download PDF</button>${zipFirst ? ZIP_BUTTON : ''}
       <button type="button" class="btn" id="guide-full-blueprint">Full Blueprint</button>
       <button type="button" class="btn" id="guide-list-back">Production Guides</button>
     </div>
   </div>
   <div id="guide-action-status" class="status hidden" role="status"></div>
-  <section class="card shoot-quick">
-    <h2 class="section-title">Quick Recording Guide</h2>
-    <p class="muted">${escapeHtml(data.summary)}</p>
-    <div class="shoot-tabs" role="tablist">${SHOOT_STEPS.map((step, index) => {
-      const status = progress()[step.key];
-      return `<button type="button" role="tab" class="shoot-tab${index === 0 ? ' active' : ''}${status === 'done' || status === 'skipped' ? ` ${status}` : ''}" data-shoot-tab="${index}">${tabMarkup(step, index, status)}</button>`;
-    }).join('')}</div>
-    ${stepPanels(data, guide, references)}
-  </section>
-  <section class="shoot-detailed">
-    <h2 class="section-title">Detailed Production Guide</h2>
-    <p class="muted">Open a section only when you need more direction.</p>
-    ${detailSections(data, guide)}
-  </section>
 </div>`;
   const root = holder.firstElementChild;
   const status = (text, kind) => showStatus('#guide-action-status', text, kind, root);
   wireGuideHeader(root, guide, renderCurrentRoute);
+  const scriptCopy = root.querySelector('#guide-copy-script');
+  scriptCopy.addEventListener('click', () => copyTextWithFeedback(data.full_script, scriptCopy));
+  const pdfButton = root.querySelector('#guide-download-pdf');
+  pdfButton.addEventListener('click', () => withButton(pdfButton, async () => {
+    try {
+      const targetPath = await saveFileDialog({ defaultPath: `${guideFileBaseName(document.title)} - Record Myself.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
+      if (!targetPath) return;
+      const answer = await invoke('download_production_guide_pdf', { guideData: buildGuideDocument(guide), targetPath });
+      status(`PDF saved to ${firstText(answer && answer.path) || targetPath}.`, 'success');
+    } catch (error) {
+      status(errorMessage(error), 'error');
+    }
+  }));
 
-  const tabs = [...root.querySelectorAll('[data-shoot-tab]')];
-  const panels = [...root.querySelectorAll('[data-shoot-panel]')];
+  const context = { guide, document, data, page, status };
+  if (zipFirst) wireZip(root.querySelector('#shoot-download-zip'), context);
+  // The steps and sections, put at the end of `parent` and wired.
+  const drawBody = (parent, zip) => {
+    parent.insertAdjacentHTML('beforeend', viewBody(data, guide, references, progress, zip));
+    wireBody(root, parent, context);
+    const zipButton = zip ? parent.querySelector('#shoot-download-zip') : null;
+    if (zipButton) wireZip(zipButton, context);
+  };
+  let handle = null;
+  try {
+    if (record) handle = openSceneWorkspace(guide, record, 'self_shoot', root);
+  } finally {
+    if (!handle) {
+      drawBody(root, !zipFirst);
+      // No workspace took the ZIP download: it goes back beside View Images.
+      if (zipFirst) root.querySelector('#shoot-view-images').after(root.querySelector('#shoot-download-zip'));
+    }
+    page.replaceChildren(root);
+  }
+  if (handle) {
+    // Under the workspace the view's steps and sections are out of sight: they are drawn
+    // after the workspace's first frame, and a frame after the workspace's own details drawn
+    // then, so no frame waits for both.
+    const win = page.ownerDocument.defaultView;
+    afterNextPaint(win, () => afterNextPaint(win, () => {
+      const kept = root.querySelector(':scope > .sw-legacy');
+      if (root.isConnected && kept) drawBody(kept, false);
+    }));
+  }
+  return root;
+}
+
+// Exports read the guide as it is now: an image may have changed since the page was drawn.
+function wireZip(zipButton, { guide, document, status }) {
+  zipButton.addEventListener('click', () => withButton(zipButton, async () => {
+    const name = `${guideFileBaseName(document.title)} - Record Myself Assets.zip`;
+    try {
+      const targetPath = await saveFileDialog({ defaultPath: name, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
+      if (!targetPath) return;
+      const answer = await invoke('export_production_guide_assets_to_downloads', {
+        preferredFilename: name, targetPath, guide: buildGuideDocument(guide), selectedImages: guideExportImages(selectedGuideReferences(guide)),
+      });
+      status(`ZIP saved: ${firstText(answer && answer.path, answer && answer.filename)}`, 'success');
+    } catch (error) {
+      status(errorMessage(error), 'error');
+    }
+  }));
+}
+
+function wireBody(root, parent, { guide, data, page, status }) {
+  const tabs = [...parent.querySelectorAll('[data-shoot-tab]')];
+  const panels = [...parent.querySelectorAll('[data-shoot-panel]')];
   const showStep = (index) => {
     tabs.forEach((tab, position) => {
       tab.classList.toggle('active', position === index);
@@ -277,12 +355,10 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     });
   });
 
-  const scriptCopy = root.querySelector('#guide-copy-script');
-  scriptCopy.addEventListener('click', () => copyTextWithFeedback(data.full_script, scriptCopy));
-  for (const button of root.querySelectorAll('[data-shoot-copy-script]')) {
+  for (const button of parent.querySelectorAll('[data-shoot-copy-script]')) {
     button.addEventListener('click', () => copyTextWithFeedback(data.full_script, button));
   }
-  for (const button of root.querySelectorAll('[data-shoot-copy-prompt]')) {
+  for (const button of parent.querySelectorAll('[data-shoot-copy-prompt]')) {
     const scene = data.scenes.find((item) => String(item.scene_number) === button.getAttribute('data-shoot-copy-prompt'));
     button.addEventListener('click', () => copyTextWithFeedback(scene ? scene.b_roll_generation_prompt : '', button));
   }
@@ -299,10 +375,10 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
   wireSceneImageActions(root, guide);
   const master = masterVisual(guide);
   if (master) {
-    root.querySelector('#shoot-background-view').addEventListener('click', () => openReferenceImageViewer(master.path, 'Background Reference'));
-    root.querySelector('#shoot-background-download').addEventListener('click', () => downloadReferenceImage(master.path, 'background_reference.jpg'));
+    parent.querySelector('#shoot-background-view').addEventListener('click', () => openReferenceImageViewer(master.path, 'Background Reference'));
+    parent.querySelector('#shoot-background-download').addEventListener('click', () => downloadReferenceImage(master.path, 'background_reference.jpg'));
   }
-  const backgroundButton = root.querySelector('#shoot-background-generate');
+  const backgroundButton = parent.querySelector('#shoot-background-generate');
   backgroundButton.addEventListener('click', () => withButton(backgroundButton, async () => {
     try {
       await generateBackground(guide);
@@ -311,42 +387,7 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
       status(errorMessage(error), 'error');
     }
   }));
-  root.querySelector('#shoot-view-images')?.addEventListener('click', () => openReferenceGallery(selectedGuideReferences(guide)));
+  parent.querySelector('#shoot-view-images')?.addEventListener('click', () => openReferenceGallery(selectedGuideReferences(guide)));
 
-  const zipButton = root.querySelector('#shoot-download-zip');
-  // Exports read the guide as it is now: an image may have changed since the page was drawn.
-  zipButton?.addEventListener('click', () => withButton(zipButton, async () => {
-    const name = `${guideFileBaseName(document.title)} - Record Myself Assets.zip`;
-    try {
-      const targetPath = await saveFileDialog({ defaultPath: name, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
-      if (!targetPath) return;
-      const answer = await invoke('export_production_guide_assets_to_downloads', {
-        preferredFilename: name, targetPath, guide: buildGuideDocument(guide), selectedImages: guideExportImages(selectedGuideReferences(guide)),
-      });
-      status(`ZIP saved: ${firstText(answer && answer.path, answer && answer.filename)}`, 'success');
-    } catch (error) {
-      status(errorMessage(error), 'error');
-    }
-  }));
-  const pdfButton = root.querySelector('#guide-download-pdf');
-  pdfButton.addEventListener('click', () => withButton(pdfButton, async () => {
-    try {
-      const targetPath = await saveFileDialog({ defaultPath: `${guideFileBaseName(document.title)} - Record Myself.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
-      if (!targetPath) return;
-      const answer = await invoke('download_production_guide_pdf', { guideData: buildGuideDocument(guide), targetPath });
-      status(`PDF saved to ${firstText(answer && answer.path) || targetPath}.`, 'success');
-    } catch (error) {
-      status(errorMessage(error), 'error');
-    }
-  }));
   loadLocalImages(root);
-  // The workspace covers the view only with the Blueprint it builds scenes from; without it
-  // the guide itself stays in view.
-  const record = blueprintOfGuide(guide);
-  try {
-    if (record) openSceneWorkspace(guide, record, 'self_shoot', root);
-  } finally {
-    page.replaceChildren(root);
-  }
-  return root;
 }

@@ -91,17 +91,8 @@ async function generateImage(guide, number, root, panel) {
   return { entry, message: 'Optional image saved.' };
 }
 
-function actionButtons(number, hasImage) {
-  return `<button type="button" class="btn btn-compact" data-shoot-image-generate="${escapeHtml(number)}">${hasImage ? 'Regenerate' : 'Generate Optional Image'}</button>
-  <button type="button" class="btn btn-compact" data-shoot-image-upload="${escapeHtml(number)}">Upload Image</button>`;
-}
-
-/** Puts the buttons into every panel and wires them. */
+/** Wires the buttons of every panel in `root`. */
 export function wireSceneImageActions(root, guide) {
-  for (const panel of root.querySelectorAll('[data-shoot-image-panel]')) {
-    const number = panel.getAttribute('data-shoot-image-panel');
-    panel.querySelector('[data-shoot-image-actions]').innerHTML = actionButtons(number, Boolean(panel.querySelector('[data-shoot-image-preview] img')));
-  }
   root.addEventListener('click', async (event) => {
     const button = event.target.closest('[data-shoot-image-generate], [data-shoot-image-upload]');
     if (!button || !root.contains(button)) return;

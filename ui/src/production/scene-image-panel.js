@@ -11,6 +11,11 @@ function previewMarkup(number, path) {
       <button type="button" class="btn btn-compact" data-shoot-image-download="${escapeHtml(number)}">Download Image</button>`;
 }
 
+function actionButtons(number, hasImage) {
+  return `<button type="button" class="btn btn-compact" data-shoot-image-generate="${escapeHtml(number)}">${hasImage ? 'Regenerate' : 'Generate Optional Image'}</button>
+  <button type="button" class="btn btn-compact" data-shoot-image-upload="${escapeHtml(number)}">Upload Image</button>`;
+}
+
 /** The panel's markup; `image` is the scene's stored image entry or nothing. */
 export function sceneImagePanel(number, image) {
   const path = image && image.path ? image.path : '';
@@ -19,7 +24,7 @@ export function sceneImagePanel(number, image) {
   <p class="muted">${escapeHtml(PANEL_TEXT)}</p>
   <div class="shoot-image-preview" data-shoot-image-preview>${path ? previewMarkup(number, path) : ''}</div>
   <div class="shoot-image-sources" data-shoot-image-sources></div>
-  <div class="shoot-image-actions" data-shoot-image-actions></div>
+  <div class="shoot-image-actions" data-shoot-image-actions>${actionButtons(number, path !== '')}</div>
   <div class="status hidden" data-shoot-image-status role="status"></div>
 </details>`;
 }

@@ -64,10 +64,12 @@ export async function showMatchedProducts(handle, ctx) {
     images = await matchWorkspaceProducts(ctx.guide, ctx.record, ctx.model().scenes, { match: true }, ctx.doc);
   } catch {
     if (!handle.scope.isConnected) return;
+    handle.complete?.();
     for (const status of handle.scope.querySelectorAll('[data-sw-product-status]')) status.textContent = MATCHING_FAILED;
     return;
   }
   if (!handle.scope.isConnected) return;
+  handle.complete?.();
   for (const scene of scenes) updateProductBlock(handle.scope, ctx.guide, scene, images);
   handle.badges();
 }

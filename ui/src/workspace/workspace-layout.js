@@ -34,7 +34,9 @@ function musicRow(model) {
 <details><summary>Music prompt</summary><p>${e(plan.prompt ?? '')}</p></details></div>`;
 }
 
-export function renderWorkspaceLayout(model, ids) {
+/** `drawn`(scene): whether the scene's build detail is drawn now (all are by default); the
+ * page draws the others later. */
+export function renderWorkspaceLayout(model, ids, drawn = () => true) {
   const tabs = asList(model.tabs);
   const scenes = asList(model.scenes);
   // The strip and the scene's card show the same checklist: worked out once per scene.
@@ -57,7 +59,7 @@ export function renderWorkspaceLayout(model, ids) {
 <div class="sw-strip" role="group" aria-label="Scenes">${scenes.map((scene) => renderStripButton(scene, model, progress.get(scene))).join('')}</div>
 <p class="sw-legend">Only required items are shown. Green with a checkmark means attached or marked done.</p>
 ${musicRow(model)}
-<div class="sw-details">${scenes.map((scene) => renderBuildDetail(scene, model, progress.get(scene))).join('')}</div>
+<div class="sw-details">${scenes.filter(drawn).map((scene) => renderBuildDetail(scene, model, progress.get(scene))).join('')}</div>
 </section>
 <section class="sw-finish" data-sw-section="finish" id="${ids}-panel-finish" role="tabpanel" aria-labelledby="${ids}-tab-finish">
 <div class="sw-intro"><h2>Review &amp; Send</h2><p>Check your scenes, then send the project to ${e(model.label ?? '')}.</p></div>

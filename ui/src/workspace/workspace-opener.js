@@ -106,7 +106,12 @@ export function openSceneWorkspaceWith(deps, guide, record, kind, doc = globalTh
   const latest = () => mountedPage(id);
   const status = (text) => (latest()?.handle ?? handle)?.status(text);
   const save = () => saveProductionGuide(guide);
-  const refresh = () => refreshGuideView(guide, () => (latest()?.handle ?? handle)?.scope);
+  // The open panels are read from the whole page, so its details are all drawn first.
+  const refresh = () => refreshGuideView(guide, () => {
+    const current = latest()?.handle ?? handle;
+    current?.complete?.();
+    return current?.scope;
+  });
   const ctx = {
     guide,
     record,
@@ -160,6 +165,7 @@ export function openSceneWorkspaceWith(deps, guide, record, kind, doc = globalTh
     finishContent: selectors.finishContent,
     visualTools: selectors.visualTools,
     ...(selectors.sceneTools ? { sceneTools: selectors.sceneTools } : {}),
+    later: true,
   };
   ctx.queuePreparation = () => options.queuePreparation();
 
@@ -230,6 +236,7 @@ function downloadButton(deps, ctx, handle) {
 // unless the scene already has its own visual.
 function showScenePreviewImage(ctx, handle, n, image) {
   const scene = ctx.model().scenes.find((item) => Number(item.number) === Number(n));
+  handle.complete?.();
   if (!image?.path || !scene || scene.role === 'graphic' || scene.asset || (scene.actual && !scene.actual.placeholder)) return;
   for (const empty of handle.scope.querySelectorAll(`[data-sw-detail="${CSS.escape(String(n))}"] .sw-empty-preview, [data-sw-timeline-scene="${CSS.escape(String(n))}"] .sw-empty-preview`)) {
     const picture = ctx.doc.createElement('img');

@@ -17,11 +17,14 @@ import { dialogArgs, runWorkspaceAction, savePage, shownSection, showOperationEr
 import { openFullScriptDialog } from './workspace-dialogs.js';
 import { wireSceneActions } from './workspace-hooks.js';
 import { renderWorkspaceLayout } from './workspace-layout.js';
-import { openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover } from './workspace-pieces.js';
+import {
+  openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, renderBuildDetail,
+} from './workspace-pieces.js';
 import {
   currentSceneReference, filteredScenes, neighbourScene, persistedError, readinessText, sceneImageButton, sceneImageStatus,
   sceneNavigation, selectedScene, workflowProgress,
 } from './workspace-progress.js';
+import { afterNextPaint } from '../after-paint.js';
 
 let pageCount = 0;
 const sameNumber = (a, b) => num(a) === num(b);
@@ -350,6 +353,12 @@ function moveGuideControls(page) {
     panel.appendChild(tools);
     q(page, '[data-sw-build-setup]').appendChild(panel);
   }
+  moveSceneTools(page);
+}
+
+// Each scene's tools go into its build detail; a detail drawn later takes them then.
+function moveSceneTools(page) {
+  const { options } = page;
   if (typeof options.sceneTools === 'function') {
     const wanted = page.model.scenes.map((scene) => [scene, options.sceneTools(scene.number)]).filter(([, selector]) => selector);
     // One walk over the kept view finds every scene's tools; each scene takes the first of its own.
@@ -578,6 +587,41 @@ function startUp(page) {
   }, 0);
 }
 
+// The scene whose build detail the page shows first, as the mount below works it out; the
+// mount checks the guess.
+function firstShownScene(model) {
+  const state = asObject(model.inputs.ui);
+  const list = filteredScenes(model, state.build_filter === 'attention' ? 'attention' : 'all');
+  const chosen = selectedScene(model, state.timeline_scene);
+  return list.find((scene) => sameNumber(scene.number, chosen?.number)) ?? list[0] ?? null;
+}
+
+// Draws the build details the mount left out, in scene order around the ones drawn, and
+// brings them to the state the page's own are in.
+function drawOtherDetails(page) {
+  if (!page.detailsLeft) return;
+  page.detailsLeft = false;
+  const { model } = page;
+  const drawn = byValue(page, 'data-sw-detail');
+  const box = q(page, '.sw-details');
+  let markup = '';
+  for (const scene of model.scenes) {
+    const detail = drawn.get(String(scene.number));
+    if (!detail) {
+      markup += renderBuildDetail(scene, model, sceneProgressItems(scene, model));
+    } else if (markup) {
+      detail.insertAdjacentHTML('beforebegin', markup);
+      markup = '';
+    }
+  }
+  if (markup) box.insertAdjacentHTML('beforeend', markup);
+  moveSceneTools(page);
+  selectTimelineScene(page, ui(page).timeline_scene);
+  refreshWorkspaceBadges(page);
+}
+
+/** options.later: draw the build details that are out of sight right after the first frame
+ * (a click or key on the page, or the handle's `complete`, draws them at once when sooner). */
 export function mountSceneWorkspace(container, model, guide, options = {}) {
   const doc = container.ownerDocument;
   const legacy = doc.createElement('div');
@@ -590,11 +634,14 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
   const wide = model.aspectRatio === '16:9';
   root.style.setProperty('--guide-ratio', wide ? '16 / 9' : '9 / 16');
   root.style.setProperty('--guide-numeric-ratio', String(wide ? 16 / 9 : 9 / 16));
-  root.innerHTML = renderWorkspaceLayout(model, `sw${++pageCount}`);
+  const first = options.later ? firstShownScene(model) : null;
+  const drawn = options.later ? (scene) => scene === first : undefined;
+  root.innerHTML = renderWorkspaceLayout(model, `sw${++pageCount}`, drawn);
   container.appendChild(root);
 
   const page = {
     container, root, legacy, model, guide, options, doc, win: doc.defaultView, busy: false, statusShowsGeneration: false, step: null,
+    detailsLeft: Boolean(options.later) && model.scenes.some((scene) => scene !== first),
   };
   page.setStatus = (text) => {
     const line = q(page, '[data-sw-status]');
@@ -611,9 +658,24 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
   selectTimelineScene(page, state.timeline_scene);
   // Switching the panel refreshes the badges, which apply the filter: once is enough.
   switchWorkspacePanel(page, state.panel);
+  if (page.detailsLeft) {
+    // The guess missed the scene the page shows: everything is drawn now.
+    const shown = ui(page).timeline_scene;
+    if (filterList(page).length > 0 && !qa(page, '[data-sw-detail]').some((detail) => sameNumber(detail.getAttribute('data-sw-detail'), shown))) {
+      drawOtherDetails(page);
+    }
+    const drawLeft = () => drawOtherDetails(page);
+    root.addEventListener('click', drawLeft, true);
+    root.addEventListener('keydown', drawLeft, true);
+    afterNextPaint(page.win, () => {
+      if (root.isConnected) drawLeft();
+    });
+  }
   startUp(page);
   followContainer(page);
 
+  // What the handle's refreshes show comes from the model, and the details drawn later are
+  // refreshed from it then: only `complete` draws them sooner.
   return {
     scope: root,
     slot: (name) => q(page, `[data-sw-${name}]`),
@@ -623,5 +685,6 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
     refresh: () => options.refresh?.(),
     badges: page.refreshBadges,
     updateExamples: () => updateExamples(page),
+    complete: () => drawOtherDetails(page),
   };
 }

@@ -297,6 +297,8 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     assert.equal(pdf.guideData.guide_type, 'Record Myself');
     assert.deepEqual(pdf.guideData.scenes.map((row) => row.type), ['Hook', 'Pour', 'CTA']);
 
+    // The workspace takes the ZIP download beside the PDF download.
+    assert.equal(await page.locator('[data-sw-finish-actions] #guide-download-pdf + #shoot-download-zip').count(), 1);
     dialogAnswer = '/out/assets.zip';
     await page.click('[data-shoot-tab="0"]');
     await page.click('#shoot-download-zip');

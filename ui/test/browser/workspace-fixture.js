@@ -12,9 +12,11 @@ export async function loadWorkspaceModules(page) {
 }
 
 // Mounts the page. Options log their calls in window.__log; a callback answers what
-// window.__answers holds under its name (a function is called with the arguments).
-export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain = [] } = {}) {
-  await page.evaluate(({ guideJson, blueprintJson, plainOptions }) => {
+// window.__answers holds under its name (a function is called with the arguments). `later`:
+// the details out of sight are drawn after the first frame; window.__drawnAtMount lists the
+// details there were when the mount returned.
+export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain = [], later = false } = {}) {
+  await page.evaluate(({ guideJson, blueprintJson, plainOptions, drawLater }) => {
     const kv = window.__kv;
     const app = document.getElementById('app');
     app.innerHTML = '<div id="ws"><div class="gv-head"><button type="button" class="gv-export">Export</button></div><p class="gv-status">Guide status</p><div class="gv-send"><button type="button" id="capcut-send">Send to CapCut</button></div><div class="gv-tools hidden" data-tools="2"><button type="button">Scene 2 tool</button></div></div>';
@@ -30,6 +32,7 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
       return typeof answer === 'function' ? answer(...args) : answer;
     };
     const options = {
+      later: drawLater,
       header: '.gv-export',
       status: '.gv-status',
       finish: '.gv-send',
@@ -48,7 +51,8 @@ export async function mountWorkspace(page, guide, { blueprint = BLUEPRINT, plain
     }
     window.__options = options;
     window.__handle = kv.mountSceneWorkspace(document.getElementById('ws'), window.__model, window.__guide, options);
-  }, { guideJson: JSON.stringify(guide), blueprintJson: JSON.stringify(blueprint), plainOptions: plain });
+    window.__drawnAtMount = [...document.querySelectorAll('[data-sw-detail]')].map((detail) => detail.getAttribute('data-sw-detail'));
+  }, { guideJson: JSON.stringify(guide), blueprintJson: JSON.stringify(blueprint), plainOptions: plain, drawLater: later });
 }
 
 export const logOf = (page, name) => page.evaluate((n) => window.__log.filter((entry) => entry[0] === n).map((entry) => entry.slice(1)), name);

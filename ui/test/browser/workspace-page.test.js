@@ -69,6 +69,35 @@ test('mounting keeps the guide view out of sight, lifts its controls and restore
   }
 });
 
+test('build details out of sight drawn after the first frame end as the page drawn at once; a click draws them at once', async () => {
+  const { page, context, pageErrors } = await openBlank();
+  const ui = { panel: 'timeline', timeline_scene: 1, build_filter: 'all', layout_version: 2, reference_prompt_version: 3, creator_workflow_version: 1, build_layout_version: 1 };
+  const markup = () => page.evaluate(() => document.getElementById('ws').innerHTML.replace(/sw\d+-/g, 'sw-'));
+  try {
+    await mountWorkspace(page, guideRecord({ scene_workspace: { version: 1, ui } }));
+    const atOnce = await markup();
+    assert.deepEqual(await page.evaluate(() => window.__drawnAtMount), ['1', '2', '3']);
+
+    await mountWorkspace(page, guideRecord({ scene_workspace: { version: 1, ui } }), { later: true });
+    assert.deepEqual(await page.evaluate(() => window.__drawnAtMount), ['1']);
+    await page.waitForFunction(() => document.querySelectorAll('[data-sw-detail]').length === 3);
+    assert.equal(await markup(), atOnce);
+    // The scene's tool, kept in the guide view until its detail was drawn, is in that detail.
+    assert.equal(await page.locator('[data-sw-reference-tools="2"] [data-tools="2"]').count(), 1);
+
+    // A click on the page draws the details left, whether or not their frame came yet.
+    await mountWorkspace(page, guideRecord({ scene_workspace: { version: 1, ui } }), { later: true });
+    const afterClick = await page.evaluate(() => {
+      document.querySelector('[data-sw-timeline-scene="3"]').click();
+      return [...document.querySelectorAll('[data-sw-detail]')].map((detail) => `${detail.getAttribute('data-sw-detail')}${detail.classList.contains('hidden') ? '' : ' shown'}`);
+    });
+    assert.deepEqual(afterClick, ['1', '2', '3 shown']);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('tabs switch by click and by arrow, Home and End keys, and every switch is saved', async () => {
   const { page, context } = await openBlank();
   try {
