@@ -7,7 +7,9 @@
 // the page, every thumbnail shown, the related work refreshed, then a second with no change),
 // and while the list scrolls to the bottom and back a step per frame. WebKit has no 'longtask'
 // entries, so a gap between animation frames is the measure of the longest task. Medians of RUNS
-// opens (KELVARO_BENCH_RUNS, default 5) after one warming open. The Chromium side: library-chromium.mjs.
+// opens (KELVARO_BENCH_RUNS, default 5) after one warming open; beside them the longest gap of
+// the same window idle for 2 s before each click, which shows what the machine's load adds.
+// The Chromium side: library-chromium.mjs.
 // Run through bench/page_views/run-library-window.
 import { spawnSync } from 'node:child_process';
 import { linkSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
@@ -132,7 +134,7 @@ const SCROLL = `
   })();`;
 
 // In the page: stops the probe; for each [from, to] the longest gap between animation frames
-// whose later frame falls in it (from null: the click), with the click's time and the rows.
+// whose later frame falls in it (null: the click), with the click's time and the rows.
 const COLLECT = `
   const probe = window.__kvProbe;
   probe.on = false;
@@ -141,7 +143,7 @@ const COLLECT = `
     let gap = 0;
     for (let i = 1; i < probe.frames.length; i += 1) {
       const at = probe.frames[i];
-      if (at > (from ?? probe.clickAt) && at <= to) gap = Math.max(gap, at - probe.frames[i - 1]);
+      if (at > (from ?? probe.clickAt) && at <= (to ?? probe.clickAt)) gap = Math.max(gap, at - probe.frames[i - 1]);
     }
     return gap;
   };
@@ -154,6 +156,7 @@ const double = await startDouble();
 const settle = [];
 const scroll = [];
 const toSettled = [];
+const idle = [];
 try {
   // Sign in through the program's own commands (a separate process with the same folders), so
   // the window starts on a restored session with the seeded store, as a returning user's does.
@@ -181,6 +184,7 @@ try {
       await session.executeAsync('const done = arguments[arguments.length - 1];'
         + ' requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(null), 300)));');
       await session.execute(PROBE, []);
+      await session.executeAsync('const done = arguments[arguments.length - 1]; setTimeout(() => done(null), 2000);');
       await session.click('.sidebar [data-route="library"]');
       let settled;
       do {
@@ -189,13 +193,14 @@ try {
       } while (!settled.settled);
       const settledAt = settled.at;
       const scrolled = await session.executeAsync(SCROLL, []);
-      const result = await session.execute(COLLECT, [[[null, settledAt + 1000], [scrolled.start, scrolled.end]]]);
+      const result = await session.execute(COLLECT, [[[null, settledAt + 1000], [scrolled.start, scrolled.end], [0, null]]]);
       if (result.rows !== count + records.inbox.length || result.inboxRows !== records.inbox.length) {
         throw new Error(`the library shows ${result.rows} rows (${result.inboxRows} from the inbox)`);
       }
       if (i === 0) continue;  // warms the caches
       settle.push(result.gaps[0]);
       scroll.push(result.gaps[1]);
+      idle.push(result.gaps[2]);
       toSettled.push(settledAt - result.clickAt);
     }
   } finally {
@@ -213,4 +218,5 @@ console.log(`  "Video Library" click until settled (${median(toSettled).toFixed(
   + ` ${median(settle).toFixed(1)} ms (worst ${worst(settle).toFixed(1)}; target at most 100: ${verdict(median(settle))})`);
 console.log(`  scroll to the bottom and back: longest gap ${median(scroll).toFixed(1)} ms`
   + ` (worst ${worst(scroll).toFixed(1)}; target at most 100: ${verdict(median(scroll))})`);
+console.log(`  (the same window idle on another screen for 2 s before each click: longest gap ${median(idle).toFixed(1)} ms, worst ${worst(idle).toFixed(1)})`);
 console.log(`  each open, settle: ${settle.map((v) => v.toFixed(0)).join(' ')}; scroll: ${scroll.map((v) => v.toFixed(0)).join(' ')}`);
