@@ -7,10 +7,12 @@ import { installCreditLinkStyle, installCreditLinks } from './console-link.js';
 import { installUpdateNotice } from './update-notice.js';
 import { installFocusRefresh, startApp } from './startup.js';
 import { applyHistoryEntry } from './history.js';
-import { renderRoute, scrollToTop } from './router.js';
 
 // For the start-up benchmark: when the page's own code begins (after its modules loaded).
 performance.mark('kelvaro:script');
+// restore_session goes out before anything else; its answer cannot arrive before this script
+// has run to its end, so everything installed below is in place when it does.
+startApp();
 installCreditLinkStyle(document);
 installUpdateNotice(invoke, () => Boolean(PageState.auth));
 installCreditLinks(document);
@@ -18,6 +20,8 @@ installFocusRefresh(window);
 window.addEventListener('popstate', (event) => {
   // Back and Forward only act inside the signed-in shell.
   if (!document.getElementById('page')) return;
-  applyHistoryEntry(PageState, event.state, { history: window.history, render: renderRoute, scrollTop: scrollToTop });
+  // The shell has loaded the router already; the sign-in card does not wait for it.
+  import('./router.js').then(({ renderRoute, scrollToTop }) => {
+    applyHistoryEntry(PageState, event.state, { history: window.history, render: renderRoute, scrollTop: scrollToTop });
+  });
 });
-startApp();

@@ -7,13 +7,18 @@ import { refreshBootstrap } from './bootstrap.js';
 import { importWebTessarys } from './web-tessarys.js';
 import { syncVideoInbox } from './video-inbox.js';
 import { syncCloudBlueprints } from './cloud-blueprints.js';
-import { renderAppShell } from './shell.js';
 import { renderSignIn } from './sign-in.js';
-import { resumeAnalysisPolls } from './library/analysis-flow.js';
 
 export { videosToResume } from './library/video-status.js';
 
+// The shell and the analysis polls (most of the page's code) are evaluated only once a session
+// is known: the sign-in card does not wait for them, and a restore overlaps them with its calls.
+function signedInModules() {
+  return Promise.all([import('./shell.js'), import('./library/analysis-flow.js')]);
+}
+
 export async function runSignedInStartup() {
+  const modules = signedInModules();
   await refreshBootstrap();
   PageState.videos = await invoke('list_local_videos', {});
   await importWebTessarys(PageState);
@@ -25,6 +30,7 @@ export async function runSignedInStartup() {
   } catch {
     PageState.blueprints = [];
   }
+  const [{ renderAppShell }, { resumeAnalysisPolls }] = await modules;
   PageState.route = 'home';
   renderAppShell(showSignIn);
   resumeAnalysisPolls(PageState.videos);
