@@ -34,9 +34,9 @@ const LIST_QUIET = `
   };
   check();`;
 
-// In the page: the click on "View Blueprint", then {first, painted, markup}: ms to the first
-// animation frame after it, ms to the first task after that frame's rendering update (a message
-// posted from the frame callback), and the document's markup then.
+// In the page: the click on "View Blueprint", then {first, painted}: ms to the first animation
+// frame after it and ms to the first task after that frame's rendering update (a message posted
+// from the frame callback).
 const OPEN_IN_PAGE = `
   const done = arguments[arguments.length - 1];
   const start = performance.now();
@@ -44,9 +44,23 @@ const OPEN_IN_PAGE = `
   requestAnimationFrame(() => {
     const first = performance.now() - start;
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => done({ first, painted: performance.now() - start, markup: '<!DOCTYPE html>' + document.documentElement.outerHTML });
+    channel.port1.onmessage = () => done({ first, painted: performance.now() - start });
     channel.port2.postMessage(null);
   });`;
+
+// In the page: the document's final markup, once the view has gone unchanged for half a second
+// (work that follows its first frame, such as removing the previous screen, is done by then).
+const SETTLED_MARKUP = `
+  const done = arguments[arguments.length - 1];
+  let last = document.documentElement.outerHTML;
+  let since = performance.now();
+  const check = () => {
+    const now = document.documentElement.outerHTML;
+    if (now !== last) { last = now; since = performance.now(); }
+    if (performance.now() - since > 500) done('<!DOCTYPE html>' + now);
+    else setTimeout(check, 50);
+  };
+  check();`;
 
 const big = blueprintRecord(0, 40);
 const double = await startDouble();
@@ -69,7 +83,7 @@ try {
         opens.push(result.painted);
         frames.push(result.first);
       }
-      markup = result.markup;
+      markup = await session.executeAsync(SETTLED_MARKUP, []);
     }
   } finally {
     await window.close();

@@ -84,6 +84,9 @@ try {
       document.querySelector('[data-bp-view="bp-0"]').click();
       (${FRAME_TIMES})(t0, resolve);
     })`));
+    // The final markup: once the page has settled, so work that follows the view's first frame
+    // (removing the previous screen, the view's own reloads) is done.
+    await quiet();
     const markup = await page.evaluate(() => document.documentElement.outerHTML.replace(/<script[\s\S]*?<\/script>/g, ''));
     await plain.bringToFront();
     const html = markup.replace(/<link[^>]*stylesheet[^>]*>/g, `<style>${sheet}</style>`);
