@@ -1,8 +1,9 @@
 // Opening a stored Record Myself guide of 40 scenes from the guide list: from the click on
 // "Open Latest" to the page's first animation frame after the view is in, beside assigning the
 // view's final markup to the page as static HTML (from the same list screen, in the same window),
-// interleaved. Also the longest gap between animation frames from the click to half a second
-// after that first frame. Medians. Run through bench/page_guides/run.
+// interleaved (the markup as the first open leaves it once settled). Also the longest gap
+// between animation frames from the click to half a second after that first frame. Medians.
+// Run through bench/page_guides/run.
 import { openWindow, signIn, startDouble } from '../../ui/test/window/harness.js';
 
 const runs = Number(process.env.KELVARO_BENCH_RUNS ?? 11);
@@ -97,7 +98,17 @@ try {
   await toList();
   const warm = await run(session, OPEN);
   if (!warm.ok) throw new Error(warm.error);
-  const markup = warm.value.markup;
+  // The static side gets the view's final markup: parts out of sight are drawn after the first
+  // frames, which a loaded machine can hold past the half second the open is followed for.
+  const settled = await run(session, `let last = null;
+    for (;;) {
+      const now = document.getElementById('page').innerHTML;
+      if (now === last) return now;
+      last = now;
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }`);
+  if (!settled.ok) throw new Error(settled.error);
+  const markup = settled.value;
   const rows = { open: [], static: [] };
   for (let i = 0; i < runs; i += 1) {
     for (const side of i % 2 === 0 ? ['open', 'static'] : ['static', 'open']) {
