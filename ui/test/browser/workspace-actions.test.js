@@ -98,8 +98,11 @@ test('the inline preview plays a stretch from its start, pauses at its end and s
     const position = await player.evaluate((audio) => audio.currentTime);
     assert.ok(position >= 1.4 && position < 2.5, String(position));
     // Playing again from the end starts the stretch over.
-    await player.evaluate((audio) => audio.play());
-    const restarted = await player.evaluate((audio) => audio.currentTime);
+    // Read where the play event leaves it: a loaded machine may play on past the stretch before a later read.
+    const restarted = await player.evaluate((audio) => new Promise((resolve) => {
+      audio.addEventListener('play', () => resolve(audio.currentTime), { once: true });
+      audio.play();
+    }));
     assert.ok(restarted >= 1 && restarted < 1.4, String(restarted));
     assert.equal(await page.locator('audio[data-sw-inline-audio]').count(), 1);
   } finally {
