@@ -50,7 +50,9 @@ async function bundle(entry, extra = {}) {
     write: false,
     minify: true,
     legalComments: 'none',
-    charset: 'utf8',
+    // ASCII output (other characters as escapes): one character outside Latin-1 would make
+    // WebKit hold and parse the whole script as 16-bit text.
+    charset: 'ascii',
     logLevel: 'silent',
     absWorkingDir: here,
     ...extra,
