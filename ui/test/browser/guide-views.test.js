@@ -229,7 +229,9 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
   try {
     await page.click('[data-guide-open]');
     await page.waitForSelector('.shoot-guide-v2');
-    const tabs = () => page.$$eval('[data-shoot-tab]', (items) => items.map((tab) => `${tab.className.replace('shoot-tab', '').trim()}|${tab.textContent}`));
+    // Under the workspace the view's steps are drawn a frame or two after it shows.
+    const tabs = () => page.waitForSelector('[data-shoot-tab]', { state: 'attached' })
+      .then(() => page.$$eval('[data-shoot-tab]', (items) => items.map((tab) => `${tab.className.replace('shoot-tab', '').trim()}|${tab.textContent}`)));
     const visiblePanel = () => page.$eval('[data-shoot-panel]:not(.hidden)', (panel) => panel.getAttribute('data-shoot-panel'));
     assert.deepEqual(await tabs(), ['active|1PrepareNot started', '|2RecordNot started', '|3Full ScriptNot started', '|4Edit & FinishNot started']);
     assert.equal(await page.textContent('.shoot-quick > .muted'), 'Four quick steps.');

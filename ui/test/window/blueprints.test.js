@@ -63,9 +63,12 @@ test('a Blueprint is set up with None, its script reviewed and confirmed, and th
     assert.ok(id.ok, id.error);
     await session.waitForRendered('[data-tessary-blueprint]');
     await session.click('[data-tessary-blueprint]');
+    // The product and format lists arrive after the setup shows and draw it again (choosing the
+    // default product): a click landing on that redraw would be lost, so None is chosen after it.
     await session.waitForRendered('[data-bp-product="none"]');
-    await session.click('[data-bp-product="none"]');
     await session.waitFor("!document.querySelector('[data-bp-create]').disabled");
+    await session.click('[data-bp-product="none"]');
+    await session.waitFor("document.querySelector('[data-bp-product=\"none\"]').getAttribute('aria-pressed') === 'true'");
     await session.click('[data-bp-create]');
     await session.waitForRendered('.sr-overlay [data-claim-id="c1"]', { timeoutMs: 60000 });
     const geometry = await session.execute(`
