@@ -1,6 +1,8 @@
 // Puts a screen's markup into the page container. The previous screen (the Blueprints list
-// holds thousands of elements) is hidden at once and removed as background work right after the
+// holds thousands of elements) is hidden at once and removed right after the
 // new screen's first frame, so tearing it down is not part of the frame that shows it.
+
+import { afterNextPaint } from './after-paint.js';
 
 // The shell's styles change the container by what it holds (the `:has` rules of shell.css):
 // a screen of that kind leaves at once, or it would restyle the container while it waits.
@@ -24,13 +26,7 @@ export function replacePageContent(page, markup, win = globalThis) {
     else node.remove();
   }
   page.insertAdjacentHTML('afterbegin', markup);
-  const removeLeaving = () => {
+  afterNextPaint(win, () => {
     for (const node of leaving) if (node.parentNode === page) node.remove();
-  };
-  // Background priority lets the tasks that frame queued go first; without a scheduler, the
-  // next task.
-  win.requestAnimationFrame(() => {
-    if (win.scheduler && typeof win.scheduler.postTask === 'function') win.scheduler.postTask(removeLeaving, { priority: 'background' });
-    else win.setTimeout(removeLeaving, 0);
   });
 }
