@@ -352,7 +352,7 @@ test('saved speech plays whole or as a stretch, and an invalid preview is refuse
     await dialog.waitFor();
     assert.equal(await dialog.locator('.aw-hint').textContent(), '0.20–0.60 seconds from your recording.');
     await page.waitForFunction(() => document.querySelector('[data-aw-player]').currentTime >= 0.2);
-    await page.waitForFunction(() => document.querySelector('[data-aw-player]').paused, null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('[data-aw-player]').paused);
     assert.ok(await page.evaluate(() => document.querySelector('[data-aw-player]').currentTime) >= 0.6, 'pauses at the end');
     await page.click('[data-aw-done]');
 

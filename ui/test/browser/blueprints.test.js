@@ -196,7 +196,7 @@ test('the Blueprint view copies sections and saves the PDF through its phases', 
     await copyScene.click();
     await waitFor(async () => (await copyLabels()).includes('Copied'), 'copied feedback');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `Hook (0:00.0–0:02.0)\nPurpose: ${HOSTILE}\nSpoken: Hi there.\nVisual: \nCamera: \nEditing: \nAudio: \nGeneration prompt: Close-up`);
-    await waitFor(() => copyScene.textContent().then((t) => t === 'Copy Scene'), 'label back', 3000);
+    await waitFor(() => copyScene.textContent().then((t) => t === 'Copy Scene'), 'label back');
 
     await page.click('[data-bp-download]');
     await waitFor(() => page.textContent('[data-bp-pdf-status]').then((t) => t === 'PDF save cancelled.'), 'cancelled');

@@ -100,7 +100,9 @@ export async function startHarness({ args = [] } = {}) {
 
   async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, beforeLoad } = {}) {
     const context = await browser.newContext({ viewport });
-    context.setDefaultTimeout(10000);
+    // Generous: a loaded machine can take seconds to load the page or run a step; a fault still fails.
+    context.setDefaultTimeout(30000);
+    context.setDefaultNavigationTimeout(60000);
     const page = await context.newPage();
     const consoleLines = [];
     const requests = [];
@@ -152,7 +154,7 @@ export function signedInAccount(overrides = {}) {
 }
 
 // Waits until a condition on the double's calls holds, or fails after the deadline.
-export async function waitFor(condition, what, deadlineMs = 5000) {
+export async function waitFor(condition, what, deadlineMs = 30000) {
   const end = Date.now() + deadlineMs;
   while (Date.now() < end) {
     if (await condition()) return;

@@ -329,7 +329,7 @@ test('a guided-plan guide prepares its images in passes under the plan\'s displa
     await page.click('.sidebar [data-route="production_guides"]');
     await page.click('[data-guide-open]');
     await page.waitForSelector('.kv-guide-workspace .sw-shell');
-    await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready', 5000);
+    await waitFor(() => page.$$eval('[data-kv-nav]', (items) => items.map((item) => item.title).join('|')).then((titles) => titles === 'Scene 1: Image ready|Scene 2: Image ready'), 'both scenes ready');
     assert.equal(native.callsOf('create_reference_image_job').length, 5);
   } finally {
     await context.close();
@@ -381,7 +381,7 @@ test('Resume visual preparation runs one sequential pass: options, the avatar ch
     assert.deepEqual(native.callsOf('create_reference_image_job').filter((args) => args.referenceType === 'scene').map((args) => args.sceneNumber), [1]);
     assert.equal(state.saved.at(-1).visual_preparation_status, 'complete');
     assert.equal(state.saved.at(-1).references.workspace_tab, 'scenes');
-    await waitFor(() => page.$eval('[data-kv-nav="1"]', (item) => item.title === 'Scene 1: Image ready').catch(() => false), 'scene shown ready', 5000);
+    await waitFor(() => page.$eval('[data-kv-nav="1"]', (item) => item.title === 'Scene 1: Image ready').catch(() => false), 'scene shown ready');
     assert.equal(await page.$('#kv-resume-auto'), null);
   } finally {
     await context.close();

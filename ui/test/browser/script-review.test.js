@@ -96,7 +96,7 @@ test('edits save 650 ms after the last input, and closing saves what was typed b
     await page.clock.runFor(649);
     assert.equal(service.saves.length, 0, 'no save before 650 ms');
     await page.clock.runFor(1);
-    await waitFor(() => service.saves.length === 1, 'debounced save', 3000);
+    await waitFor(() => service.saves.length === 1, 'debounced save');
     assert.equal(service.saves[0][0], 'Our serum is fast. Really fast results. Wow');
     await waitFor(() => saveState(page).then((t) => t === 'Saved'), 'saved');
     const save = service.actions.find((item) => item.action === 'save');
