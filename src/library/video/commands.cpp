@@ -116,14 +116,17 @@ Result<std::string> import_web_tessary_command(const App& app, const Args& args)
     return answer_json(TRY(import_web_tessary(app, item)));
 }
 
+// The two image reads run on the blocking pool, not the main thread: each reads the whole
+// library to find its video (a large library takes a noticeable fraction of a second), and the
+// page asks for them one per row or frame, which on the main thread froze the window each time.
 constexpr CommandSpec kCommands[] = {
     {"import_local_video", Mode::sync, import_local_video_command},
     {"find_local_video_by_sha256", Mode::sync, find_local_video_by_sha256_command},
     {"delete_local_video", Mode::sync, delete_local_video_command},
     {"ensure_evidence_directory", Mode::sync, ensure_evidence_directory_command},
     {"reset_evidence_directory", Mode::sync, reset_evidence_directory_command},
-    {"thumbnail_data_url", Mode::sync, thumbnail_data_url_command},
-    {"nearest_frame_data_url", Mode::sync, nearest_frame_data_url_command},
+    {"thumbnail_data_url", Mode::blocking, thumbnail_data_url_command},
+    {"nearest_frame_data_url", Mode::blocking, nearest_frame_data_url_command},
     {"video_visual_evidence_digest", Mode::sync, video_visual_evidence_digest_command},
     {"remove_analysis_audio", Mode::sync, remove_analysis_audio_command},
     {"quote_video_analysis", Mode::async, quote_video_analysis_command},
