@@ -30,7 +30,7 @@ try {
   await page.waitForSelector('.video-list[data-rows-complete]', { timeout: 300000 });
   const rowsAt = await page.evaluate(() => performance.now());
   const before = guideLists;
-  await page.waitForFunction(() => [...document.querySelectorAll('img[data-thumb]')].every((img) => img.getAttribute('src')), null, { timeout: 600000, polling: 100 });
+  await page.waitForFunction(() => [...document.querySelectorAll('img[data-thumb]')].every((img) => img.hasAttribute('src')), null, { timeout: 600000, polling: 100 });
   while (guideLists === before) await new Promise((resolve) => setTimeout(resolve, 20));
   const settled = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
   const scrollStart = await page.evaluate(() => performance.now());

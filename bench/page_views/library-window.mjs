@@ -107,7 +107,9 @@ const SETTLED = `
   const until = performance.now() + 20000;
   const check = () => {
     const images = [...document.querySelectorAll('img[data-thumb]')];
-    const thumbs = images.filter((img) => img.getAttribute('src')).length;
+    // hasAttribute: reading each src would copy its whole data URL every 50 ms, the probe's own
+    // long frames once hundreds of thumbnails are in.
+    const thumbs = images.filter((img) => img.hasAttribute('src')).length;
     const complete = document.querySelector('.library-view .video-list[data-rows-complete]') && thumbs === images.length;
     const settled = Boolean(complete) && performance.now() - probe.changedAt > 1000;
     if (settled || performance.now() > until) done({ settled, at: probe.changedAt, thumbs });

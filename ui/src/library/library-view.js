@@ -70,6 +70,20 @@ export function libraryMarkup(state) {
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// Between slices the page paints: WebKit runs queued timers back to back before it renders, so
+// a bare task would let several slices into one frame. A page that gets no frames (a hidden
+// window) still fills its list, a slice every 100 ms.
+const nextFrameTask = () => new Promise((resolve) => {
+  let started = false;
+  const next = () => {
+    if (started) return;
+    started = true;
+    setTimeout(resolve, 0);
+  };
+  requestAnimationFrame(next);
+  setTimeout(next, 100);
+});
+
 // The page's first date formatting loads the locale's data, a one-time cost of the size of a
 // long task; the first render puts its rows a task after the screen, so that cost is not added
 // to the click's own task.
@@ -80,7 +94,8 @@ let rowsRenderedBefore = false;
 async function fillRows(list, entries, state, workIndex) {
   const firstRender = !rowsRenderedBefore && entries.length > 0;
   for (let start = 0; start < entries.length;) {
-    if (start > 0 || firstRender) await nextTask();
+    if (start > 0) await nextFrameTask();
+    else if (firstRender) await nextTask();
     if (!list.isConnected) return false;
     const end = start + (start === 0 ? FIRST_SLICE : ROWS_PER_SLICE);
     const slice = entries.slice(start, end).map((entry) => rowHtml(entry, state, workIndex)).join('');
