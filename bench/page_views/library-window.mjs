@@ -87,15 +87,19 @@ function seedStore(dir, { videos, blueprints, guides }) {
   writeFileSync(join(dir, 'production-guides.json'), JSON.stringify(storedGuides, null, 2));
 }
 
-// In the page: from now on every animation frame's time, the first click's time and the time of
-// the last change inside #page.
+// In the page: from now on every animation frame's time, the first click's time, the time of
+// the last change inside #page and how many thumbnails were set.
 const PROBE = `
   const probe = { frames: [], clickAt: null, changedAt: performance.now(), on: true };
   window.__kvProbe = probe;
   const tick = (now) => { probe.frames.push(performance.now()); if (probe.on) requestAnimationFrame(tick); };
   requestAnimationFrame(tick);
   document.addEventListener('click', () => { probe.clickAt = probe.clickAt ?? performance.now(); }, { capture: true, once: true });
-  probe.observer = new MutationObserver(() => { probe.changedAt = performance.now(); });
+  probe.thumbs = 0;
+  probe.observer = new MutationObserver((records) => {
+    probe.changedAt = performance.now();
+    for (const record of records) if (record.attributeName === 'src' && record.target.hasAttribute('data-thumb')) probe.thumbs += 1;
+  });
   probe.observer.observe(document.getElementById('page'), { subtree: true, childList: true, attributes: true, characterData: true });`;
 
 // In the page, for at most 20 s: waits until the library has every row and thumbnail and #page
@@ -105,15 +109,16 @@ const SETTLED = `
   const done = arguments[arguments.length - 1];
   const probe = window.__kvProbe;
   const until = performance.now() + 20000;
+  // The thumbnails are counted as they are set; the rows are read only once that count says
+  // they may all be in, so the probe does not walk 2,000 rows inside the frames it measures.
+  const allShown = () => [...document.querySelectorAll('img[data-thumb]')].every((img) => img.hasAttribute('src'));
   const check = () => {
-    const images = [...document.querySelectorAll('img[data-thumb]')];
-    // hasAttribute: reading each src would copy its whole data URL every 50 ms, the probe's own
-    // long frames once hundreds of thumbnails are in.
-    const thumbs = images.filter((img) => img.hasAttribute('src')).length;
-    const complete = document.querySelector('.library-view .video-list[data-rows-complete]') && thumbs === images.length;
-    const settled = Boolean(complete) && performance.now() - probe.changedAt > 1000;
-    if (settled || performance.now() > until) done({ settled, at: probe.changedAt, thumbs });
-    else setTimeout(check, 50);
+    const list = document.querySelector('.library-view .video-list[data-rows-complete]');
+    const total = list ? (probe.total ??= list.querySelectorAll('img[data-thumb]').length) : Infinity;
+    const complete = probe.thumbs >= total && allShown();
+    const settled = complete && performance.now() - probe.changedAt > 1000;
+    if (settled || performance.now() > until) done({ settled, at: probe.changedAt, thumbs: probe.thumbs });
+    else setTimeout(check, 250);
   };
   check();`;
 
