@@ -79,7 +79,7 @@ TEST(VideoIpc, the_command_table_holds_each_command_with_its_mode) {
         {"import_local_video", Mode::sync},          {"find_local_video_by_sha256", Mode::sync},
         {"delete_local_video", Mode::sync},          {"ensure_evidence_directory", Mode::sync},
         {"reset_evidence_directory", Mode::sync},    {"thumbnail_data_url", Mode::blocking},
-        {"nearest_frame_data_url", Mode::blocking},      {"video_visual_evidence_digest", Mode::sync},
+        {"nearest_frame_data_url", Mode::blocking}, {"video_visual_evidence_digest", Mode::sync},
         {"remove_analysis_audio", Mode::sync},       {"quote_video_analysis", Mode::async},
         {"authorize_video_analysis", Mode::async},   {"transcribe_video_audio", Mode::async},
         {"create_video_analysis", Mode::async},      {"sync_video_analysis", Mode::async},

@@ -4,3 +4,20 @@
 export function afterNextPaint(win, work) {
   win.requestAnimationFrame(() => win.setTimeout(work, 0));
 }
+
+/**
+ * Resolves in a task after the page's next animation frame, or after `atMostMs` when no frame
+ * comes (a hidden window gets none), so work spread over frames still ends.
+ */
+export function nextPaint(win, atMostMs) {
+  return new Promise((resolve) => {
+    let started = false;
+    const next = () => {
+      if (started) return;
+      started = true;
+      win.setTimeout(resolve, 0);
+    };
+    win.requestAnimationFrame(next);
+    win.setTimeout(next, atMostMs);
+  });
+}

@@ -6,6 +6,7 @@ import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showStatus } from '../status.js';
 import { syncVideoInbox } from '../video-inbox.js';
 import { showRoute } from '../navigation.js';
+import { nextPaint } from '../after-paint.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { libraryEntries, inboxRowHtml, videoRowHtml } from './library-rows.js';
 import { startVideoAnalysis } from './analysis-flow.js';
@@ -71,18 +72,9 @@ export function libraryMarkup(state) {
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // Between slices the page paints: WebKit runs queued timers back to back before it renders, so
-// a bare task would let several slices into one frame. A page that gets no frames (a hidden
-// window) still fills its list, a slice every 100 ms.
-const nextFrameTask = () => new Promise((resolve) => {
-  let started = false;
-  const next = () => {
-    if (started) return;
-    started = true;
-    setTimeout(resolve, 0);
-  };
-  requestAnimationFrame(next);
-  setTimeout(next, 100);
-});
+// a bare task would let several slices into one frame. A window that gets no frames still fills
+// its list, a slice every 100 ms.
+const SLICE_WAIT_MS = 100;
 
 // The page's first date formatting loads the locale's data, a one-time cost of the size of a
 // long task; the first render puts its rows a task after the screen, so that cost is not added
@@ -94,7 +86,7 @@ let rowsRenderedBefore = false;
 async function fillRows(list, entries, state, workIndex) {
   const firstRender = !rowsRenderedBefore && entries.length > 0;
   for (let start = 0; start < entries.length;) {
-    if (start > 0) await nextFrameTask();
+    if (start > 0) await nextPaint(window, SLICE_WAIT_MS);
     else if (firstRender) await nextTask();
     if (!list.isConnected) return false;
     const end = start + (start === 0 ? FIRST_SLICE : ROWS_PER_SLICE);
