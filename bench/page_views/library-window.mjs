@@ -98,7 +98,11 @@ const PROBE = `
   probe.thumbs = 0;
   probe.observer = new MutationObserver((records) => {
     probe.changedAt = performance.now();
-    for (const record of records) if (record.attributeName === 'src' && record.target.hasAttribute('data-thumb')) probe.thumbs += 1;
+    for (const record of records) {
+      if (record.attributeName !== 'src' || !record.target.hasAttribute('data-thumb')) continue;
+      probe.thumbs += 1;
+      probe.lastThumbAt = probe.changedAt;
+    }
   });
   probe.observer.observe(document.getElementById('page'), { subtree: true, childList: true, attributes: true, characterData: true });`;
 
@@ -154,7 +158,16 @@ const COLLECT = `
     }
     return gap;
   };
-  return { gaps: arguments[0].map(longest), clickAt: probe.clickAt,
+  // Gaps over 80 ms after the click, for KELVARO_BENCH_VERBOSE: [ms after the click, length,
+  // ms after the last thumbnail].
+  const long = [];
+  for (let i = 1; i < probe.frames.length; i += 1) {
+    const gap = probe.frames[i] - probe.frames[i - 1];
+    if (probe.frames[i] > probe.clickAt && gap > 80) {
+      long.push([probe.frames[i - 1] - probe.clickAt, gap, probe.frames[i - 1] - (probe.lastThumbAt ?? 0)].map(Math.round));
+    }
+  }
+  return { gaps: arguments[0].map(longest), clickAt: probe.clickAt, long,
     rows: document.querySelectorAll('.video-list .video-row').length,
     inboxRows: document.querySelectorAll('.video-list .inbox-library-row').length };`;
 
@@ -203,6 +216,9 @@ try {
       const result = await session.execute(COLLECT, [[[null, settledAt + 1000], [scrolled.start, scrolled.end], [0, null]]]);
       if (result.rows !== count + records.inbox.length || result.inboxRows !== records.inbox.length) {
         throw new Error(`the library shows ${result.rows} rows (${result.inboxRows} from the inbox)`);
+      }
+      if (process.env.KELVARO_BENCH_VERBOSE) {
+        console.error(`  open ${i}: gaps over 80 ms [after the click, length, after the last thumbnail]: ${JSON.stringify(result.long)}`);
       }
       if (i === 0) continue;  // warms the caches
       settle.push(result.gaps[0]);

@@ -179,12 +179,10 @@ export function renderLibraryView(page = document.getElementById('page'), state 
   page.innerHTML = markup;
   bind(page.querySelector('.library-view'), state);
   fillRows(page.querySelector('.video-list'), entries, state, workIndex)
-    .then((complete) => (complete ? loadLibraryThumbnails(page).then(() => refreshRelatedWork(state)).then(() => true) : false))
-    .then((complete) => {
-      if (complete && state.route === 'library') rerenderRelatedWork(state);
-    })
+    .then((complete) => (complete ? loadLibraryThumbnails(page).then(() => refreshRelatedWork(state)) : undefined))
     .then(() => {
-      if (state.route === 'library') rerenderRelatedWork(state);
+      if (state.route === 'library') return rerenderRelatedWork(state);
+      return undefined;
     })
     .catch((error) => console.error('Could not refresh related work', error));
 }

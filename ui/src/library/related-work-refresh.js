@@ -5,6 +5,7 @@ import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { tessaryRelatedWork } from './work-panels.js';
 import { tessaryWorkIndex } from './work-model.js';
+import { nextPaint } from '../after-paint.js';
 
 let running = null;
 
@@ -26,26 +27,44 @@ export function refreshRelatedWork(state = PageState) {
   return running;
 }
 
+// Work per slice of panels: a large library has thousands, and rebuilding them in one task held
+// the window for a long frame. Past this budget the rest wait for the next frame (or 100 ms, for a
+// window that gets no frames).
+const SLICE_BUDGET_MS = 25;
+const SLICE_WAIT_MS = 100;
+
+function rerenderPanel(element, state, index) {
+  const detailed = element.getAttribute('data-work-detail') === 'true';
+  const markup = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
+  // A panel whose markup is unchanged keeps its nodes: replacing every panel of a large
+  // library makes the page restyle and lay out all of its rows again. kvWorkMarkup is the
+  // markup the panel was last rebuilt from.
+  if (element.kvWorkMarkup === markup) return;
+  if (markup === '' ? element.firstChild === null : element.innerHTML === markup) {
+    element.kvWorkMarkup = markup;
+    return;
+  }
+  const open = Boolean(element.querySelector('details[open]'));
+  element.innerHTML = markup;
+  element.kvWorkMarkup = markup;
+  if (open) element.querySelector('details')?.setAttribute('open', '');
+}
+
 // Rebuilds each data-tessary-work panel inside #page whose work has changed, keeping an opened
-// panel open.
-export function rerenderRelatedWork(state = PageState, root = globalThis.document) {
+// panel open. Resolves once every panel still in the page is current.
+export async function rerenderRelatedWork(state = PageState, root = globalThis.document) {
   const page = root && root.getElementById('page');
   if (!page) return;
+  const win = root.defaultView;
   const index = tessaryWorkIndex(state.blueprints, state.productionGuides);
+  let sliceStart = performance.now();
   for (const element of page.querySelectorAll('[data-tessary-work]')) {
-    const detailed = element.getAttribute('data-work-detail') === 'true';
-    const markup = tessaryRelatedWork(element.getAttribute('data-tessary-work'), state.blueprints, state.productionGuides, detailed, index);
-    // A panel whose markup is unchanged keeps its nodes: replacing every panel of a large
-    // library makes the page restyle and lay out all of its rows again. kvWorkMarkup is the
-    // markup the panel was last rebuilt from.
-    if (element.kvWorkMarkup === markup) continue;
-    if (markup === '' ? element.firstChild === null : element.innerHTML === markup) {
-      element.kvWorkMarkup = markup;
-      continue;
+    if (win && performance.now() - sliceStart > SLICE_BUDGET_MS) {
+      await nextPaint(win, SLICE_WAIT_MS);
+      sliceStart = performance.now();
     }
-    const open = Boolean(element.querySelector('details[open]'));
-    element.innerHTML = markup;
-    element.kvWorkMarkup = markup;
-    if (open) element.querySelector('details')?.setAttribute('open', '');
+    // A later render replaced this panel; its own rebuild covers the new one.
+    if (!element.isConnected) continue;
+    rerenderPanel(element, state, index);
   }
 }
