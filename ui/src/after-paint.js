@@ -5,11 +5,14 @@ export function afterNextPaint(win, work) {
   win.requestAnimationFrame(() => win.setTimeout(work, 0));
 }
 
+// How long work spread over frames waits when no frame comes (a hidden window gets none).
+const NO_FRAME_WAIT_MS = 100;
+
 /**
  * Resolves in a task after the page's next animation frame, or after `atMostMs` when no frame
- * comes (a hidden window gets none), so work spread over frames still ends.
+ * comes, so work spread over frames still ends.
  */
-export function nextPaint(win, atMostMs) {
+export function nextPaint(win, atMostMs = NO_FRAME_WAIT_MS) {
   return new Promise((resolve) => {
     let started = false;
     const next = () => {

@@ -71,11 +71,6 @@ export function libraryMarkup(state) {
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-// Between slices the page paints: WebKit runs queued timers back to back before it renders, so
-// a bare task would let several slices into one frame. A window that gets no frames still fills
-// its list, a slice every 100 ms.
-const SLICE_WAIT_MS = 100;
-
 // The page's first date formatting loads the locale's data, a one-time cost of the size of a
 // long task; the first render puts its rows a task after the screen, so that cost is not added
 // to the click's own task.
@@ -86,7 +81,9 @@ let rowsRenderedBefore = false;
 async function fillRows(list, entries, state, workIndex) {
   const firstRender = !rowsRenderedBefore && entries.length > 0;
   for (let start = 0; start < entries.length;) {
-    if (start > 0) await nextPaint(window, SLICE_WAIT_MS);
+    // Between slices the page paints: WebKit runs queued timers back to back before it renders,
+    // so a bare task would let several slices into one frame.
+    if (start > 0) await nextPaint(window);
     else if (firstRender) await nextTask();
     if (!list.isConnected) return false;
     const end = start + (start === 0 ? FIRST_SLICE : ROWS_PER_SLICE);
@@ -180,9 +177,6 @@ export function renderLibraryView(page = document.getElementById('page'), state 
   bind(page.querySelector('.library-view'), state);
   fillRows(page.querySelector('.video-list'), entries, state, workIndex)
     .then((complete) => (complete ? loadLibraryThumbnails(page).then(() => refreshRelatedWork(state)) : undefined))
-    .then(() => {
-      if (state.route === 'library') return rerenderRelatedWork(state);
-      return undefined;
-    })
+    .then(() => (state.route === 'library' ? rerenderRelatedWork(state) : undefined))
     .catch((error) => console.error('Could not refresh related work', error));
 }

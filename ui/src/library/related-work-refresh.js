@@ -28,10 +28,8 @@ export function refreshRelatedWork(state = PageState) {
 }
 
 // Work per slice of panels: a large library has thousands, and rebuilding them in one task held
-// the window for a long frame. Past this budget the rest wait for the next frame (or 100 ms, for a
-// window that gets no frames).
+// the window for a long frame. Past this budget the rest wait for the next frame.
 const SLICE_BUDGET_MS = 25;
-const SLICE_WAIT_MS = 100;
 
 function rerenderPanel(element, state, index) {
   const detailed = element.getAttribute('data-work-detail') === 'true';
@@ -60,7 +58,7 @@ export async function rerenderRelatedWork(state = PageState, root = globalThis.d
   let sliceStart = performance.now();
   for (const element of page.querySelectorAll('[data-tessary-work]')) {
     if (win && performance.now() - sliceStart > SLICE_BUDGET_MS) {
-      await nextPaint(win, SLICE_WAIT_MS);
+      await nextPaint(win);
       sliceStart = performance.now();
     }
     // A later render replaced this panel; its own rebuild covers the new one.
