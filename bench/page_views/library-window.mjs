@@ -49,19 +49,22 @@ function accountDir() {
 }
 
 // The store files as the program writes them, with paths inside the account's folder; every
-// video's first evidence frame (its thumbnail) is a real file, a link to one frame the import's
-// own frame line made from a portrait clip.
+// video's first evidence frame (its thumbnail) is a real file, one frame of a portrait clip made
+// by the import's own frame line, and no two are alike, as with imported videos (the same image
+// for every row would be decoded once).
 function seedStore(dir, { videos, blueprints, guides }) {
   const clip = join(root, 'portrait.mp4');
-  ffmpeg(['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=1080x1920:rate=30:duration=1',
-    '-pix_fmt', 'yuv420p', clip]);
-  const frame = join(root, 'frame.jpg');
-  ffmpeg(evidenceFrameArgs(clip, 0.5, frame));
+  ffmpeg(['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+    `testsrc2=size=1080x1920:rate=30:duration=${Math.ceil(videos.length / 30) + 1}`, '-pix_fmt', 'yuv420p', '-preset', 'ultrafast', clip]);
+  // The frame line, writing one frame per video instead of one.
+  const frameArgs = evidenceFrameArgs(clip, 0, join(root, 'frame_%05d.jpg'));
+  frameArgs[frameArgs.indexOf('-frames:v') + 1] = String(videos.length);
+  ffmpeg(frameArgs);
   const stored = videos.map((video, i) => {
     const evidence = join(dir, 'evidence', video.video_id);
     mkdirSync(evidence, { recursive: true });
     const frames = video.frames.map((item, k) => ({ ...item, path: join(evidence, `frame_0${k + 1}.jpg`) }));
-    linkSync(frame, frames[0].path);
+    linkSync(join(root, `frame_${String(i + 1).padStart(5, '0')}.jpg`), frames[0].path);
     return {
       ...video,
       stored_filename: `${video.video_id}.mp4`,
