@@ -74,7 +74,7 @@ export function videoRowHtml(video, state, workIndex = null) {
     ? `<div class="video-work" data-tessary-work="${escapeHtml(id)}">${tessaryRelatedWork(id, state.blueprints, state.productionGuides, false, workIndex)}</div>`
     : '';
   return `<article class="video-row" data-video-row="${escapeHtml(id)}">
-  <div class="video-thumb-frame"><img class="thumb video-thumb" data-thumb="${escapeHtml(id)}" alt=""></div>
+  <div class="thumb video-thumb-frame"><img class="video-thumb" data-thumb="${escapeHtml(id)}" alt=""></div>
   <div class="video-main">
     <div class="video-name">${escapeHtml(video.display_name || video.original_filename)}</div>
     <div class="video-meta muted">${escapeHtml(video.original_filename)} · ${escapeHtml(formatDuration(video.duration_seconds))} · ${dimension(video.width)}×${dimension(video.height)} · ${frames} frames</div>
