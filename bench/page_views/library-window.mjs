@@ -9,10 +9,12 @@
 // entries, so a gap between animation frames is the measure of the longest task. Medians of RUNS
 // opens (KELVARO_BENCH_RUNS, default 5) after one warming open; beside them the longest gap of
 // the same window idle for 2 s before each click, which shows what the machine's load adds.
+// On a machine without a GPU, WebKit's GL drawing runs in software (Mesa's llvmpipe) and is most
+// of the scroll's cost; WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 measures WebKit's CPU drawing instead.
 // The Chromium side: library-chromium.mjs.
 // Run through bench/page_views/run-library-window.
 import { spawnSync } from 'node:child_process';
-import { linkSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { linkSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { BIN, openWindow, runIpc, startDouble } from '../../ui/test/window/harness.js';
@@ -174,12 +176,29 @@ const COLLECT = `
     rows: document.querySelectorAll('.video-list .video-row').length,
     inboxRows: document.querySelectorAll('.video-list .inbox-library-row').length };`;
 
+// The resident memory (MB) of this run's web process, told apart from any other by the private
+// folders in its environment; null when it is not found.
+function webProcessMemory() {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`KELVARO_TEST_ROOT=${root}`)) continue;
+      const resident = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      return resident ? Math.round(Number(resident[1]) / 1024) : null;
+    } catch {
+      // Gone meanwhile, or another user's.
+    }
+  }
+  return null;
+}
+
 const records = libraryRecords(count);
 const double = await startDouble();
 const settle = [];
 const scroll = [];
 const toSettled = [];
 const idle = [];
+const memory = [];
 try {
   // Sign in through the program's own commands (a separate process with the same folders), so
   // the window starts on a restored session with the seeded store, as a returning user's does.
@@ -215,6 +234,7 @@ try {
         if (process.env.KELVARO_BENCH_VERBOSE) console.error(`  open ${i}: ${settled.thumbs} thumbnails shown`);
       } while (!settled.settled);
       const settledAt = settled.at;
+      memory.push(webProcessMemory());
       const scrolled = await session.executeAsync(SCROLL, []);
       const result = await session.execute(COLLECT, [[[null, settledAt + 1000], [scrolled.start, scrolled.end], [0, null]]]);
       if (result.rows !== count + records.inbox.length || result.inboxRows !== records.inbox.length) {
@@ -245,4 +265,5 @@ console.log(`  "Video Library" click until settled (${median(toSettled).toFixed(
 console.log(`  scroll to the bottom and back: longest gap ${median(scroll).toFixed(1)} ms`
   + ` (worst ${worst(scroll).toFixed(1)}; target at most 100: ${verdict(median(scroll))})`);
 console.log(`  (the same window idle on another screen for 2 s before each click: longest gap ${median(idle).toFixed(1)} ms, worst ${worst(idle).toFixed(1)})`);
+console.log(`  web process resident memory when settled, each open (the first warms the caches): ${memory.join(' ')} MB`);
 console.log(`  each open, settle: ${settle.map((v) => v.toFixed(0)).join(' ')}; scroll: ${scroll.map((v) => v.toFixed(0)).join(' ')}`);

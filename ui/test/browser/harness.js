@@ -98,8 +98,8 @@ export async function startHarness({ args = [] } = {}) {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...args] });
   const bridgeSource = readFileSync(bridgePath, 'utf8').replace('__KELVARO_KEY__', TEST_KEY);
 
-  async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, beforeLoad } = {}) {
-    const context = await browser.newContext({ viewport });
+  async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, deviceScaleFactor = 1, beforeLoad } = {}) {
+    const context = await browser.newContext({ viewport, deviceScaleFactor });
     // Generous: a loaded machine can take seconds to load the page or run a step; a fault still fails.
     context.setDefaultTimeout(30000);
     context.setDefaultNavigationTimeout(60000);

@@ -365,6 +365,43 @@ test('a library larger than one slice: every row in order once settled; a refres
   assert.deepEqual(pageErrors, []);
 });
 
+test('thumbnails arrive scaled to cover their frame at the screen density; one that cannot be read shows as it was', async () => {
+  const maker = await harness.open();
+  const portrait = await maker.page.evaluate(() => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 768;
+    canvas.height = 1365;
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#c33';
+    context.fillRect(0, 0, 768, 1365);
+    return canvas.toDataURL('image/jpeg', 0.8);
+  });
+  await maker.context.close();
+  const broken = 'data:image/jpeg;base64,AAAA';
+  const videos = [{ video_id: 'v1', display_name: 'Tall', status: 'ready', frames: [] }, { video_id: 'v2', display_name: 'Broken', status: 'ready', frames: [] }];
+  for (const [width, deviceScaleFactor, natural] of [[1280, 1, [120, 214]], [1100, 1, [120, 214]], [1280, 2, [240, 427]]]) {
+    const native = libraryNative({ videos, overrides: { thumbnail_data_url: ({ videoId }) => (videoId === 'v1' ? portrait : broken) } });
+    const { page, context, pageErrors } = await harness.open({ native, viewport: { width, height: 820 }, deviceScaleFactor });
+    await page.waitForSelector('.app-shell');
+    await page.click('.sidebar [data-route="library"]');
+    await page.waitForFunction(() => document.querySelector('[data-thumb="v1"]')?.complete && document.querySelector('[data-thumb="v2"]')?.getAttribute('src'));
+    const seen = await page.$$eval('img[data-thumb]', (images) => images.map((image) => {
+      const frame = image.parentElement.getBoundingClientRect();
+      return {
+        source: image.getAttribute('src').slice(0, 23),
+        natural: [image.naturalWidth, image.naturalHeight],
+        covers: image.naturalWidth >= frame.width * devicePixelRatio && image.naturalHeight >= frame.height * devicePixelRatio,
+      };
+    }));
+    const label = `${width} px at ${deviceScaleFactor}x`;
+    assert.equal(seen[0].source.startsWith('blob:'), true, label);
+    assert.deepEqual([seen[0].natural, seen[0].covers], [natural, true], label);
+    assert.equal(seen[1].source, broken.slice(0, 23), label);
+    assert.deepEqual(pageErrors, [], label);
+    await context.close();
+  }
+});
+
 test('markup in every record, inbox and answer value shows as text and runs nothing', async () => {
   const native = libraryNative({
     inbox: [{ inbox_uuid: EVIL, status: 'failed', source_url: EVIL, title: EVIL, platform: EVIL, created_at: EVIL, error_code: EVIL }],

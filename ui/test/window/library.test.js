@@ -1,7 +1,8 @@
 // The library's main road in the real window against the loopback double: sign in, import a clip
 // made here through the open dialog, prepare it with the real tools beside the program, analyse
-// it (the price confirmed in the window's own confirm box), and follow the poll until the
-// Tessary opens. The Tessary screen's own checks extend this road.
+// it (the price confirmed in the window's own confirm box), follow the poll until the Tessary
+// opens, and see the row's thumbnail back in the library. The Tessary screen's own checks extend
+// this road.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -65,6 +66,13 @@ test('a generated clip is imported, prepared with the real tools, analysed and i
     assert.equal(videos[0].status, 'tessary_ready');
     assert.equal(videos[0].frames.length, 3);
     assert.equal(videos[0].shot_boundaries.length, 3);
+
+    // Back in the library, the row shows the first frame scaled to its frame (320 x 568 source).
+    await session.click('.sidebar [data-route="library"]');
+    await session.waitFor("document.querySelector('img[data-thumb]')?.complete && document.querySelector('img[data-thumb]').naturalWidth > 0",
+      { what: 'the thumbnail' });
+    const thumbnail = await session.execute("const image = document.querySelector('img[data-thumb]'); return [image.src.slice(0, 5), image.naturalWidth, image.naturalHeight];");
+    assert.deepEqual(thumbnail, ['blob:', 120, 213]);
   } finally {
     await window.close();
   }
