@@ -1,7 +1,8 @@
 // A library thumbnail as a picture of the size the row shows. The thumbnail file is the video's
-// first evidence frame, several hundred pixels wide. Kept whole, a large library's thumbnails
-// hold a gigabyte in the page, enough for the engine to start releasing memory over and over,
-// and every scroll step decodes full frames. Scaled once as it arrives, each is a few kilobytes.
+// first evidence frame, several hundred pixels wide, megabytes once decoded. Kept whole, one
+// scroll through a large library decodes thousands of them: each scroll step stalls, and the
+// page's memory grows past the point where the engine releases memory at every check, a long
+// frame each time. Scaled once as it arrives, each is a few kilobytes.
 
 import { dataUrlBlob } from '../data-url.js';
 

@@ -385,7 +385,8 @@ test('thumbnails arrive scaled to cover their frame at the screen density; one t
     await page.waitForSelector('.app-shell');
     await page.click('.sidebar [data-route="library"]');
     await page.waitForFunction(() => document.querySelector('[data-thumb="v1"]')?.complete && document.querySelector('[data-thumb="v2"]')?.getAttribute('src'));
-    const seen = await page.$$eval('img[data-thumb]', (images) => images.map((image) => {
+    const [tall, unreadable] = await page.evaluate(() => ['v1', 'v2'].map((id) => {
+      const image = document.querySelector(`[data-thumb="${id}"]`);
       const frame = image.parentElement.getBoundingClientRect();
       return {
         source: image.getAttribute('src').slice(0, 23),
@@ -394,9 +395,9 @@ test('thumbnails arrive scaled to cover their frame at the screen density; one t
       };
     }));
     const label = `${width} px at ${deviceScaleFactor}x`;
-    assert.equal(seen[0].source.startsWith('blob:'), true, label);
-    assert.deepEqual([seen[0].natural, seen[0].covers], [natural, true], label);
-    assert.equal(seen[1].source, broken.slice(0, 23), label);
+    assert.equal(tall.source.startsWith('blob:'), true, label);
+    assert.deepEqual([tall.natural, tall.covers], [natural, true], label);
+    assert.equal(unreadable.source, broken.slice(0, 23), label);
     assert.deepEqual(pageErrors, [], label);
     await context.close();
   }
