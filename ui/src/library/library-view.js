@@ -14,7 +14,7 @@ import { retryPreparation } from './retry-preparation.js';
 import { deleteVideo, renameVideo } from './video-actions.js';
 import { analyzeInboxVideo, removeInboxVideo } from './inbox-analysis.js';
 import { openTessary } from './open-tessary.js';
-import { thumbnailPicture } from './thumbnail-picture.js';
+import { showThumbnail } from './thumbnail-picture.js';
 import { reloadVideos } from './library-videos.js';
 import { refreshRelatedWork, rerenderRelatedWork } from './related-work-refresh.js';
 
@@ -97,22 +97,6 @@ async function fillRows(list, entries, state, workIndex) {
   return true;
 }
 
-// An object URL is released once its image has loaded: the image keeps its picture.
-function showThumbnail(image, address) {
-  if (!address.startsWith('blob:')) {
-    image.src = address;
-    return;
-  }
-  if (!image.isConnected) {
-    URL.revokeObjectURL(address);
-    return;
-  }
-  const release = () => URL.revokeObjectURL(address);
-  image.addEventListener('load', release, { once: true });
-  image.addEventListener('error', release, { once: true });
-  image.src = address;
-}
-
 // Thumbnails one after another, in page order; a failure moves on to the next.
 export async function loadLibraryThumbnails(root = document) {
   for (const image of [...root.querySelectorAll('img[data-thumb]')]) {
@@ -121,7 +105,7 @@ export async function loadLibraryThumbnails(root = document) {
     try {
       const answer = await invoke('thumbnail_data_url', { videoId: image.getAttribute('data-thumb') });
       const source = imageDataUrl(answer);
-      if (source) showThumbnail(image, await thumbnailPicture(source));
+      if (source) await showThumbnail(image, source);
     } catch (error) {
       console.error('Thumbnail load failed', error);
     }

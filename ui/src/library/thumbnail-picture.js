@@ -25,31 +25,46 @@ function encode(canvas) {
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', QUALITY));
 }
 
-// An address for the thumbnail `dataUrl` scaled to the row's size: an object URL of a JPEG, for
-// the caller to revoke once the image has loaded. The data URL itself when the picture is
-// already that small or cannot be scaled here (it then shows as it did before).
-export async function thumbnailPicture(dataUrl, ratio = globalThis.devicePixelRatio || 1) {
+// The picture of `dataUrl` scaled to cover the largest frame at `ratio`, as a JPEG Blob; null
+// when it is already that small or cannot be decoded here.
+async function scaledPicture(dataUrl, ratio) {
   const blob = dataUrlBlob(dataUrl);
-  if (!blob || typeof createImageBitmap !== 'function') return dataUrl;
+  if (!blob) return null;
   let bitmap;
   try {
     bitmap = await createImageBitmap(blob);
   } catch {
-    return dataUrl;
+    return null;
   }
   try {
     const size = coverSize(bitmap, THUMBNAIL_BOX, ratio);
-    if (size.width >= bitmap.width) return dataUrl;
+    if (size.width >= bitmap.width) return null;
     const canvas = globalThis.document.createElement('canvas');
     canvas.width = size.width;
     canvas.height = size.height;
     const context = canvas.getContext('2d');
-    if (!context) return dataUrl;
     context.imageSmoothingQuality = 'high';
     context.drawImage(bitmap, 0, 0, size.width, size.height);
-    const scaled = await encode(canvas);
-    return scaled ? URL.createObjectURL(scaled) : dataUrl;
+    return await encode(canvas);
   } finally {
     bitmap.close();
   }
+}
+
+// Shows the thumbnail `dataUrl` in `image`, scaled to the row's size through an object URL that
+// is released once the image has loaded (the image keeps its picture). A picture that is already
+// small or cannot be scaled shows from the data URL, as before.
+export async function showThumbnail(image, dataUrl, ratio = globalThis.devicePixelRatio || 1) {
+  const scaled = await scaledPicture(dataUrl, ratio);
+  if (!scaled) {
+    image.src = dataUrl;
+    return;
+  }
+  // A later render replaced this row meanwhile: its own loader fills the new image.
+  if (!image.isConnected) return;
+  const address = URL.createObjectURL(scaled);
+  const release = () => URL.revokeObjectURL(address);
+  image.addEventListener('load', release, { once: true });
+  image.addEventListener('error', release, { once: true });
+  image.src = address;
 }
