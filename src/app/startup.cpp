@@ -62,11 +62,6 @@ void app_main() {
 
 void run(const StartOptions& options) {
     std::setlocale(LC_ALL, "");
-    // First, before any other thread runs: opening the display may set WebKit's drawing mode in
-    // the environment.
-    if (auto display = shell::init_display(); !display)
-        fatal("main", __LINE__, "error while running Kelvaro: " + display.error());
-
     // The page's first call (restore_session) needs the secret store; opening it (session bus,
     // Secret Service, key exchange) runs meanwhile, beside the window and its web process.
     auto secrets = platform::make_libsecret_store();
@@ -82,6 +77,9 @@ void run(const StartOptions& options) {
     if (created != 0) fatal("main", __LINE__, "unable to create thread with 8MiB stack: " + os_error_text(created));
     pthread_join(thread, nullptr);
     const config::AppContext& context = *job.context;
+
+    if (auto display = shell::init_display(); !display)
+        fatal("main", __LINE__, "error while running Kelvaro: " + display.error());
 
     // The companion tools lie beside the executable.
     auto paths = platform::make_linux_paths(platform::executable_dir());

@@ -15,7 +15,6 @@
 #include "config/permissions.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/file_server.h"
-#include "platform/shell/gl_renderer.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
 #include "util/crypto/sha256.h"
@@ -25,25 +24,6 @@ namespace kelvaro::test {
 namespace {
 
 using nlohmann::json;
-
-TEST(GlRenderer, software_rasterizers_are_told_from_gpus) {
-    struct Case {
-        const char* renderer;
-        bool software;
-    };
-    for (auto [renderer, software] : std::initializer_list<Case>{
-             {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-             {"softpipe", true},
-             {"Mesa DRI swrast", true},
-             {"Google SwiftShader", true},
-             {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-             {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
-             {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-             {"virgl (Mesa)", false},
-             {"", false},
-         })
-        EXPECT_EQ(shell::is_software_renderer(renderer), software) << renderer;
-}
 
 TEST(EmbeddedPage, every_built_file_is_a_key_with_its_exact_bytes) {
     auto table = config::embedded_frontend();

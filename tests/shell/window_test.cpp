@@ -11,7 +11,6 @@
 
 #include "config/embedded_frontend.h"
 #include "platform/shell/file_server.h"
-#include "platform/shell/gl_renderer.h"
 #include "shell/window_harness.h"
 #include "support/temp_home.h"
 #include "util/crypto/sha256.h"
@@ -93,25 +92,6 @@ json fetch_facts(WindowHarness& harness, const std::string& path) {
         const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
         return {status: response.status, type: response.headers.get('content-type'), size: body.byteLength,
                 sha256: [...digest].map((b) => b.toString(16).padStart(2, '0')).join('')};)");
-}
-
-// The test display has no GPU, so its GL renders in software and the program's start has WebKit
-// draw pages on the CPU; a value the user has set stays as it is.
-TEST(Display, gl_in_software_has_webkit_draw_pages_on_the_cpu) {
-    WindowHarness harness;
-    auto renderer = shell::display_gl_renderer();
-    ASSERT_TRUE(renderer.has_value()) << "the test display offers no GL";
-    EXPECT_TRUE(shell::is_software_renderer(*renderer)) << *renderer;
-    const char* name = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-    std::string before = g_getenv(name) ? g_getenv(name) : "";
-    g_setenv(name, "0", TRUE);
-    shell::draw_pages_on_cpu_without_gpu();
-    EXPECT_STREQ(g_getenv(name), "0");
-    g_unsetenv(name);
-    shell::draw_pages_on_cpu_without_gpu();
-    EXPECT_STREQ(g_getenv(name), "1");
-    if (before.empty()) g_unsetenv(name);
-    else g_setenv(name, before.c_str(), TRUE);
 }
 
 TEST(PageFiles, each_key_answers_exactly_its_decoded_file_with_its_type) {

@@ -9,7 +9,6 @@
 #include "platform/shell/bridge.h"
 #include "platform/shell/capture_permission.h"
 #include "platform/shell/file_server.h"
-#include "platform/shell/gl_renderer.h"
 #include "platform/shell/shell.h"
 #include "util/url/url.h"
 
@@ -154,10 +153,7 @@ void set_default_icon(std::span<const unsigned char> png) {
 std::string app_origin_prefix() { return std::string(config::kAppOrigin) + "/"; }
 
 Result<void> init_display() {
-    if (gtk_init_check(nullptr, nullptr)) {
-        draw_pages_on_cpu_without_gpu();
-        return {};
-    }
+    if (gtk_init_check(nullptr, nullptr)) return {};
     const char* display = g_getenv("DISPLAY");
     const char* wayland = g_getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland))

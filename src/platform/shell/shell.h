@@ -63,8 +63,7 @@ struct ShellSetup {
     ShellSeams seams = {};  // empty in the shipped program
 };
 
-// Opens the display and, when its GL renders in software, has WebKit draw pages on the CPU.
-// Fails with the reason when there is no display. Call before other threads start.
+// Opens the display. Fails with the reason when there is none.
 Result<void> init_display();
 
 class MainWindow {
