@@ -18,6 +18,7 @@
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/secret_store.h"
+#include "platform/shell/cpu_drawing.h"
 #include "platform/shell/shell.h"
 #include "util/os_error.h"
 #include "util/task_pool.h"
@@ -62,6 +63,8 @@ void app_main() {
 
 void run(const StartOptions& options) {
     std::setlocale(LC_ALL, "");
+    // First, while this is the only thread: it may set WebKit's drawing in the environment.
+    shell::draw_pages_on_cpu_without_gpu();
     // The page's first call (restore_session) needs the secret store; opening it (session bus,
     // Secret Service, key exchange) runs meanwhile, beside the window and its web process.
     auto secrets = platform::make_libsecret_store();

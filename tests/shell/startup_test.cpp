@@ -3,13 +3,24 @@
 // exit code when the window closes).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/process/child_process.h"
+#include "platform/shell/cpu_drawing.h"
 
 namespace kelvaro::test {
 namespace {
@@ -100,6 +111,71 @@ TEST(Startup, a_refused_capture_is_not_remembered_and_reaches_the_page_as_not_al
     EXPECT_EQ(out["result"]["value"]["outcomes"], json({"NotAllowedError", "NotAllowedError"})) << out.dump();
     EXPECT_EQ(out["result"]["value"]["labelled"], false) << out.dump();
     EXPECT_EQ(out["prompts"], 2) << out.dump();
+}
+
+// The environment of the web process whose environment holds `marker`, as NAME=value entries;
+// nullopt until that process runs.
+std::optional<std::vector<std::string>> web_process_environment(const std::string& marker) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string comm;
+        std::getline(std::ifstream(entry.path() / "comm"), comm);
+        if (comm.rfind("WebKitWebProces", 0) != 0) continue;
+        std::ifstream file(entry.path() / "environ", std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        std::vector<std::string> environment;
+        for (std::size_t at = 0, end; at < bytes.size(); at = end + 1) {
+            end = bytes.find('\0', at);
+            if (end == std::string::npos) end = bytes.size();
+            environment.push_back(bytes.substr(at, end - at));
+        }
+        if (std::find(environment.begin(), environment.end(), marker) != environment.end()) return environment;
+    }
+    return std::nullopt;
+}
+
+// The value WEBKIT_SKIA_ENABLE_CPU_RENDERING has in the web process of a program started with
+// the given value of it (nullopt: unset); the outer nullopt when no web process was seen.
+std::optional<std::optional<std::string>> cpu_drawing_in_web_process(const char* value) {
+    static int runs = 0;
+    std::string marker = "KELVARO_TEST_RUN=" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
+    constexpr const char* kName = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+    // The environment changes only here, before the watching thread starts.
+    ::setenv("KELVARO_TEST_RUN", marker.substr(marker.find('=') + 1).c_str(), 1);
+    if (value) ::setenv(kName, value, 1);
+    else ::unsetenv(kName);
+    std::atomic<bool> done = false;
+    std::optional<std::vector<std::string>> seen;
+    std::thread watch([&] {
+        while (!done && !seen) {
+            seen = web_process_environment(marker);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // The web process runs before the script does; the script keeps it alive while it is read.
+    probe("await new Promise((resolve) => setTimeout(resolve, 1500)); return null;");
+    done = true;
+    watch.join();
+    ::unsetenv(kName);
+    ::unsetenv("KELVARO_TEST_RUN");
+    if (!seen) return std::nullopt;
+    std::string prefix = std::string(kName) + "=";
+    for (const auto& entry : *seen)
+        if (entry.rfind(prefix, 0) == 0) return std::optional<std::string>(entry.substr(prefix.size()));
+    return std::optional<std::string>();
+}
+
+TEST(Startup, web_pages_are_drawn_on_the_cpu_only_without_a_gpu_and_a_users_choice_stands) {
+    auto devices = shell::egl_device_extensions();
+    bool no_gpu = devices && shell::only_software_devices(*devices);
+    auto chosen = cpu_drawing_in_web_process(nullptr);
+    ASSERT_TRUE(chosen.has_value()) << "no web process was seen";
+    EXPECT_EQ(*chosen, no_gpu ? std::optional<std::string>("1") : std::nullopt);
+    for (const char* value : {"0", "1"}) {
+        auto kept = cpu_drawing_in_web_process(value);
+        ASSERT_TRUE(kept.has_value()) << "no web process was seen";
+        EXPECT_EQ(*kept, std::optional<std::string>(value));
+    }
 }
 
 }  // namespace

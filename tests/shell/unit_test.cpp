@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "config/embedded_frontend.h"
 #include "config/permissions.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/cpu_drawing.h"
 #include "platform/shell/file_server.h"
 #include "support/temp_home.h"
 #include "util/base64.h"
@@ -24,6 +26,29 @@ namespace kelvaro::test {
 namespace {
 
 using nlohmann::json;
+
+TEST(CpuDrawing, only_a_machine_whose_every_device_is_software_counts_as_without_a_gpu) {
+    constexpr const char* kSoftware = "EGL_MESA_device_software EGL_EXT_device_drm_render_node";
+    constexpr const char* kGpu = "EGL_EXT_device_drm EGL_EXT_device_drm_render_node";
+    struct Case {
+        std::vector<std::string> devices;
+        bool software;
+    };
+    for (const auto& [devices, software] : std::initializer_list<Case>{
+             {{kSoftware}, true},
+             {{kSoftware, "EGL_MESA_device_software"}, true},
+             {{kGpu, kSoftware}, false},
+             {{kSoftware, ""}, false},
+             {{"EGL_MESA_device_software_x"}, false},
+             {{"XEGL_MESA_device_software"}, false},
+             {{}, false},
+         })
+        EXPECT_EQ(shell::only_software_devices(devices), software) << ::testing::PrintToString(devices);
+    EXPECT_TRUE(shell::has_extension("EGL_A EGL_B", "EGL_B"));
+    EXPECT_TRUE(shell::has_extension("EGL_A  EGL_B ", "EGL_B"));
+    EXPECT_FALSE(shell::has_extension("EGL_AB", "EGL_A"));
+    EXPECT_FALSE(shell::has_extension("", "EGL_A"));
+}
 
 TEST(EmbeddedPage, every_built_file_is_a_key_with_its_exact_bytes) {
     auto table = config::embedded_frontend();
