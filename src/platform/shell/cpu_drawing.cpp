@@ -31,7 +31,7 @@ bool only_software_devices(std::span<const std::string> device_extensions) {
 }
 
 std::optional<std::vector<std::string>> egl_device_extensions() {
-    // Listing devices loads no driver and makes no context, so it costs a few milliseconds where
+    // Listing devices makes no context and starts no rasterizer, so it costs a few milliseconds where
     // asking a context for its renderer costs a hundred or more.
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!client) return std::nullopt;
