@@ -138,10 +138,11 @@ std::optional<std::vector<std::string>> web_process_environment(const std::strin
 // the given value of it (nullopt: unset); the outer nullopt when no web process was seen.
 std::optional<std::optional<std::string>> cpu_drawing_in_web_process(const char* value) {
     static int runs = 0;
-    std::string marker = "KELVARO_TEST_RUN=" + std::to_string(::getpid()) + "-" + std::to_string(++runs);
-    constexpr const char* kName = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+    std::string run = std::to_string(::getpid()) + "-" + std::to_string(++runs);
+    std::string marker = "KELVARO_TEST_RUN=" + run;
+    const char* kName = shell::kCpuDrawingVariable;
     // The environment changes only here, before the watching thread starts.
-    ::setenv("KELVARO_TEST_RUN", marker.substr(marker.find('=') + 1).c_str(), 1);
+    ::setenv("KELVARO_TEST_RUN", run.c_str(), 1);
     if (value) ::setenv(kName, value, 1);
     else ::unsetenv(kName);
     std::atomic<bool> done = false;

@@ -7,12 +7,6 @@
 
 namespace kelvaro::shell {
 
-namespace {
-
-constexpr const char* kCpuDrawing = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
-
-}  // namespace
-
 bool has_extension(std::string_view extensions, std::string_view name) {
     for (std::size_t at = 0; at <= extensions.size();) {
         std::size_t end = extensions.find(' ', at);
@@ -54,10 +48,10 @@ std::optional<std::vector<std::string>> egl_device_extensions() {
 }
 
 void draw_pages_on_cpu_without_gpu() {
-    if (std::getenv(kCpuDrawing)) return;
+    if (std::getenv(kCpuDrawingVariable)) return;
     // A machine whose devices EGL cannot list keeps GL drawing, as it would without this check.
     auto devices = egl_device_extensions();
-    if (devices && only_software_devices(*devices)) ::setenv(kCpuDrawing, "1", 1);
+    if (devices && only_software_devices(*devices)) ::setenv(kCpuDrawingVariable, "1", 1);
 }
 
 }  // namespace kelvaro::shell

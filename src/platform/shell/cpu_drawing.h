@@ -10,6 +10,9 @@
 
 namespace kelvaro::shell {
 
+// WebKit's switch to CPU drawing, read by its web process from the environment it inherits.
+inline constexpr const char* kCpuDrawingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
 // Whether a space-separated extension list names `name` as a whole word.
 bool has_extension(std::string_view extensions, std::string_view name);
 
