@@ -4,6 +4,7 @@
 // page and its tests read them the same way.
 
 import { isSceneVisualComplete, isMusicIncluded, sceneImageRequirement, sceneNeedsPreparedImage } from '../production/scene-states.js';
+import { sceneImagesOf } from '../production/guide-references.js';
 import { asList, asObject, num } from '../production/shared-scene.js';
 
 export { PREPARATION_RUNNING as BUSY_PREPARATION } from './preparation-guard.js';
@@ -39,17 +40,20 @@ export function neighbourScene(list, number, step) {
   return list[index + step] ?? null;
 }
 
-/** The guide's current reference of a scene: none when marked stale, else the first saved
- * image with a path, else the one it had; with its error and product image ids. */
+/** The scene's saved reference: the first entry of the guide's `scene_images` list for the
+ * scene that has a path, or null. */
+export function savedSceneImage(references, sceneNumber) {
+  return sceneImagesOf(references, sceneNumber).find((entry) => present(entry.path)) ?? null;
+}
+
+/** The guide's current reference of a scene: none when marked stale, else its saved image,
+ * else the one it had; with its error and product image ids. */
 export function currentSceneReference(scene, guide) {
   const refs = asObject(guide?.references);
   const stale = asObject(refs.scene_stale);
   let reference = scene.reference ?? null;
   if (stale[scene.number]) reference = null;
-  else {
-    const saved = asList(asObject(refs.scene_images)[scene.number]).find((entry) => entry && present(entry.path));
-    if (saved) reference = saved;
-  }
+  else reference = savedSceneImage(refs, scene.number) ?? reference;
   const errors = asObject(refs.scene_errors);
   const ids = asObject(refs.scene_asset_uuids)[scene.number];
   return {

@@ -17,6 +17,7 @@ import { generateSceneReferences } from '../production/prepare-images-runs.js';
 import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { fillMissingSpeech, visualSelection } from '../production/shared-scene.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
+import { savedSceneImage } from './workspace-progress.js';
 import { isObject, objectIn } from '../production/guide-values.js';
 import { errorMessage } from '../production/guide-header-actions.js';
 
@@ -26,9 +27,7 @@ function blueprintNumbers(record) {
   return listOf(record?.blueprint?.scenes).filter(isObject).map((scene) => Number(scene.scene_number));
 }
 
-function sceneImage(guide, n) {
-  return listOf(guide.references?.scene_images).find((image) => isObject(image) && image.path && Number(image.scene_number) === Number(n)) ?? null;
-}
+const sceneImage = (guide, n) => savedSceneImage(guide.references, n);
 
 // Who appears in generated scenes: the workspace's avatar setup, else nobody for a guide
 // without avatars, else the Blueprint's chosen presenter for characters still without one.

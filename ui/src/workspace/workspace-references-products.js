@@ -13,13 +13,14 @@ import { selectSceneSources } from '../production/scene-sources.js';
 import { setSceneProducts } from '../production/scene-products.js';
 import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { generateReferences } from './workspace-references-generate.js';
+import { savedSceneImage } from './workspace-progress.js';
 import { isObject } from '../production/guide-values.js';
 import { errorMessage } from '../production/guide-header-actions.js';
 
 const SERVICE_WORDS = /service|screen|ui|software/i;
 const listOf = (value) => (Array.isArray(value) ? value : []);
 const chosenFor = (guide, n) => listOf(guide.references?.scene_asset_uuids?.[n] ?? guide.references?.scene_asset_uuids?.[String(n)]);
-const hasSceneImage = (guide, n) => listOf(guide.references?.scene_images).some((image) => isObject(image) && image.path && Number(image.scene_number) === Number(n));
+const hasSceneImage = (guide, n) => savedSceneImage(guide.references, n) !== null;
 
 function blueprintScene(record, n) {
   return listOf(record?.blueprint?.scenes).find((scene) => isObject(scene) && Number(scene.scene_number) === Number(n)) ?? null;

@@ -42,7 +42,7 @@ test('"Use graphic" imports the current reference, and refuses one marked stale 
   const { page, context } = await openBlank();
   try {
     await mountWorkspace(page, guideRecord({
-      references: { scene_images: { 3: [{ path: '/refs/s3.jpg' }] } },
+      references: { scene_images: [{ scene_number: 3, path: '/refs/s3.jpg', job_uuid: 'j3' }] },
       scene_workspace: { version: 1, ui: { timeline_scene: 3 } },
     }));
     await page.evaluate(() => {

@@ -4,7 +4,8 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
-import { guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
+import { loadModules } from './modules.js';
+import { BLUEPRINT, MODULES, guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -135,7 +136,7 @@ test('tabs switch by click and by arrow, Home and End keys, and every switch is 
 test('the strip, the filter and the scene navigation keep one build detail in view', async () => {
   const { page, context } = await openBlank();
   try {
-    await mountWorkspace(page, guideRecord({ references: { scene_images: { 2: [{ path: '/refs/s2.jpg' }] } } }));
+    await mountWorkspace(page, guideRecord({ references: { scene_images: [{ scene_number: 2, path: '/refs/s2.jpg', job_uuid: 'j2' }] } }));
     let now = await shown(page);
     assert.deepEqual([now.details, now.pressed, now.filter, now.empty], [['1'], ['1'], 'all', false]);
     assert.equal(await page.isDisabled('[data-sw-detail="1"] [data-sw-scene-previous]'), true);
@@ -148,8 +149,8 @@ test('the strip, the filter and the scene navigation keep one build detail in vi
     assert.deepEqual([now.strip, now.details, now.ui.build_filter, now.empty], [['3'], ['3'], 'attention', false]);
     assert.equal(await page.isDisabled('[data-sw-detail="3"] [data-sw-scene-next]'), true);
     assert.equal(await page.isDisabled('[data-sw-detail="3"] [data-sw-scene-previous]'), true);
-    // The strip shows scene 2's reference in place of its empty placeholder.
-    assert.equal(await page.getAttribute('[data-sw-timeline-scene="2"] img', 'alt'), 'Scene 2 reference');
+    // The strip shows scene 2's reference as its picture.
+    assert.equal(await page.getAttribute('[data-sw-timeline-scene="2"] img', 'data-local-image'), '/refs/s2.jpg');
     await page.click('[data-sw-build-filter="all"]');
     await page.click('[data-sw-timeline-scene="1"]');
     now = await shown(page);
@@ -164,7 +165,7 @@ test('with no scene missing an image, Missing Images shows the empty message and
   const { page, context } = await openBlank();
   try {
     await mountWorkspace(page, guideRecord({
-      references: { scene_images: { 2: [{ path: '/refs/s2.jpg' }], 3: [{ path: '/refs/s3.jpg' }] } },
+      references: { scene_images: [{ scene_number: 2, path: '/refs/s2.jpg', job_uuid: 'j2' }, { scene_number: 3, path: '/refs/s3.jpg', job_uuid: 'j3' }] },
       scene_workspace: { version: 1, ui: { timeline_scene: 2, build_filter: 'attention' } },
     }));
     let now = await shown(page);
@@ -452,6 +453,70 @@ test('a checklist mark toggles and is saved; a failed save restores it and shows
     assert.match(await error.textContent(), /Disk full/);
     assert.equal(await page.getAttribute(mark, 'aria-pressed'), 'true');
     assert.equal(await page.evaluate(() => window.__guide.scene_workspace.ui.scene_progress[1].video.done), true);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a Regenerate batch: each image it saves shows at the next badge refresh, before the batch ends', async () => {
+  const { page, context, pageErrors } = await openBlank({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
+  try {
+    // The batch's own saving code, so the images land in the list the program keeps.
+    await loadModules(page, [...MODULES, 'src/production/prepare-images-runs.js', 'src/production/reference-entries.js']);
+    // The AI-footage cards show each scene's picture.
+    await mountWorkspace(page, guideRecord({
+      visual_preferences: { footage_mode: 'all_ai' },
+      references: { scene_images: [{ scene_number: 3, path: '/refs/s3-old.jpg', job_uuid: 'j-old', reference_key: 'k3' }], scene_choices: { 2: 'generate', 3: 'generate' } },
+    }));
+    await page.evaluate((blueprint) => {
+      const guide = window.__guide;
+      const state = { running: true, numbers: [2, 3], error: null, states: {}, message: 'Saving the generation request…' };
+      guide.scene_workspace.reference_generation = state;
+      // As the controller's run: the scenes being replaced are marked stale first, and every
+      // progress report repaints the badges.
+      guide.references.scene_stale = { 2: true, 3: true };
+      window.__handle.badges();
+      window.__made = {};
+      const jobs = {
+        getOrCreateSceneReference: (g, r, index) => new Promise((resolve) => { window.__made[blueprint.blueprint.scenes[index].scene_number] = resolve; }),
+        rememberPreviousReference: window.__kv.rememberPreviousReference,
+      };
+      const progress = (n, word) => {
+        state.states[n] = word;
+        window.__handle.badges();
+      };
+      window.__batchEnded = false;
+      window.__kv.generateSceneReferences(guide, blueprint, [2, 3], [], progress, jobs).finally(() => { window.__batchEnded = true; });
+    }, BLUEPRINT);
+    const made = (n, path) => page.evaluate(({ scene, file }) => {
+      window.__made[scene]({ scene_number: scene, job_uuid: `j${scene}`, path: file, reference_key: `k${scene}` });
+    }, { scene: n, file: path });
+    const card = (n) => page.evaluate((scene) => ({
+      preview: document.querySelector(`[data-sw-detail="${scene}"] img[data-local-image]`)?.getAttribute('data-local-image') ?? null,
+      strip: document.querySelector(`[data-sw-timeline-scene="${scene}"] img`)?.getAttribute('data-local-image') ?? null,
+      status: document.querySelector(`[data-sw-scene="${scene}"] .sw-visual-status`).textContent,
+    }), n);
+    await page.waitForFunction(() => Object.keys(window.__made).length === 2);
+
+    await made(2, '/refs/s2-new.jpg');
+    await page.waitForFunction(() => window.__guide.scene_workspace.reference_generation.states[2] === 'Saved');
+    const second = await card(2);
+    assert.deepEqual([second.preview, second.strip], ['/refs/s2-new.jpg', '/refs/s2-new.jpg']);
+    assert.equal((await card(3)).status, 'Generating scene image…');
+    assert.equal(await page.evaluate(() => window.__batchEnded), false);
+
+    await made(3, '/refs/s3-new.jpg');
+    await page.waitForFunction(() => window.__guide.scene_workspace.reference_generation.states[3] === 'Saved');
+    assert.deepEqual(await page.evaluate(() => window.__guide.references.scene_images.map((image) => [image.scene_number, image.path])),
+      [[2, '/refs/s2-new.jpg'], [3, '/refs/s3-new.jpg']]);
+    // "Use graphic" takes the image the batch just saved.
+    await page.evaluate(() => { window.__answers.importExisting = { asset_uuid: 'e'.repeat(64), filename: 's3.jpg', has_audio: false, has_video: false, has_image: true, duration_seconds: 0 }; });
+    await page.click('[data-sw-timeline-scene="3"]');
+    await page.click('[data-sw-add-graphic="3"]');
+    await waitFor(async () => (await logOf(page, 'importExisting')).length === 1, 'the graphic import');
+    assert.deepEqual(await logOf(page, 'importExisting'), [['/refs/s3-new.jpg']]);
+    assert.equal(await page.locator('[data-sw-operation-error]').count(), 0);
+    assert.deepEqual(pageErrors, []);
   } finally {
     await context.close();
   }

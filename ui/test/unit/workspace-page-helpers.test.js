@@ -63,17 +63,24 @@ test('scene image button and status through a generation', () => {
     assert.deepEqual([shown.text, shown.active], [status, active], JSON.stringify(generation));
   }
   // With every needed image in place the button has nothing to do.
-  const done = model({ references: { scene_images: { 2: [{ path: '/a.jpg' }], 3: [{ path: '/b.jpg' }] } } });
-  for (const scene of done.scenes) Object.assign(scene, currentSceneReference(scene, { references: { scene_images: { 2: [{ path: '/a.jpg' }], 3: [{ path: '/b.jpg' }] } } }));
+  const references = { scene_images: [{ scene_number: 2, path: '/a.jpg', job_uuid: 'j2' }, { scene_number: 3, path: '/b.jpg', job_uuid: 'j3' }] };
+  const done = model({ references });
+  for (const scene of done.scenes) Object.assign(scene, currentSceneReference(scene, { references }));
   assert.equal(sceneImageButton(done).disabled, true);
 });
 
-test('the current reference: stale wins, then the first saved image with a path, else the old one', () => {
+test('the current reference: stale wins, then the scene\'s saved image with a path, else the old one', () => {
   const scene = { number: 2, reference: { path: '/old.jpg' }, productImageIds: ['x'] };
+  // Entries as a generation and an upload save them: a list, one entry per scene.
+  const generated = { scene_number: 2, path: '/new.jpg', job_uuid: 'j2', reference_key: 'k2' };
+  const other = { scene_number: 3, path: '/s3.jpg', job_uuid: 'j3', reference_key: 'k3' };
   const cases = [
     [{}, '/old.jpg', '', ['x']],
-    [{ scene_images: { 2: [{ path: '' }, { path: '/new.jpg' }] }, scene_errors: { 2: 'Blurry.' }, scene_asset_uuids: { 2: ['p1'] } }, '/new.jpg', 'Blurry.', ['p1']],
-    [{ scene_stale: { 2: true }, scene_images: { 2: [{ path: '/new.jpg' }] } }, null, '', ['x']],
+    [{ scene_images: [other, generated], scene_errors: { 2: 'Blurry.' }, scene_asset_uuids: { 2: ['p1'] } }, '/new.jpg', 'Blurry.', ['p1']],
+    [{ scene_images: [other] }, '/old.jpg', '', ['x']],
+    // An image known by its media id only has no file here yet.
+    [{ scene_images: [{ scene_number: 2, asset_uuid: 'm2', source: 'uploaded' }] }, '/old.jpg', '', ['x']],
+    [{ scene_stale: { 2: true }, scene_images: [generated] }, null, '', ['x']],
   ];
   for (const [references, path, error, ids] of cases) {
     const current = currentSceneReference(scene, { references });
