@@ -9,7 +9,7 @@ import { PageState, preparingGuides } from '../state.js';
 import { saveProductionGuide } from './guide-record.js';
 import { buildSceneWorkspace as workspaceModel } from './scene-workspace.js';
 import {
-  activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection,
+  activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection, structuredCopy,
 } from './shared-scene.js';
 import { errorMessage } from './guide-header-actions.js';
 
@@ -60,12 +60,20 @@ function sceneWithoutFootage(model) {
     && !scene.actual?.visual_filename);
 }
 
-/** The first reason the guide's media cannot be prepared yet, or null. */
+// Building the model brings the workspace record up to date, motion prompts included; the
+// check builds it on a copy, so the prompts the controller stored are the ones prepared.
+function modelForCheck(guide, blueprintRecord, buildSceneWorkspace) {
+  const copy = { ...guide };
+  if (guide?.scene_workspace && typeof guide.scene_workspace === 'object') copy.scene_workspace = structuredCopy(guide.scene_workspace);
+  return buildSceneWorkspace(copy, blueprintRecord);
+}
+
+/** The first reason the guide's media cannot be prepared yet, or null. Changes nothing. */
 export function preparationBlocker(guide, blueprintRecord, buildSceneWorkspace) {
   const workspace = asObject(guide?.scene_workspace);
   if (hasEntries(workspace.script_revision_scenes)) return TEXT.revision;
   if (missingSpeech(workspace, blueprintBody(blueprintRecord))) return TEXT.speech;
-  const scene = sceneWithoutFootage(buildSceneWorkspace(guide, blueprintRecord));
+  const scene = sceneWithoutFootage(modelForCheck(guide, blueprintRecord, buildSceneWorkspace));
   if (scene) return `Record scene ${scene.number} to finish the required footage.`;
   const generation = asObject(workspace.reference_generation);
   if (generation.running || generation.checking) return TEXT.images;
