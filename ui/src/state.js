@@ -33,7 +33,47 @@ export const autoPreparingGuides = new Map();
 // The create-flow HeyGen preparation controllers (one per guide).
 export const guidePreparations = new Map();
 export const exampleRuns = new Map();
-export const preparingGuides = new Map();
+// The guides whose local preparation runs in this page. Controls that follow it (the
+// workspace's Send) watch it: each start and end tells the watchers the guide's id.
+class WatchedRegistry extends Map {
+  #watchers = new Set();
+
+  set(key, value) {
+    super.set(key, value);
+    this.#tell(key);
+    return this;
+  }
+
+  delete(key) {
+    const had = super.delete(key);
+    if (had) this.#tell(key);
+    return had;
+  }
+
+  clear() {
+    const keys = [...this.keys()];
+    super.clear();
+    for (const key of keys) this.#tell(key);
+  }
+
+  /** Calls watcher(id) on every change; answers the function that stops it. */
+  watch(watcher) {
+    this.#watchers.add(watcher);
+    return () => this.#watchers.delete(watcher);
+  }
+
+  #tell(key) {
+    for (const watcher of [...this.#watchers]) {
+      // A failing watcher must not break the preparation that changed the registry.
+      try {
+        watcher(key);
+      } catch (error) {
+        globalThis.console?.error('Preparation watcher failed', error);
+      }
+    }
+  }
+}
+export const preparingGuides = new WatchedRegistry();
 export const workspaceGenerations = new Map();
 // The guide objects a running workspace generation changes; views draw these while it runs.
 export const liveGuides = new Map();

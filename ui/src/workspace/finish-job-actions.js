@@ -10,15 +10,36 @@ import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from './c
  * services), `status`(text), `refresh`(), `document`.
  */
 export function wireWorkspaceSend(button, ctx) {
+  const id = ctx.guide.production_guide_id;
+  let sending = false;
+  let shown = button.isConnected;
   button.textContent = 'Send to CapCut';
-  button.disabled = preparingGuides.has(ctx.guide.production_guide_id);
+  const sync = () => {
+    button.disabled = sending || preparingGuides.has(id);
+  };
+  // A preparation may start and end at any time (the background queue, this Send, the guide
+  // view's Prepare); the button follows it until it leaves the page.
+  const stop = preparingGuides.watch((changed) => {
+    if (!button.isConnected) {
+      if (shown) stop();
+      return;
+    }
+    shown = true;
+    if (changed === id) sync();
+  });
+  sync();
   // The guide view's own Send handler stays on the button; ours runs first and stops it.
   button.addEventListener('click', (event) => {
     event.stopImmediatePropagation();
     event.preventDefault();
     if (button.disabled) return;
+    sending = true;
+    sync();
     sendFromWorkspace(ctx.guide, ctx.record, {
       button, prepare: ctx.prepare, scenes: ctx.scenes(), clips: ctx.clips, status: ctx.status, rerender: ctx.refresh, doc: ctx.document,
+    }).finally(() => {
+      sending = false;
+      sync();
     });
   }, { capture: true });
 }

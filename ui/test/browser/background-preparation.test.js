@@ -132,3 +132,24 @@ test('the queue prepares the motion prompts the workspace stored, with the origi
     await context.close();
   }
 });
+
+test('Send to CapCut is disabled while the background preparation runs and comes back when it ends', async () => {
+  const { page, context, state, pageErrors } = await openGuide();
+  try {
+    const send = page.locator('[data-sw-finish-actions] #capcut-send');
+    assert.equal(await send.isDisabled(), false);
+    await waitFor(() => state.atStart !== null, 'the preparation to start');
+    await page.waitForFunction(() => document.querySelector('[data-sw-finish-actions] #capcut-send').disabled);
+    assert.match(await page.textContent('[data-sw-workflow-progress]'), new RegExp(RUNNING));
+
+    state.started.release();
+    await waitFor(() => state.guides[0].scene_workspace.background_preparation?.status === 'complete', 'the run to end');
+    await page.waitForFunction(() => {
+      const button = document.querySelector('[data-sw-finish-actions] #capcut-send');
+      return button && !button.disabled;
+    });
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});
