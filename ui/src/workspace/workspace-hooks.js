@@ -19,6 +19,13 @@ function sceneOf(page, value) {
 
 const avatarOf = (page, id) => (page.model.avatars ?? []).find((avatar) => String(avatar.id) === String(id)) ?? null;
 
+/** Runs an action outside the single-flight guard. A refusal thrown at once (the timing
+ * dialog's "Add a recording for this scene first.") shows next to the control like a later
+ * failure. */
+export function runDirectAction(page, control, act) {
+  new Promise((resolve) => { resolve(act()); }).catch((error) => page.showError(control, error));
+}
+
 const copy = (page, text, button) => {
   if (typeof text === 'string' && text !== '') page.options.copy?.(text, button);
 };
@@ -70,7 +77,7 @@ const DIRECT = {
     }
     page.model.inputs.ui = asObject(page.model.inputs.ui);
     page.model.inputs.ui.audio_target_scene = scene.number;
-    return Promise.resolve(openAudioDialog(dialogArgs(page))).catch((error) => page.showError(button, error));
+    return openAudioDialog(dialogArgs(page));
   },
 };
 
@@ -143,7 +150,7 @@ export function wireSceneActions(page, element, { dialog = null } = {}) {
     const hook = HOOKS.find((name) => button.hasAttribute(name));
     const value = button.getAttribute(hook);
     if (DIRECT[hook]) {
-      Promise.resolve(DIRECT[hook](page, value, button)).catch((error) => page.showError(button, error));
+      runDirectAction(page, button, () => DIRECT[hook](page, value, button));
       return;
     }
     const [act, duringPrep] = ACTIONS[hook];

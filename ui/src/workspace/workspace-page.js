@@ -15,7 +15,7 @@ import {
 import { asList, asObject, num, structuredCopy } from '../production/shared-scene.js';
 import { dialogArgs, runWorkspaceAction, savePage, shownSection, showOperationError } from './workspace-actions.js';
 import { openFullScriptDialog } from './workspace-dialogs.js';
-import { wireSceneActions } from './workspace-hooks.js';
+import { runDirectAction, wireSceneActions } from './workspace-hooks.js';
 import { renderWorkspaceLayout } from './workspace-layout.js';
 import {
   openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, renderBuildDetail,
@@ -498,10 +498,10 @@ function wirePage(page) {
     } else if ((control = hit('[data-sw-full-script]'))) {
       openFullScriptDialog(page);
     } else if ((control = hit('[data-sw-audio]'))) {
-      Promise.resolve(openAudioDialog(dialogArgs(page))).catch((error) => showOperationError(page, control, error));
+      runDirectAction(page, control, () => openAudioDialog(dialogArgs(page)));
     } else if ((control = hit('[data-sw-issue-timing]'))) {
       const scene = model.scenes.find((entry) => sameNumber(entry.number, control.getAttribute('data-sw-issue-timing')));
-      Promise.resolve(openSceneAudioTiming(dialogArgs(page, scene))).catch((error) => showOperationError(page, control, error));
+      runDirectAction(page, control, () => openSceneAudioTiming(dialogArgs(page, scene)));
     } else if ((control = hit('[data-sw-generate-scenes]'))) {
       const numbers = model.scenes.filter((scene) => sceneNeedsPreparedImage(scene)).map((scene) => scene.number);
       runWorkspaceAction(page, control, () => options.generateReferences?.(numbers, false), true);

@@ -222,3 +222,39 @@ test('the next-step panel reviews a take while a preparation runs, and "Use this
     await context.close();
   }
 });
+
+test('"Adjust timing" for a scene whose recording is gone shows the refusal next to the control', async () => {
+  const take = { asset_uuid: AUDIO_ID, creator_reference: null, filename: 'take.wav', has_audio: true, has_image: false, has_video: false, duration_seconds: 8, path: '/media/take.wav', sha256: 'f'.repeat(64), storage_mode: 'local' };
+  const cases = [
+    {
+      name: 'the recording row of the scene card, after the recording left the workspace',
+      guide: guideRecord({
+        visual_preferences: { footage_mode: 'all_ai' },
+        scene_workspace: { version: 1, assets: { [AUDIO_ID]: take }, speakers: { host: { full_asset: AUDIO_ID, scenes: {} } } },
+      }),
+      control: '[data-sw-detail="1"] [data-sw-adjust-audio="1"]',
+      gone: () => { delete window.__guide.scene_workspace.assets['c'.repeat(64)]; },
+    },
+    {
+      name: 'the boundary note of a scene without a recording',
+      guide: guideRecord({ capcut: { job: { status: 'completed', result: { missing: [{ scene_number: 1, reason: 'Suggested scene boundary at 2.1 s.' }] } } } }),
+      control: '[data-sw-issue-timing="1"]',
+      gone: () => {},
+    },
+  ];
+  for (const c of cases) {
+    const { page, context, pageErrors } = await openBlank();
+    try {
+      await mountWorkspace(page, c.guide);
+      await page.evaluate(c.gone);
+      await page.click(c.control);
+      const error = page.locator('[data-sw-section="timeline"] > [data-sw-operation-error]');
+      await error.waitFor();
+      assert.match(await error.textContent(), /Add a recording for this scene first\./, c.name);
+      assert.equal(await page.locator('.sw-choice-overlay').count(), 0, c.name);
+      assert.deepEqual(pageErrors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
