@@ -7,8 +7,8 @@
 // (guide, record) runs for create-guide-flow guides. Views that have them hand them in.
 
 import { imageOperations, PageState } from '../state.js';
-import { showStatus } from '../status.js';
 import { isCreateGuideFlow } from './guide-flow.js';
+import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { saveProductionGuide } from './guide-record.js';
 import { showMediaActivity } from './media-modal.js';
 
@@ -68,7 +68,7 @@ export function runImageOperation(guide, record, operation, hooks = {}, doc = gl
         await hooks.rerender(guide, record);
       } catch (error) {
         failure = message(error);
-        showStatus('#guide-status', failure, 'error', doc);
+        showGuidePreparationStatus(failure, 'error', doc);
       }
     }
     guide._mediaBusy = false;

@@ -313,6 +313,28 @@ test('one image operation runs per guide, even across a replaced guide object, a
   }
 });
 
+test('a failed redraw after an image operation shows in the guide view\'s status line and the notice', async () => {
+  const native = new NativeDouble({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
+  const { page, context } = await openWith(native, ['src/production/image-operation.js']);
+  try {
+    await page.evaluate(() => {
+      // The HeyGen view's own status line, as the guide views draw it.
+      document.body.insertAdjacentHTML('beforeend', '<div class="kv-guide-workspace"><p id="guide-prep-status" class="guide-prep-status" role="status"></p><button id="kv-scene-generate">Generate scenes</button></div>');
+      const guide = { production_guide_id: 'g2', references: {} };
+      const hooks = { rerender: async () => { throw new Error('The guide could not be drawn again.'); } };
+      document.getElementById('kv-scene-generate').addEventListener('click', window.__kv.runImageOperation(guide, {}, async () => {}, hooks));
+    });
+    await page.click('#kv-scene-generate');
+    await waitFor(async () => (await page.textContent('#guide-prep-status')) !== '', 'the status line');
+    assert.equal(await page.textContent('#guide-prep-status'), 'The guide could not be drawn again.');
+    assert.equal(await page.getAttribute('#guide-prep-status', 'class'), 'guide-prep-status error');
+    await waitFor(async () => (await page.textContent('[data-kv-activity-text]')) === 'The guide could not be drawn again.', 'the notice');
+    assert.equal(await page.isDisabled('#kv-scene-generate'), false);
+  } finally {
+    await context.close();
+  }
+});
+
 function silentWav(samples = 800) {
   const data = Buffer.alloc(samples * 2);
   const header = Buffer.alloc(44);
