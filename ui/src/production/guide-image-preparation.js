@@ -8,9 +8,10 @@ import { renderCurrentRoute } from '../navigation.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { guideDestinationLabel } from './guide-lookups.js';
 import { openImagePreparation } from './prepare-images.js';
-import { guidedPlanFor, showGuidePreparationStatus } from './guide-prep-status.js';
+import { guidedPlanFor, showGuidedPlanFinished, showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
+import { renderHeygenGuideView } from './heygen-guide-view.js';
 import { messageOf } from './guide-values.js';
 
 export { showGuidePreparationStatus, finishGuideImagePreparation };
@@ -74,8 +75,17 @@ export async function startGuideImagePreparation(guide, record = null, force = f
     return;
   }
   if (guide.platform_key === 'heygen') {
-    openGuideView(guide);
-    if (guide.visual_preparation_status === 'pending' || force) await resumeHeygenVisualPreparation(guide, record || blueprintOfGuide(guide));
+    // The view is drawn with the record it was given: the guide's own may not be listed yet.
+    const blueprintRecord = record || blueprintOfGuide(guide);
+    PageState.productionGuideId = guide.production_guide_id;
+    PageState.route = 'production_guide_view';
+    try {
+      await renderHeygenGuideView(guide, blueprintRecord, doc);
+    } catch (error) {
+      showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+      return;
+    }
+    if (guide.visual_preparation_status === 'pending' || force) await resumeHeygenVisualPreparation(guide, blueprintRecord);
     return;
   }
   const blueprintRecord = record || blueprintOfGuide(guide);
@@ -84,7 +94,8 @@ export async function startGuideImagePreparation(guide, record = null, force = f
     return;
   }
   if (guide.visual_preparation_status === 'complete' && !force) {
-    openGuideView(guide);
+    if (guidedPlanFor(guide)) showGuidedPlanFinished(guide);
+    else openGuideView(guide);
     return;
   }
   try {

@@ -1,7 +1,9 @@
-// The end of a guide's image preparation: the guide is marked complete and opens in its view.
+// The end of a guide's image preparation: the guide is marked complete and opens in its view,
+// or, under a running guided plan, the plan shows its end.
 
 import { PageState } from '../state.js';
 import { renderCurrentRoute } from '../navigation.js';
+import { guidedPlanFor, showGuidedPlanFinished } from './guide-prep-status.js';
 import { saveProductionGuide } from './guide-record.js';
 
 export async function finishGuideImagePreparation(guide, doc = globalThis.document) {
@@ -10,6 +12,10 @@ export async function finishGuideImagePreparation(guide, doc = globalThis.docume
   guide.visual_preparation_error = null;
   await saveProductionGuide(guide);
   for (const overlay of doc.querySelectorAll('.guide-asset-overlay')) overlay.remove();
+  if (guidedPlanFor(guide)) {
+    showGuidedPlanFinished(guide);
+    return;
+  }
   PageState.productionGuideId = guide.production_guide_id;
   PageState.route = 'production_guide_view';
   renderCurrentRoute();

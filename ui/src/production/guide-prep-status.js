@@ -1,12 +1,21 @@
 // The status line of image preparation: the Prepare Images page's and the guide views' own
 // line when one is shown, else the waiting page's; a running guided plan shows it as its
-// live status too.
+// live status too. Also the running plan of a guide and the plan's end.
 
 import { PageState } from '../state.js';
+import { renderCurrentRoute } from '../navigation.js';
 
 export function guidedPlanFor(guide) {
   const plan = PageState.videoPlanGuided;
   return plan && plan.active && guide && plan.guideId === guide.production_guide_id ? plan : null;
+}
+
+/** The guided plan's finished display: the plan is over and its guide opens in its view. */
+export function showGuidedPlanFinished(guide) {
+  PageState.videoPlanGuided = null;
+  PageState.productionGuideId = guide.production_guide_id;
+  PageState.route = 'production_guide_view';
+  renderCurrentRoute();
 }
 
 export function showGuidePreparationStatus(text, kind = '', doc = globalThis.document) {

@@ -3,9 +3,8 @@
 // and the scene images that are ready, before the guide view is first shown (the view mounts
 // the scene workspace, after which the controller no longer pumps).
 
-import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { showGuidedPlanFinished } from './guide-prep-status.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { listOf as list, isObject, objectAt } from './guide-values.js';
@@ -79,13 +78,6 @@ export function processingLines(guide, record) {
   ];
 }
 
-function openGuide(guide) {
-  PageState.videoPlanGuided = null;
-  PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
-  renderCurrentRoute();
-}
-
 /**
  * Shows the plan's image stage for a create-flow HeyGen guide and runs its preparation until
  * no pass and no stage runs; without requested visuals opens the guide at once. `display`
@@ -95,7 +87,7 @@ function openGuide(guide) {
  */
 export async function showGuideImageProcessing(guide, record = blueprintOfGuide(guide), display = null) {
   if (!visualsRequested(guide)) {
-    openGuide(guide);
+    showGuidedPlanFinished(guide);
     return false;
   }
   display?.stage(PROCESSING_STAGE);

@@ -127,3 +127,38 @@ test('a Prepare Images failure after the waiting page opens the attention overla
     await context.close();
   }
 });
+
+test('a HeyGen guide opens its view with the Blueprint record it was given, even one not listed yet', async () => {
+  const heygenRecord = {
+    blueprint_id: 'bp-h', created_at: '2026-11-30T10:00:00Z', job_uuid: 'bp-h-job', product_service_id: null, product_service_mode: 'none', product_service_name: 'None',
+    source_video_ids: [], references: null,
+    blueprint: { title: 'Mug launch', scenes: [{ scene_number: 1, start_seconds: 0, end_seconds: 3, spoken_text: 'Meet the mug.', image_strategy: { method: 'none' } }] },
+  };
+  const heygen = {
+    production_guide_id: 'h-1', blueprint_id: 'bp-h', blueprint_title: 'Mug launch', product_service_name: 'None', guide_type: 'ai_platform', platform_key: 'heygen',
+    platform_name: 'HeyGen', created_at: '2026-12-01T10:00:00Z', job_uuid: 'gj-h', visual_preferences: { presenter: 'self', master_visual: false, scene_references: false },
+    references: { avatar_candidates: [], selected_avatar_job: null, selected_avatar_index: 0, master_visual: null, scene_images: [] },
+    guide: { full_script: 'Meet the mug.' }, visual_preparation_status: 'complete', visual_preparation_stage: 'complete', visual_preparation_error: null,
+  };
+  const native = new NativeDouble(signedInAccount({
+    list_local_production_guides: [heygen],
+    save_local_production_guide: { ok: true },
+    save_local_blueprint: { ok: true },
+    production_guide_media_state: { state: null, revision: 1 },
+    desktop_products: { products_services: [] },
+    product_image_recommendations_current: { result: null },
+    local_image_data_url: PIXEL,
+  }));
+  const { page, context, pageErrors } = await harness.open({ native });
+  try {
+    await page.waitForSelector('.app-shell');
+    await loadModules(page, ['src/production/guide-image-preparation.js']);
+    await page.evaluate(({ g, r }) => window.__kv.startGuideImagePreparation(g, r), { g: heygen, r: heygenRecord });
+    await page.waitForSelector('#page .kv-guide-workspace');
+    assert.equal(await page.locator('.guide-asset-overlay').count(), 0);
+    assert.deepEqual(native.callsOf('save_local_blueprint').map((args) => args.blueprint.blueprint_id), ['bp-h']);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});
