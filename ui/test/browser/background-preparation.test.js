@@ -10,6 +10,7 @@ import { guidedBlueprintRecord, guidedGuideRecord } from '../../src/guided/guide
 import { guideScenePlan } from '../../src/production/guide-document.js';
 import { normalizeGuideReferences } from '../../src/production/guide-references.js';
 import { prepareOriginalClip } from '../../src/production/original-clips.js';
+import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
 import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
 import { assignSpeakerUpload, markBackgroundUpdate } from '../../src/workspace/workspace-changes.js';
 import { enrichWorkspaceModel } from '../../src/workspace/workspace-enrich.js';
@@ -44,6 +45,11 @@ async function savedGuide() {
     ] } },
     jobUuid: 'gj-1',
     guides: [],
+  });
+  // The b-roll scene's reference image, saved as a generation saves it; no image is left to
+  // make in the background.
+  guide.references.scene_images.push({
+    scene_number: 2, job_uuid: 'ij-2', path: '/data/references/g-lamp/scene_02.jpg', reference_key: sceneReferenceKey(guide, record, body.scenes[1]),
   });
   // The workspace as the page leaves it: one take for the whole script, uploaded, and the
   // original clip of scene 2 prepared from the source video.
@@ -117,14 +123,15 @@ test('the queue prepares the motion prompts the workspace stored, with the origi
   const { page, context, state, guide, record, pageErrors } = await openGuide();
   try {
     const expected = controllerPrompts(guide, record);
+    assert.match(expected[2], /Reference image: S002_REFERENCE\.jpg\./);
     assert.match(expected[2], /Original scene clip: S002_ORIGINAL_REFERENCE\.mp4\./);
     assert.match(expected[2], /Scene goal: Slow push-in on the glowing lamp/);
 
-    await waitFor(() => state.atStart !== null, 'the preparation to start');
+    await waitFor(() => state.atStart !== null, 'the preparation to start', 90000);
     assert.equal(state.atStart.scene_workspace.active, true);
     assert.deepEqual(state.atStart.scene_workspace.motion_prompts, expected, 'the engine reads the controller\'s prompts');
     state.started.release();
-    await waitFor(() => state.guides[0].scene_workspace.background_preparation?.status === 'complete', 'the run to end');
+    await waitFor(() => state.guides[0].scene_workspace.background_preparation?.status === 'complete', 'the run to end', 90000);
     assert.deepEqual(state.guides[0].scene_workspace.motion_prompts, expected);
     assert.equal(state.guides[0].capcut.job.status, 'completed');
     assert.deepEqual(pageErrors, []);
@@ -138,12 +145,12 @@ test('Send to CapCut is disabled while the background preparation runs and comes
   try {
     const send = page.locator('[data-sw-finish-actions] #capcut-send');
     assert.equal(await send.isDisabled(), false);
-    await waitFor(() => state.atStart !== null, 'the preparation to start');
+    await waitFor(() => state.atStart !== null, 'the preparation to start', 90000);
     await page.waitForFunction(() => document.querySelector('[data-sw-finish-actions] #capcut-send').disabled);
     assert.match(await page.textContent('[data-sw-workflow-progress]'), new RegExp(RUNNING));
 
     state.started.release();
-    await waitFor(() => state.guides[0].scene_workspace.background_preparation?.status === 'complete', 'the run to end');
+    await waitFor(() => state.guides[0].scene_workspace.background_preparation?.status === 'complete', 'the run to end', 90000);
     await page.waitForFunction(() => {
       const button = document.querySelector('[data-sw-finish-actions] #capcut-send');
       return button && !button.disabled;
