@@ -32,6 +32,9 @@ const BLOCKED_DOWNLOAD = 'The video host blocked this download. Kelvaro could no
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const errorText = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
+// A failure of the run shows as its text form: a command's rejection as it came, an error of
+// the page's own ("Error: " and its message).
+const failureText = (error) => String(error);
 const tooLong = (seconds) => `This video is ${Math.round(Number(seconds))} seconds long. Create Production Guide supports videos up to 180 seconds.`;
 
 export class ScriptReviewPaused extends Error {
@@ -111,10 +114,10 @@ function progressPage(runId, platformName, productLabel) {
     fail(error) {
       const box = root() && root().querySelector('[data-guided-error]');
       if (!box) {
-        globalThis.alert(errorText(error));
+        globalThis.alert(failureText(error));
         return;
       }
-      showStatus(`[data-guided-run="${runId}"] [data-guided-error]`, errorText(error), 'error');
+      showStatus(`[data-guided-run="${runId}"] [data-guided-error]`, failureText(error), 'error');
     },
   };
 }

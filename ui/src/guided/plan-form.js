@@ -307,11 +307,13 @@ function wireForm(page, form) {
     button.addEventListener('click', async () => {
       const method = button.getAttribute('data-reverse-product-method');
       readDraft(form);
-      if (method !== draft.productMethod) {
+      // The method already chosen keeps its answers and opens nothing.
+      const chosen = method === draft.productMethod;
+      if (!chosen) {
         Object.assign(draft, { productMethod: method, importedProductUrl: '', importedProductId: '', productUrl: '', productId: method === 'none' ? 'none' : '', productNote: NOTES[method] || '' });
       }
       rerender();
-      if (method !== 'manual') return;
+      if (chosen || method !== 'manual') return;
       try {
         const saved = await openProductEditor(null);
         if (!saved) return;
@@ -406,8 +408,8 @@ async function start(page, form) {
       body: `<p><strong>${escapeHtml(credits)} credits estimated</strong> for ${escapeHtml(purpose)}.</p><p>You will review the adapted script and scenes before authorizing the Production Guide. Optional images are quoted separately. If using your own API key, provider charges apply.</p>`,
       choices: [{ value: 'start', label: 'Submit and start', primary: true }, { value: 'cancel', label: 'Cancel' }],
     });
-    if (answerChoice !== 'start') return;
     hideStatus(STATUS);
+    if (answerChoice !== 'start') return;
     const select = form.querySelector('[data-reverse-product]');
     const label = select && select.selectedOptions[0] ? select.selectedOptions[0].textContent : '';
     const run = runGuidedPlan({

@@ -242,12 +242,13 @@ ${photos}`,
       });
     }
 
-    dialog.querySelector('[data-product-add-photos]').addEventListener('click', () => runBusy(async () => {
-      const { images } = await productImportRequest({ action: 'pick_local' });
-      if (!images || images.length === 0) return;
+    async function addPhotos(images) {
       const have = current && Array.isArray(current.images) ? current.images.length : 0;
       const limit = photoLimitError(have, images.length);
-      if (limit) throw limit;
+      if (limit) {
+        setStatus(limit, 'error');
+        return;
+      }
       let saved = 0;
       try {
         for (const image of images) {
@@ -259,6 +260,13 @@ ${photos}`,
       } catch (failure) {
         setStatus(`${saved > 0 ? `${plural(saved, 'photo')} saved. ` : ''}${errorText(failure)}`, 'error');
       }
+    }
+
+    // The grid reloads whatever the choice came to: photos may have changed elsewhere meanwhile.
+    dialog.querySelector('[data-product-add-photos]').addEventListener('click', () => runBusy(async () => {
+      const { images } = await productImportRequest({ action: 'pick_local' });
+      if (!images || images.length === 0) return;
+      await addPhotos(images);
       await loadPhotos();
     }));
 

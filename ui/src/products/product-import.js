@@ -49,6 +49,18 @@ export function previewStatus({ notice, unavailable, anySelectedAvailable }) {
   return text;
 }
 
+// The saved product's photos that are not logos. A save answer may count its saved photos
+// without listing them on the product; then the address cards just saved stand in for them.
+export function savedProductPhotoCount(answer, product, savedCards, failedUrls) {
+  const images = product && Array.isArray(product.images) ? product.images : [];
+  const counted = answer && answer.saved_image_count !== undefined && answer.saved_image_count !== null
+    ? Number(answer.saved_image_count) : images.length;
+  if (images.length === 0 && counted > 0) {
+    return savedCards.filter((card) => card.role !== 'logo' && !failedUrls.has(card.url)).length;
+  }
+  return images.filter((image) => image && image.asset_type !== 'logo' && !image.logo_only).length;
+}
+
 export function openProductUrlImport(address = '') {
   return new Promise((resolve) => {
     const requestId = globalThis.crypto.randomUUID();
@@ -95,6 +107,8 @@ export function openProductUrlImport(address = '') {
     let saving = false;
     let previewsLoading = false;
     let savedProduct = null;
+    // The saved product's photos that are not logos, as the last save counted them.
+    let savedProductPhotos = 0;
     let readGeneration = 0;
 
     function finish(value) {
@@ -103,14 +117,10 @@ export function openProductUrlImport(address = '') {
       resolve(value);
     }
 
+    // An empty status line is hidden, not left as an empty bar.
     function setStatus(text, kind = '') {
-      statusLine.className = `status ${kind}`;
+      statusLine.className = `status ${kind}${text ? '' : ' hidden'}`;
       statusLine.textContent = text;
-    }
-
-    function savedHasProductPhoto() {
-      const images = savedProduct && Array.isArray(savedProduct.images) ? savedProduct.images : [];
-      return images.some((image) => image && image.asset_type !== 'logo' && !image.logo_only);
     }
 
     function applyState() {
@@ -137,7 +147,7 @@ export function openProductUrlImport(address = '') {
         selection.textContent = 'Photos are optional. Save now and add them later in your timeline.';
       } else {
         const count = cards.filter((card) => card.selected && !card.unavailable && card.role !== 'logo').length;
-        selection.textContent = `${plural(count, 'product photo')} selected. ${savedHasProductPhoto() ? 'A product photo is already saved.' : 'You can save without photos and add them later in your timeline.'}`;
+        selection.textContent = `${plural(count, 'product photo')} selected. ${savedProductPhotos > 0 ? 'A product photo is already saved.' : 'You can save without photos and add them later in your timeline.'}`;
       }
     }
 
@@ -309,6 +319,7 @@ export function openProductUrlImport(address = '') {
         if (shell.isClosed()) return;
         savedProduct = (answer && answer.product_service) || savedProduct;
         const failedUrls = new Set(((answer && answer.image_failures) || []).map((item) => item && item.url));
+        savedProductPhotos = savedProductPhotoCount(answer, savedProduct, addressCards, failedUrls);
         const failures = [];
         for (const card of addressCards) {
           if (failedUrls.has(card.url)) {
@@ -324,6 +335,7 @@ export function openProductUrlImport(address = '') {
             await productImportRequest({ action: 'upload_local', product_service_id: savedProduct && savedProduct.id, path: card.path, asset_type: card.role });
             card.uploaded = true;
             card.note = '';
+            if (card.role !== 'logo') savedProductPhotos += 1;
           } catch (error) {
             card.note = errorText(error);
             failures.push(errorText(error));

@@ -224,3 +224,129 @@ test('the Blueprint view copies sections and saves the PDF through its phases', 
     await context.close();
   }
 });
+
+// The service's pending jobs and their contexts, as the script review request answers them.
+const PENDING_CONTEXT = {
+  source_type: 'single_tessary', source_video: { video_id: 'v1', display_name: 'Ref clip', original_filename: 'ref.mp4' }, source_videos: [],
+  comparison_id: null, product_service_id: 7, product_name: 'Mug', format: { id: 4, name: 'UGC' },
+};
+const REVIEW_DRAFT = { revision: 1, draft: { turns: [{ id: 't1', speaker_id: 'host', text: 'Hello.' }] }, claims: [], sources: [], history: [] };
+
+test('"Review script" resumes a pending job through its review, "View progress" follows a running one, each to its end', async () => {
+  const blueprints = [];
+  // Each job's first check waits until the test has read the processing page.
+  const gates = {};
+  const watching = {};
+  for (const id of ['p1', 'p2']) watching[id] = new Promise((resolve) => { gates[id] = resolve; });
+  const jobs = { p1: 'awaiting_script', p2: 'processing' };
+  const checks = { p1: [], p2: [] };
+  const { page, native, context } = await openAt(account({
+    script_review_request: ({ action, jobUuid }) => {
+      if (action === 'list') {
+        return { ok: true, jobs: Object.keys(jobs).filter((id) => !blueprints.some((item) => item.job_uuid === id)).map((id) => ({ job_uuid: id, status: jobs[id], created_at: '2026-12-02T09:00:00Z' })) };
+      }
+      if (action === 'confirm') {
+        jobs[jobUuid] = 'queued';
+        return { ok: true, job_status: 'queued', review: { ...REVIEW_DRAFT, revision: 2 } };
+      }
+      return { ok: true, job_status: jobs[jobUuid], review: REVIEW_DRAFT, context: jobUuid === 'p1' ? PENDING_CONTEXT : { ...PENDING_CONTEXT, product_service_id: null, product_name: null } };
+    },
+    // Each job answers its next status; the last one stands.
+    blueprint_job_status: async ({ jobUuid }) => {
+      await watching[jobUuid];
+      const next = { p1: ['queued', 'processing', 'completed'], p2: ['failed'] }[jobUuid][checks[jobUuid].length] ?? 'completed';
+      checks[jobUuid].push(next);
+      return { ok: true, job: { job_uuid: jobUuid, status: next, error_message: null } };
+    },
+    blueprint_job_result: { ok: true, blueprint: body('Resumed plan') },
+  }, blueprints), 'blueprints');
+  const alerts = [];
+  page.on('dialog', (dialog) => { alerts.push(dialog.message()); dialog.dismiss(); });
+  try {
+    await page.waitForSelector('.bp-pending-card');
+    const cards = await page.$$eval('.bp-pending-card', (items) => items.map((item) => [item.querySelector('h3').textContent, item.querySelector('button').textContent]));
+    assert.deepEqual(cards, [['Script ready for review', 'Review script'], ['Blueprint in progress', 'View progress']]);
+
+    // Closing the review leaves the job waiting in the list.
+    await page.click('[data-bp-resume="p1"]');
+    await page.waitForSelector('.sr-overlay');
+    await page.click('[data-sr-close]');
+    await waitFor(() => page.locator('.sr-overlay').count().then((n) => n === 0), 'the review closed');
+    await page.waitForSelector('[data-bp-resume="p1"]');
+    assert.equal(await page.textContent('.bp-pending-card h3'), 'Script ready for review');
+    assert.equal(native.callsOf('blueprint_job_status').length, 0);
+
+    await page.click('[data-bp-resume="p1"]');
+    await page.waitForSelector('.sr-overlay [data-sr-confirm]');
+    await page.click('[data-sr-confirm]');
+    await page.waitForSelector('[data-bp-processing-status]');
+    assert.equal(await page.textContent('[data-bp-processing-status]'), 'Your script is confirmed. Preparing scenes and production directions…');
+    const shown = await watchText(page, '[data-bp-processing-status]');
+    gates.p1();
+    assert.equal(await page.textContent('.bp-processing p'), 'Adapting the Tessary to your selected Product/Service.');
+    await page.waitForSelector('.blueprint-page');
+    assert.deepEqual(checks.p1, ['queued', 'processing', 'completed']);
+    assert.deepEqual(await shown(), [
+      'Waiting for Blueprint worker…',
+      'Preparing scenes and production directions from your confirmed script…',
+      'Blueprint ready. Opening your saved plan…',
+    ]);
+    assert.equal(await page.textContent('.blueprint-page h1'), 'Resumed plan');
+    const [saved] = blueprints;
+    assert.deepEqual([saved.job_uuid, saved.source_video_ids, saved.source_video_names, saved.product_service_id, saved.product_service_mode, saved.product_service_name, saved.format_id, saved.format_name, saved.references],
+      ['p1', ['v1'], ['Ref clip'], 7, 'selected', 'Mug', 4, 'UGC', null]);
+
+    // "View progress" opens no review; a failed job ends in an alert.
+    await page.click('.sidebar [data-route="blueprints"]');
+    await page.waitForSelector('[data-bp-resume="p2"]');
+    assert.equal(await page.locator('[data-bp-resume="p1"]').count(), 0, 'the saved job left the list');
+    await page.click('[data-bp-resume="p2"]');
+    await page.waitForSelector('.bp-processing');
+    assert.equal(await page.textContent('.bp-processing p'), 'Adapting the Tessary using the reference video’s subject.');
+    assert.equal(await page.textContent('[data-bp-processing-status]'), 'Your script is confirmed. Preparing scenes and production directions…');
+    gates.p2();
+    await waitFor(() => alerts.length === 1, 'the alert');
+    assert.deepEqual(alerts, ['Scene planning failed.']);
+    assert.equal(await page.locator('.sr-overlay').count(), 0);
+    assert.equal(blueprints.length, 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Retry after "We couldn’t check your Blueprint" follows the same job and starts no other', async () => {
+  const blueprints = [];
+  let checks = 0;
+  const { page, native, context, consoleLines } = await openAt(account({
+    desktop_products: { products_services: [] },
+    desktop_formats: { formats: [] },
+    authorize_blueprint_generation: { ok: true, request_uuid: 'req-1' },
+    create_blueprint_job: { ok: true, job: { job_uuid: 'job-1', status: 'queued' } },
+    blueprint_job_status: () => {
+      checks += 1;
+      if (checks === 1) throw 'Could not reach Kelvaro. Check your connection.';
+      return { ok: true, job: { job_uuid: 'job-1', status: 'completed', error_message: null } };
+    },
+    blueprint_job_result: { ok: true, blueprint: body('Checked again') },
+  }, blueprints));
+  try {
+    await openSetupFromTessary(page);
+    await waitFor(() => native.commands().includes('desktop_formats'), 'setup lists loaded');
+    await page.click('[data-bp-product="none"]');
+    await page.click('[data-bp-create]');
+    await page.waitForSelector('[data-bp-retry]');
+    assert.equal(await page.textContent('.bp-failure h1'), 'We couldn’t check your Blueprint');
+    assert.equal(await page.textContent('[data-bp-failure-text]'), 'Your Blueprint may still be running. Retry to check the same job; this will not start another Blueprint.');
+    assert.ok(consoleLines.some((line) => line.startsWith('Blueprint generation failed')), 'the failure is written to the console');
+
+    await page.dblclick('[data-bp-retry]');
+    await page.waitForSelector('.blueprint-page');
+    assert.equal(await page.textContent('.blueprint-page h1'), 'Checked again');
+    assert.equal(native.callsOf('authorize_blueprint_generation').length, 1);
+    assert.equal(native.callsOf('create_blueprint_job').length, 1);
+    assert.deepEqual(native.callsOf('blueprint_job_status'), [{ jobUuid: 'job-1' }, { jobUuid: 'job-1' }]);
+    assert.deepEqual(blueprints.map((item) => item.job_uuid), ['job-1']);
+  } finally {
+    await context.close();
+  }
+});

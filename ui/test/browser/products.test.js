@@ -100,7 +100,7 @@ test('a failed first load offers Retry; an empty account says how to start', asy
   }
 });
 
-test('the editor refuses credentials, keeps forty photos at most and reports a partial upload', async () => {
+test('the editor refuses credentials, keeps forty photos at most, reloads its grid after every choice and reports a partial upload', async () => {
   const images = Array.from({ length: 37 }, (_, index) => ({ asset_uuid: `a${index}`, original_filename: `p${index}.jpg`, asset_type: 'product_image', image_analysis: { status: 'completed' } }));
   let products = [product(5, { images })];
   let uploads = 0;
@@ -126,14 +126,25 @@ test('the editor refuses credentials, keeps forty photos at most and reports a p
     await waitFor(() => page.textContent('[data-product-pricing]').then((t) => t === 'Uploads save immediately. Analysis costs 2 credits per new unique image. Saved analyses are reused.'), 'pricing');
     assert.equal(await page.locator('.kv-product-photo').count(), 37);
 
+    // A photo added elsewhere meanwhile shows once the refused choice has reloaded the grid.
+    products = [{ ...products[0], images: [...images, { asset_uuid: 'web', original_filename: 'web.jpg', asset_type: 'product_image' }] }];
+    const listings = native.callsOf('desktop_products').length;
     await page.click('[data-product-add-photos]');
     await waitFor(() => page.textContent('[data-product-status]').then((t) => t === 'A product can have up to 40 images. Remove an image before adding more.'), 'limit');
+    await waitFor(() => page.locator('.kv-product-photo').count().then((n) => n === 38), 'grid reloaded after the refusal');
+    assert.equal(native.callsOf('desktop_products').length, listings + 1);
     assert.equal(uploads, 0);
 
+    // 38 photos take two more, not three.
     native.set({ 'plugin:dialog|open': ['/p/1.jpg', '/p/2.jpg', '/p/3.jpg'] });
     await page.click('[data-product-add-photos]');
+    await waitFor(() => native.callsOf('desktop_products').length === listings + 2, 'grid reloaded after the second refusal');
+    assert.equal(await page.textContent('[data-product-status]'), 'A product can have up to 40 images. Remove an image before adding more.');
+    assert.equal(uploads, 0);
+    native.set({ 'plugin:dialog|open': ['/p/1.jpg', '/p/2.jpg'] });
+    await page.click('[data-product-add-photos]');
     await waitFor(() => page.textContent('[data-product-status]').then((t) => t === '1 photo saved. Use an image of 5 MB or less.'), 'partial upload');
-    await waitFor(() => page.locator('.kv-product-photo').count().then((n) => n === 38), 'grid reloaded');
+    await waitFor(() => page.locator('.kv-product-photo').count().then((n) => n === 39), 'grid reloaded after the uploads');
 
     await page.fill('#kv-product-website_url', 'https://ana:secret@shop.example/');
     await page.click('[data-product-submit]');
@@ -212,6 +223,8 @@ test('the import dialog reads a page, previews four at a time, and saves once un
     await page.click('[data-import-save]');
     await waitFor(() => page.isVisible('[data-import-continue]'), 'partial save');
     assert.equal(await page.textContent('[data-import-status]'), 'Product details were saved, but some selected photos could not be saved. Retry Save, upload replacements, or continue without the missing photos. Your product will not be duplicated. A selected photo could not be saved. Try Save again or upload a replacement.');
+    // The answer counts one saved photo but lists none on the product: the saved card counts.
+    assert.equal(await page.textContent('[data-import-selection]'), '2 product photos selected. A product photo is already saved.');
     assert.equal(await page.textContent('[data-import-save]'), 'Save Photos & Continue');
     assert.equal(await page.locator('[data-import-url]').isDisabled(), true);
     await page.click('[data-import-save]');
@@ -248,6 +261,7 @@ test('the import dialog keeps the focus inside and closes on Escape; a cancelled
     await waitFor(() => page.evaluate(() => !document.querySelector('[data-import-upload]').disabled), 'upload done');
     assert.equal(await page.locator('[data-import-card]').count(), 0);
     assert.doesNotMatch(await page.textContent('[data-import-status]'), /Photo selected/);
+    assert.equal(await page.locator('[data-import-status]').isHidden(), true, 'no empty status bar');
     await page.click('[data-import-save-bare]');
     assert.equal(await page.textContent('[data-import-status]'), 'Enter a product or service name before saving.');
     await page.keyboard.press('Escape');

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { productPayload, photoLimitError } from '../../src/products/product-editor.js';
-import { draftCards, previewStatus, runWorkers } from '../../src/products/product-import.js';
+import { draftCards, previewStatus, runWorkers, savedProductPhotoCount } from '../../src/products/product-import.js';
 import { matchingProducts } from '../../src/products/products-view.js';
 import { productImportRequest } from '../../src/products/product-request.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
@@ -59,6 +59,26 @@ test('the preview summary counts unavailable previews with the right number', ()
     [{ notice: '', unavailable: 2, anySelectedAvailable: true }, 'Review the imported details and photos. 2 photo previews were unavailable. Upload replacement photos if needed. Suitable photos are selected. Click Save Product when ready.'],
   ];
   for (const [input, expected] of cases) assert.equal(previewStatus(input), expected);
+});
+
+test('a save counts the product photos it listed, else the address cards it saved that are not logos', () => {
+  const [hero, pack, logo] = [
+    { url: 'https://shop.example/1.jpg', role: 'product_image' },
+    { url: 'https://shop.example/2.jpg', role: 'packaging' },
+    { url: 'https://shop.example/3.jpg', role: 'logo' },
+  ];
+  const failed = new Set([pack.url]);
+  const listed = [{ asset_type: 'product_image' }, { asset_type: 'logo' }, { asset_type: 'in_use', logo_only: true }, { asset_type: 'packaging' }];
+  const cases = [
+    ['the listed images', { saved_image_count: 1 }, { images: listed }, [hero, pack, logo], 2],
+    ['none listed though three saved', { saved_image_count: 3 }, { images: [] }, [hero, pack, logo], 1],
+    ['none listed and no count', {}, {}, [hero], 0],
+    ['none listed and none saved', { saved_image_count: 0 }, { images: [] }, [hero], 0],
+    ['only a logo saved', { saved_image_count: 1 }, { images: [] }, [logo], 0],
+  ];
+  for (const [name, answer, product, saved, expected] of cases) {
+    assert.equal(savedProductPhotoCount(answer, product, saved, failed), expected, name);
+  }
 });
 
 test('previews run four at a time in order and stop when asked', async () => {
