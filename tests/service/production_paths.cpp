@@ -50,6 +50,26 @@ const std::set<std::pair<std::string, std::string>>& known_paths() {
     return paths;
 }
 
+// The script a Blueprint job of the double waits on: two passages, one flagged claim.
+json review_draft() {
+    return {{"turns", json::array({{{"id", "t1"}, {"speaker_id", "host"}, {"text", "Look at this mug. It keeps coffee hot all day."}},
+                                   {{"id", "t2"}, {"speaker_id", "host"}, {"text", "Try it today."}}})},
+            {"cta_spoken_text", "Try it today."}};
+}
+
+json review(const std::string& job_uuid, std::uint64_t revision, json draft) {
+    return {{"job_uuid", job_uuid},
+            {"revision", revision},
+            {"state_revision", revision},
+            {"draft", std::move(draft)},
+            {"claims", json::array({{{"id", "c1"}, {"turn_id", "t1"}, {"quote", "hot all day"}, {"status", "new"}}})},
+            {"sources", json::array()},
+            {"history", json::array({{{"version", 1}, {"kind", "generated"}, {"at", "2026-01-01T00:00:00Z"}, {"draft", review_draft()}}})},
+            {"confirmed", nullptr},
+            {"confirmed_version", nullptr},
+            {"production_version", nullptr}};
+}
+
 ScriptedReply ok(json value) {
     value["ok"] = true;
     return ScriptedReply::json(200, value);
@@ -72,12 +92,23 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
                    {"blueprint", {{"title", "A Blueprint from the double"}, {"scenes", json::array({{{"scene_number", 1}}})}}}});
     if (path == "/blueprints/script-review.php" && !post) {
         if (request.query_value("pending") == "1") return ok({{"jobs", json::array()}});
-        return ok({{"job_status", "awaiting_script"}, {"review", {{"job_uuid", job_uuid}}}, {"context", json::object()}});
+        return ok({{"job_status", "awaiting_script"}, {"review", review(job_uuid, 1, review_draft())}, {"context", json::object()}});
     }
     if (path == "/blueprints/script-review.php") {
-        std::string action = sent.value("action", "");
-        return ok({{"job_status", action == "confirm" ? "processing" : "awaiting_script"},
-                   {"review", {{"job_uuid", sent.value("job_uuid", "")}, {"last_action", action}}}});
+        // Each action answers the next revision; a saved draft comes back as sent, and a confirmed
+        // one lets the job go on, as the service's "queued".
+        const std::string action = sent.value("action", "");
+        const std::uint64_t revision = sent.contains("expected_revision") && sent["expected_revision"].is_number_unsigned()
+                                           ? sent["expected_revision"].get<std::uint64_t>()
+                                           : 1;
+        json draft = sent.contains("draft") && sent["draft"].is_object() ? sent["draft"] : review_draft();
+        json answer = review(sent.value("job_uuid", ""), revision + 1, draft);
+        answer["last_action"] = action;
+        if (action == "confirm") {
+            answer["confirmed"] = draft;
+            answer["confirmed_version"] = revision + 1;
+        }
+        return ok({{"job_status", action == "confirm" ? "queued" : "awaiting_script"}, {"review", std::move(answer)}});
     }
 
     if (path == "/reference-images/library.php") return ok({{"items", json::array()}, {"next_offset", nullptr}});

@@ -11,11 +11,9 @@ import { openSceneWorkspaceWith } from './workspace-opener.js';
 
 const deps = {
   mount: mountSceneWorkspace,
-  prepare: (guide, record, status) => workspacePrepareHook(guide, record, { status }),
+  prepare: workspacePrepareHook,
   hydrate: hydrateCapcutImages,
-  exportPackage: ({ guide, record, model, kind, button, report, status, clips }) => downloadWorkspacePackage(guide, record, model, {
-    kind, button, report, status, clips,
-  }),
+  exportPackage: downloadWorkspacePackage,
   playSavedSpeech,
 };
 

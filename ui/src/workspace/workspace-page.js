@@ -643,10 +643,12 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
     container, root, legacy, model, guide, options, doc, win: doc.defaultView, busy: false, statusShowsGeneration: false, step: null,
     detailsLeft: Boolean(options.later) && model.scenes.some((scene) => scene !== first),
   };
+  // The guide view's own status lines were moved into this line and keep reporting there (a
+  // saved PDF or ZIP): the workspace's text replaces everything else in it.
   page.setStatus = (text) => {
     const line = q(page, '[data-sw-status]');
-    if (text) line.textContent = text;
-    else line.replaceChildren();
+    const kept = options.status ? [...line.children].filter((child) => child.matches(options.status)) : [];
+    line.replaceChildren(...(text ? [text] : []), ...kept);
   };
   page.refreshBadges = () => refreshWorkspaceBadges(page);
   page.showError = (control, error) => showOperationError(page, control, error);
