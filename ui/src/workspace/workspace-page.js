@@ -643,11 +643,15 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
     container, root, legacy, model, guide, options, doc, win: doc.defaultView, busy: false, statusShowsGeneration: false, step: null,
     detailsLeft: Boolean(options.later) && model.scenes.some((scene) => scene !== first),
   };
-  // The guide view's own status lines were moved into this line and keep reporting there (a
-  // saved PDF or ZIP): the workspace's text replaces everything else in it.
+  // The guide view's own status lines were moved into this line and report there later (a
+  // saved PDF or ZIP): the workspace's text replaces what they showed, not the lines themselves.
   page.setStatus = (text) => {
     const line = q(page, '[data-sw-status]');
     const kept = options.status ? [...line.children].filter((child) => child.matches(options.status)) : [];
+    for (const child of kept) {
+      child.textContent = '';
+      child.classList.add('hidden');
+    }
     line.replaceChildren(...(text ? [text] : []), ...kept);
   };
   page.refreshBadges = () => refreshWorkspaceBadges(page);
