@@ -110,8 +110,7 @@ async function downloadPackage(session, target) {
   await session.waitFor(`document.querySelector('.sw-export-status')?.textContent !== ''
     && !document.querySelector('[data-sw-export]').disabled`, { what: 'the package reported', timeoutMs: 120000 });
   assert.equal(await session.text('.sw-export-status'), saved);
-  // The guide view's own status line follows in the same line.
-  assert.ok((await session.execute("return document.querySelector('[data-sw-status]')?.textContent;")).startsWith(saved));
+  assert.equal(await session.execute("return document.querySelector('[data-sw-status]')?.textContent;"), saved);
   return readZip(target);
 }
 
