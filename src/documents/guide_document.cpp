@@ -6,6 +6,7 @@
 #include "documents/guide_sections.h"
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
+#include "documents/print_style.h"
 #include "util/url/url.h"
 
 #include "util/text/replace.h"
@@ -185,6 +186,7 @@ std::string production_guide_html(const nlohmann::json& guide) {
                      "</section>";
 
     std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><style>";
+    html += kPrintedTextStyle;
     html += kStyle;
     html += "\n </style></head><body>";
     html += "\n " + header;
