@@ -1,12 +1,21 @@
-// The printed documents read back from their PDFs: every character printed extracts as itself.
+// The printed documents read back from their PDFs: every document the program prints, made from
+// records the real stores saved and the page's own document builders, is titled after itself
+// and has no two words over each other; every character printed extracts as itself.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "documents/commands.h"
 #include "documents/render_support.h"
 #include "documents/tessary_document.h"
+#include "documents/zip_reader.h"
+#include "library/store.h"
+#include "production/commands.h"
+#include "production_work/image_fixtures.h"
+#include "records/local_video.h"
 #include "support/signed_in_app.h"
+#include "util/fs/read_file.h"
 
 namespace kelvaro::test {
 namespace {
@@ -14,9 +23,70 @@ namespace {
 namespace fsys = std::filesystem;
 using nlohmann::json;
 
+struct Word {
+    double x_min, y_min, x_max, y_max;
+    std::string text;
+};
+
+// The words of each page, as pdftotext boxes them.
+std::vector<std::vector<Word>> page_words(const fsys::path& pdf) {
+    std::string boxes = tool_output("/usr/bin/pdftotext", {"-bbox", pdf.string(), "-"});
+    std::vector<std::vector<Word>> pages;
+    std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::size_t at = 0;
+    while ((at = boxes.find("<page ", at)) != std::string::npos) {
+        std::size_t end = boxes.find("</page>", at);
+        std::string page = boxes.substr(at, end - at);
+        pages.emplace_back();
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), word); it != std::sregex_iterator(); ++it)
+            pages.back().push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+        at = end;
+    }
+    return pages;
+}
+
+// pdftotext's word boxes are exact across, but for the Type 3 fonts the guide's Inter prints as
+// they stand some 2.8 times the type size tall, with the baseline at 0.95 / 1.3 of the height
+// (poppler's ascent and descent for a font that names neither): plain box intersection would
+// join every pair of neighbouring lines. So two words overlap when they share more than 1 pt
+// across (less is a kerned pair that pdftotext split) and their baselines lie closer than a
+// third of the shorter box's height (about the type size for those fonts).
+std::vector<std::string> overlapping_words(const fsys::path& pdf) {
+    std::vector<std::string> found;
+    auto baseline = [](const Word& w) { return w.y_min + (w.y_max - w.y_min) * 0.95 / 1.3; };
+    auto pages = page_words(pdf);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const auto& words = pages[page];
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const Word& a = words[i];
+                const Word& b = words[j];
+                double across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
+                double height = std::min(a.y_max - a.y_min, b.y_max - b.y_min);
+                if (across > 1.0 && std::abs(baseline(a) - baseline(b)) < height / 3)
+                    found.push_back("page " + std::to_string(page + 1) + ": \"" + a.text + "\" and \"" + b.text + "\"");
+            }
+    }
+    return found;
+}
+
+std::string pdf_title(const fsys::path& pdf) {
+    std::smatch match;
+    std::string info = tool_output("/usr/bin/pdfinfo", {pdf.string()});
+    return std::regex_search(info, match, std::regex("(^|\\n)Title:\\s+([^\\n]*)")) ? match[2].str() : "";
+}
+
 // The text with every run of white space made one space.
 std::string words_of(const std::string& text) {
     return std::regex_replace(text, std::regex("\\s+"), " ");
+}
+
+std::string node_output(const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::vector<std::string> args{KELVARO_PAGE_DOCUMENTS};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    auto run = run_ipc(KELVARO_NODE, args, input);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    return run.out;
 }
 
 struct PrintedDocuments : ::testing::Test {
@@ -30,7 +100,78 @@ struct PrintedDocuments : ::testing::Test {
     Outcome run(std::span<const CommandSpec> table, std::string_view name, const json& payload) {
         return on_worker_with_ui([&] { return run_command(table, app(), name, payload); });
     }
+
+    // The Tessary screen tests' library record, its frames written into the app's storage and
+    // the record saved by the library store.
+    LocalVideo save_video(json record) {
+        auto folder = signed_in.root() / "videos" / record["video_id"].get<std::string>();
+        fsys::create_directories(folder);
+        int n = 0;
+        for (auto& frame : record["frames"]) {
+            auto path = folder / ("frame_" + std::to_string(++n) + ".jpg");
+            std::ofstream(path, std::ios::binary) << jpeg(plain(180, 320, n % 2 ? kBlue : kRed));
+            frame["path"] = path.string();
+        }
+        record["thumbnail_path"] = record["frames"][0]["path"];
+        auto video = video_from_value(record);
+        EXPECT_TRUE(video) << video.error();
+        auto saved = append_local_video(app(), *video);
+        EXPECT_TRUE(saved) << saved.error();
+        return *video;
+    }
 };
+
+TEST_F(PrintedDocuments, every_printed_document_is_titled_after_itself_and_no_two_words_overlap) {
+    json records = json::parse(node_output({"records"}));
+    for (const auto& blueprint : records["blueprints"]) {
+        auto saved = run(production_commands(), "save_local_blueprint", {{"blueprint", blueprint}});
+        ASSERT_TRUE(saved.ok) << saved;
+    }
+    for (const auto& guide : records["guides"]) {
+        auto saved = run(production_commands(), "save_local_production_guide", {{"guide", guide}});
+        ASSERT_TRUE(saved.ok) << saved;
+    }
+    auto blueprints = run(production_commands(), "list_local_blueprints", json::object());
+    auto guides = run(production_commands(), "list_local_production_guides", json::object());
+    ASSERT_TRUE(blueprints.ok && guides.ok) << blueprints << guides;
+    json stored = {{"blueprints", json::parse(blueprints.text)}, {"guides", json::parse(guides.text)}};
+
+    struct Printed {
+        std::string name;
+        fsys::path pdf;
+        std::string title;
+    };
+    std::vector<Printed> printed;
+    int n = 0;
+    for (const auto& document : json::parse(node_output({"documents"}, stored.dump()))) {
+        auto name = document["name"].get<std::string>();
+        auto target = out() / ("document-" + std::to_string(++n) + ".pdf");
+        json payload = document["payload"];
+        payload["targetPath"] = target.string();
+        auto outcome = run(documents_commands(), document["command"].get<std::string>(), payload);
+        ASSERT_TRUE(outcome.ok) << name << ": " << outcome;
+        const json& heading = payload.contains("guideData") ? payload["guideData"]["title"] : payload["blueprint"]["title"];
+        printed.push_back({name, target, heading.get<std::string>()});
+    }
+    ASSERT_EQ(printed.size(), 5u);
+
+    LocalVideo video = save_video(records["video"]);
+    auto zip = out() / "tessary.zip";
+    auto outcome = run(documents_commands(), "export_tessary_assets", {{"videoId", video.video_id}, {"targetPath", zip.string()}});
+    ASSERT_TRUE(outcome.ok) << outcome;
+    auto entries = read_zip(zip);
+    ASSERT_FALSE(entries.empty());
+    ASSERT_TRUE(entries[0].name.ends_with("/tessary.pdf")) << entries[0].name;
+    std::ofstream(out() / "tessary.pdf", std::ios::binary) << entries[0].content;
+    printed.push_back({"Tessary", out() / "tessary.pdf", video.display_name + " | Complete Video Tessary"});
+
+    for (const auto& document : printed) {
+        SCOPED_TRACE(document.name);
+        EXPECT_EQ(pdf_title(document.pdf), document.title);
+        std::vector<std::string> none;
+        EXPECT_EQ(overlapping_words(document.pdf), none);
+    }
+}
 
 // Capitals, digits and punctuation side by side: the contexts in which a font swaps in glyphs of
 // its own (raised hyphens and brackets, arrows, a multiplication sign).
