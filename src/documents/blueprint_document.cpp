@@ -8,6 +8,7 @@
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
 #include "documents/pdf_worker.h"
+#include "documents/print_style.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
@@ -88,7 +89,7 @@ std::string blueprint_html(const nlohmann::json& blueprint) {
                           "sentence may continue across picture cuts. Record the complete sections above, or one "
                           "continuous performance; do not record isolated word fragments.</p>" + articles + "</section>";
     }
-    return "<!doctype html><html><head><meta charset=\"utf-8\"><style>" + std::string(kStyle) +
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><style>" + std::string(kPrintedTextStyle) + kStyle +
            "</style></head><body><header><img src=\"" + logo_data_url() + "\"><strong>Kelvaro</strong><h1>" +
            shown(blueprint, "title") + "</h1><div class=\"meta\">" + shown(blueprint, "product_service_name") +
            " \u00B7 " + shown(blueprint, "format_name") + " \u00B7 " + shown(blueprint, "target_duration_seconds") +

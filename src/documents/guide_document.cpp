@@ -6,6 +6,7 @@
 #include "documents/guide_sections.h"
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
+#include "documents/print_style.h"
 #include "util/url/url.h"
 
 #include "util/text/replace.h"
@@ -42,7 +43,7 @@ th { background: #f5f6fb; color: #666d7d; text-transform: uppercase; letter-spac
 th:first-child { border-radius: 8px 0 0 0; }
 th:last-child { border-radius: 0 8px 0 0; }
 td { vertical-align: top; padding: 10px 9px; border-bottom: 1px solid #eceef4; break-inside: avoid; }
-td.time { font-weight: 750; color: #4f46d8; white-space: nowrap; }
+td.time { font-weight: 750; color: #4f46d8; }
 td.script { line-height: 1.5; }
 .type-pill { display: inline-block; background: #efeeff; color: #5d54df; border-radius: 999px; padding: 3px 7px; font-size: 7.7pt; font-weight: 800; text-transform: uppercase; }
 .subhead { font-size: 10.5pt; font-weight: 800; color: #242c40; margin: 16px 0 7px; padding-top: 12px; border-top: 1px solid #eceef4; }
@@ -185,6 +186,7 @@ std::string production_guide_html(const nlohmann::json& guide) {
                      "</section>";
 
     std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><style>";
+    html += kPrintedTextStyle;
     html += kStyle;
     html += "\n </style></head><body>";
     html += "\n " + header;

@@ -64,6 +64,10 @@ void on_title(const std::shared_ptr<RenderState>& state, platform::DocumentView&
         return;
     }
     if (title != state->ready_marker || state->print_started.exchange(true)) return;
+    // The PDF takes the page's title when the page starts printing, after this script has run
+    // (the page takes both requests in order). A view that cannot run it cannot print either,
+    // and the print reports that.
+    (void)platform::evaluate_script(view, std::string(title_restoring_script()));
     auto started = platform::print_to_pdf(view, state->pdf_path, state->margins, [state](platform::PrintOutcome outcome) {
         if (outcome.ok)
             state->slot.send(std::nullopt);

@@ -1,6 +1,7 @@
 // The program's only PDF producer: one complete HTML document printed in a hidden document window
 // (platform/pdf) on A4 with the document's margins. The document signals readiness through its
-// title (a per-render ready or error marker set by the readiness script), which starts one print.
+// title (a per-render ready or error marker set by the readiness script), which starts one print;
+// the document's own title goes back in place of the marker first, and names the PDF.
 //
 // Blocking: it waits up to 90 seconds for the print, so it runs on a blocking-pool worker and
 // refuses the UI thread (whose loop does the work). Each call has its own private work folder

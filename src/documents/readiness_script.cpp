@@ -30,12 +30,18 @@ std::string_view readiness_script() {
       }
     }));
     void document.documentElement.scrollHeight;
+    var heading = document.querySelector("h1");
+    window.kvPdfTitle = document.title || (heading ? heading.textContent.replace(/\s+/g, " ").trim() : "");
     document.title = "__KV_PDF_READY__";
   })().catch(function (error) {
     var message = error && typeof error.message === "string" ? error.message : String(error);
     document.title = "__KV_PDF_ERROR__" + message;
   });
 })();)js";
+}
+
+std::string_view title_restoring_script() {
+    return R"js(if (typeof window.kvPdfTitle === "string") document.title = window.kvPdfTitle;)js";
 }
 
 }  // namespace kelvaro::documents

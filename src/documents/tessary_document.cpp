@@ -6,6 +6,7 @@
 #include "documents/export_names.h"
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
+#include "documents/print_style.h"
 #include "documents/tessary_layout.h"
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
@@ -122,7 +123,7 @@ Result<std::string> tessary_html(const LocalVideo& video, const std::vector<Tess
     // "<" travels as \u003c so no text of the Tessary can close the data's script element.
     std::string json_text = replace_all(data.take(), "<", "\\u003c");
     std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Video tessary</title><style>" +
-                       std::string(kStyle) + "</style></head><body><div id=\"document\"></div><div id=\"tessary-images\" "
+                       std::string(kPrintedTextStyle) + kStyle + "</style></head><body><div id=\"document\"></div><div id=\"tessary-images\" "
                        "hidden>" + pool + "</div><script id=\"tessary-data\" type=\"application/json\">__TESSARY_DATA__"
                        "</script><script>__TESSARY_LAYOUT__</script></body></html>";
     html = replace_all(std::move(html), "__TESSARY_LAYOUT__", tessary_layout_script());

@@ -39,6 +39,10 @@ struct RendererTest : ::testing::Test {
         auto path = write_pdf(fake.paths.root(), pdf);
         return tool_output("/usr/bin/pdftotext", {"-layout", path.string(), "-"});
     }
+    std::string info_of(const std::string& pdf) {
+        auto path = write_pdf(fake.paths.root(), pdf);
+        return tool_output("/usr/bin/pdfinfo", {path.string()});
+    }
     std::size_t work_folders() const {
         std::size_t count = 0;
         std::error_code error;
@@ -55,6 +59,8 @@ TEST_F(RendererTest, prints_a_simple_document_and_removes_its_work_folder) {
     ASSERT_TRUE(pdf) << pdf.error();
     EXPECT_TRUE(pdf->starts_with("%PDF-"));
     EXPECT_NE(text_of(*pdf).find("Hello printed world"), std::string::npos);
+    // The PDF is titled after the document, not after the marker that started its print.
+    EXPECT_NE(info_of(*pdf).find("Title:           Own title\n"), std::string::npos) << info_of(*pdf);
     EXPECT_EQ(work_folders(), 0u);
 }
 
