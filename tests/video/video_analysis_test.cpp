@@ -593,7 +593,9 @@ TEST(VideoAnalysis, the_double_carries_a_video_from_quote_to_tessary) {
     ASSERT_TRUE(synced.ok) << synced.text;
     auto record = nlohmann::json::parse(synced.text);
     EXPECT_EQ(record["status"], "tessary_ready");
-    EXPECT_EQ(record["tessary"]["job_uuid"], "job-" + request_uuid);
+    // The double answers its one complete Tessary for every job.
+    EXPECT_EQ(record["tessary"]["summary"],
+              "A presenter holds up a travel mug, shows it keeping coffee hot and asks viewers to try it.");
 }
 
 }  // namespace
