@@ -75,7 +75,7 @@ test('a chosen file already in the library is imported again, prepared and analy
     assert.equal(copy.display_name, 'kettle');
     assert.ok(copy.duration_seconds > 3.9 && copy.duration_seconds < 4.2, String(copy.duration_seconds));
     assert.ok(copy.frames.length > 0, 'evidence frames were taken');
-    assert.equal(copy.tessary.title, 'A Tessary from the double');
+    assert.equal(copy.tessary.summary, 'A presenter holds up a travel mug, shows it keeping coffee hot and asks viewers to try it.');
     const guide = stored.value.guides.find((item) => item._blueprint_record && item._blueprint_record.source_video_ids[0] === copy.video_id);
     assert.deepEqual([guide.guide_type, guide.platform_key, guide.platform_name], ['self_shoot', null, null]);
 
