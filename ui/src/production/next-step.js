@@ -59,26 +59,37 @@ function missingSpeechStep(model, scene, missing) {
   return { kind: voiceover ? 'voiceover' : 'record', scene: number, title, body, script, direction: direction(scene), label };
 }
 
-function recordingStep(model, inputs) {
+// Where the camera cannot record, a step to record on camera becomes the upload of a video in
+// place of the take, under the scene's own upload text; the texts that say what to record stay.
+function uploadInstead(step, model) {
+  if (step.kind !== 'record') return step;
+  const scene = asList(model.scenes).find((entry) => sameNumber(entry.number, step.scene));
+  return { ...step, kind: 'upload', label: `Upload existing ${scene?.role === 'graphic' ? 'visual' : 'video'}` };
+}
+
+function recordingStep(model, inputs, cameraRecording) {
+  const pick = (step) => (cameraRecording ? step : uploadInstead(step, model));
   for (const scene of asList(model.scenes)) {
     const missing = unitsNeedingRecording(asList(scene.voices).flatMap((voice) => asList(voice.units)), inputs);
-    if (missing.length > 0) return missingSpeechStep(model, scene, missing);
+    if (missing.length > 0) return pick(missingSpeechStep(model, scene, missing));
     if (scene.footage === 'record' && !hasVideo(scene.asset) && !scene.recordingUploaded
       && !scene.actual?.visual_filename && !hasVideo(scene.fullRecording)) {
-      return {
+      return pick({
         kind: 'record',
         scene: scene.number,
         title: `Record scene ${scene.number}`,
         body: 'Record the action described below. No separate speech is needed for this shot.',
         direction: direction(scene),
         label: 'Record this scene',
-      };
+      });
     }
   }
   return null;
 }
 
-export function nextGuidedStep(model) {
+/** `cameraRecording` false: this run has found that the camera cannot record (the recorder
+ * learns it from a camera take that came out empty). */
+export function nextGuidedStep(model, { cameraRecording = true } = {}) {
   const inputs = asObject(model?.inputs);
   const scenes = asList(model?.scenes);
   const job = model?.job ?? null;
@@ -115,7 +126,7 @@ export function nextGuidedStep(model) {
       secondary: 'Use this take',
     };
   }
-  const recording = recordingStep(model, inputs);
+  const recording = recordingStep(model, inputs, cameraRecording);
   if (recording) return recording;
   if (generation.running || generation.checking) {
     return {

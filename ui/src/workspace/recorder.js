@@ -2,7 +2,10 @@
 // a full-window dialog while the teleprompter paces the script. A take is saved through the
 // caller's saveRecording as soon as recording stops, checked for microphone sound, made playable
 // and offered for preview; only "Use recording" hands the saved asset back. Every asynchronous
-// step checks whether the recorder was closed meanwhile and stops there.
+// step checks whether the recorder was closed meanwhile and stops there. Where the camera
+// cannot record, a video recorder offers the caller's upload instead (`upload`, labelled
+// `uploadLabel`): it closes the recorder, runs the upload and answers the uploaded recording (or
+// null when none was chosen), or fails with the upload's failure.
 
 import { escapeHtml } from '../escape.js';
 import { mountTeleprompter } from '../production/teleprompter.js';
@@ -27,6 +30,11 @@ const AUDIO_TYPES = ['audio/webm;codecs=opus', 'audio/webm', 'audio/mp4'];
 // error). Once that is seen, camera recording stays off for the rest of the run, so nobody
 // performs a take again for nothing; microphone takes and uploads are unaffected.
 let cameraTakesUnavailable = false;
+
+/** False once a camera take came out empty in this run. */
+export function cameraRecordingAvailable() {
+  return !cameraTakesUnavailable;
+}
 
 export function pickRecorderMimeType(video, Recorder = globalThis.MediaRecorder) {
   if (typeof Recorder !== 'function') return '';
@@ -168,8 +176,9 @@ export function openInAppRecorder(options = {}) {
   const {
     video = false, script = '', saveRecording, audioPreview, videoPreview, title = 'Record voiceover',
     requireAudio = true, direction = '', voiceoverContext = '', targetSeconds = 0, readingSections,
-    visualHoldSeconds = 0, visualHoldCue = '', aspectRatio = '9:16',
+    visualHoldSeconds = 0, visualHoldCue = '', aspectRatio = '9:16', upload, uploadLabel = 'Upload existing video',
   } = options;
+  const canUpload = video && typeof upload === 'function';
   const doc = globalThis.document;
   const blankScript = typeof script !== 'string' || script.trim() === '';
 
@@ -185,6 +194,14 @@ export function openInAppRecorder(options = {}) {
     doc.body.style.overflow = 'hidden';
 
     body.innerHTML = recorderMarkup({ video, aspectRatio, direction, voiceoverContext });
+    // The upload sits right under the error line, where the recorder says that it cannot record.
+    let uploadRow = null;
+    if (canUpload) {
+      uploadRow = doc.createElement('div');
+      uploadRow.className = 'kv-recorder-upload hidden';
+      uploadRow.innerHTML = `<button type="button" class="btn btn-primary" data-rec-upload>${escapeHtml(uploadLabel)}</button>`;
+      box.querySelector('[data-aw-error]').after(uploadRow);
+    }
     const $ = (selector) => body.querySelector(selector);
     const main = $('[data-rec-main]');
     const frame = $('[data-rec-frame]');
@@ -204,6 +221,7 @@ export function openInAppRecorder(options = {}) {
     const stopButton = $('[data-rec-stop]');
     const retakeButton = $('[data-rec-retake]');
     const useButton = $('[data-rec-use]');
+    const uploadButton = uploadRow?.querySelector('[data-rec-upload]') ?? null;
     const inputStatus = $('[data-rec-input]');
     const micChoice = $('[data-rec-mic]');
     const cameraChoice = $('[data-rec-camera]');
@@ -226,6 +244,7 @@ export function openInAppRecorder(options = {}) {
     let objectUrl = null;
     let playbackWait = null;
     let accepted = null;
+    let uploading = false;
     let resizeObserver = null;
     const pickedType = pickRecorderMimeType(video);
     const closed = () => state === 'closed';
@@ -487,8 +506,7 @@ export function openInAppRecorder(options = {}) {
         status.textContent = 'Ready to record · maximum 5 minutes per take';
         if (cameraCameOutEmpty) {
           cameraTakesUnavailable = true;
-          startButton.disabled = true;
-          dialog.error(UNAVAILABLE);
+          showCameraUnavailable();
         } else {
           startButton.disabled = false;
           dialog.error(NO_USABLE);
@@ -497,6 +515,22 @@ export function openInAppRecorder(options = {}) {
       }
       take = captured;
       prepareTake();
+    }
+
+    // The camera cannot record in this run: the recorder says so and offers the upload in place
+    // of "Start recording". The lines about recording go: "Ready to record" is no longer true,
+    // and a silent meter during a take the camera never delivered says nothing about the
+    // microphone.
+    function showCameraUnavailable() {
+      dialog.error(UNAVAILABLE);
+      startButton.disabled = true;
+      show(status, false);
+      inputStatus.textContent = '';
+      show(inputStatus, false);
+      if (uploadRow) {
+        show(startButton, false);
+        show(uploadRow, true);
+      }
     }
 
     function cancelPlaybackWait() {
@@ -683,13 +717,14 @@ export function openInAppRecorder(options = {}) {
       seek.value = '0';
       show(startButton, true);
       startButton.textContent = 'Start recording';
-      startButton.disabled = video && cameraTakesUnavailable;
+      startButton.disabled = false;
       show(retakeButton, false);
       show(useButton, false);
       useButton.disabled = true;
       dialog.error('');
       status.textContent = 'Ready for another take';
       setChoicesEnabled(true);
+      if (video && cameraTakesUnavailable) showCameraUnavailable();
     }
 
     function close() {
@@ -702,7 +737,8 @@ export function openInAppRecorder(options = {}) {
       releasePreviewSource();
       resizeObserver?.disconnect();
       globalThis.removeEventListener('resize', fitFrame);
-      resolve(accepted);
+      // The upload runs once the recorder is gone; its recording is the answer, as a take is.
+      resolve(uploading ? Promise.resolve().then(() => upload()).then((uploaded) => uploaded ?? null) : accepted);
     }
 
     dialog.setCleanup(close);
@@ -710,6 +746,11 @@ export function openInAppRecorder(options = {}) {
     stopButton.addEventListener('click', stopRecording);
     footerStop.addEventListener('click', stopRecording);
     retakeButton.addEventListener('click', retake);
+    uploadButton?.addEventListener('click', () => {
+      if (closed()) return;
+      uploading = true;
+      dialog.close();
+    });
     useButton.addEventListener('click', () => {
       if (useButton.disabled || !asset || state !== 'ready') return;
       accepted = asset;
@@ -757,10 +798,7 @@ export function openInAppRecorder(options = {}) {
     }
     globalThis.addEventListener('resize', fitFrame);
 
-    if (video && cameraTakesUnavailable) {
-      startButton.disabled = true;
-      dialog.error(UNAVAILABLE);
-    }
+    if (video && cameraTakesUnavailable) showCameraUnavailable();
     fillDevices();
   });
 }

@@ -1,9 +1,13 @@
 // Recording a scene on camera or its voiceover, and assigning the accepted take. A take may
 // cover a passage that runs over several scenes: it is read once and supplies every unit of
 // the passage. The recorder has saved (and checked) the take before it answers; a closed
-// recorder or a cancelled upload answers nothing and nothing changes.
+// recorder or a cancelled upload answers nothing and nothing changes. Where the camera cannot
+// record, a video chosen with the scene's own upload ("Upload existing video") takes the place
+// of the take, from the recorder or straight away (`upload`); it supplies the same units and
+// scenes as a take would, so a passage over several scenes is supplied whole.
 
-import { openInAppRecorder } from './recorder.js';
+import { cameraRecordingAvailable, openInAppRecorder } from './recorder.js';
+import { uploadExistingLabel } from './card-parts.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
 import {
   isOnCamera, markReviewed, recorderAudioPreview, sameScene, sceneRecordingBrief, workspaceUnits,
@@ -34,7 +38,7 @@ function useTakeAsFootage(workspace, model, units, take) {
   }
 }
 
-export async function recordSceneVideo({ scene, model, hooks = {}, onChanged = () => {} }, recorder = openInAppRecorder) {
+export async function recordSceneVideo({ scene, model, hooks = {}, onChanged = () => {}, upload = false }, recorder = openInAppRecorder) {
   refuseWhilePreparing(hooks);
   const workspace = model.inputs;
   const blueprint = asObject(hooks.blueprint);
@@ -43,7 +47,13 @@ export async function recordSceneVideo({ scene, model, hooks = {}, onChanged = (
   const brief = sceneRecordingBrief(scene, units);
   const plan = readingPlan(scope.passages, blueprint);
   if (scope.passages.length === 0) plan.targetSeconds = Number(scene.duration) || 0;
-  const take = await recorder({
+  const cameraBefore = cameraRecordingAvailable();
+  let uploaded = null;
+  const uploadVideo = async () => {
+    uploaded = (await hooks.uploadVisual?.(false, scene.role === 'graphic')) ?? null;
+    return uploaded;
+  };
+  const take = upload ? await uploadVideo() : await recorder({
     video: true,
     script: brief.script,
     voiceoverContext: brief.voiceoverContext,
@@ -55,12 +65,21 @@ export async function recordSceneVideo({ scene, model, hooks = {}, onChanged = (
     saveRecording: hooks.saveRecording,
     audioPreview: recorderAudioPreview(hooks),
     requireAudio: brief.script.trim() !== '',
+    upload: typeof hooks.uploadVisual === 'function' ? uploadVideo : undefined,
+    uploadLabel: uploadExistingLabel(scene),
   });
-  if (!take) return null;
+  if (!take) {
+    // This take found that the camera cannot record: the page is drawn again, so that each of
+    // its offers to record on camera becomes the upload.
+    if (cameraBefore && !cameraRecordingAvailable()) await hooks.refresh?.();
+    return null;
+  }
   const withSpeech = take.has_audio === true && scope.units.length > 0;
   // The one write that can refuse the take goes first, so a refused take changes nothing.
   if (withSpeech) assignPassageRecording(workspace, scope.units, take);
-  markReviewed(workspace, take);
+  // A recorded take was watched in the recorder; an uploaded video is reviewed in the next
+  // step, as every upload is.
+  if (take !== uploaded) markReviewed(workspace, take);
   visualSelection(workspace, scene.number, 'upload', take);
   if (withSpeech) useTakeAsFootage(workspace, model, scope.units, take);
   await onChanged();

@@ -18,7 +18,7 @@ import { openFullScriptDialog } from './workspace-dialogs.js';
 import { runDirectAction, wireSceneActions } from './workspace-hooks.js';
 import { renderWorkspaceLayout } from './workspace-layout.js';
 import {
-  openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, renderBuildDetail,
+  cameraRecordingAvailable, openAudioDialog, openSceneAudioTiming, recordSceneVideo, recordSceneVoiceover, renderBuildDetail,
 } from './workspace-pieces.js';
 import {
   currentSceneReference, filteredScenes, neighbourScene, persistedError, readinessText, sceneImageButton, sceneImageStatus,
@@ -182,7 +182,7 @@ function showNextStep(page) {
     if (panel.firstChild) panel.replaceChildren();
     return;
   }
-  page.step = nextGuidedStep(page.model);
+  page.step = nextGuidedStep(page.model, { cameraRecording: cameraRecordingAvailable() });
   setMarkup(panel, renderNextStepCard(page.step));
 }
 
@@ -423,6 +423,7 @@ async function runGuidedStep(page, step) {
     case 'product': await options.reviewProductImage?.(step.scene); break;
     case 'voiceover': await recordSceneVoiceover(dialogArgs(page, scene)); break;
     case 'record': await recordSceneVideo(dialogArgs(page, scene)); break;
+    case 'upload': await recordSceneVideo({ ...dialogArgs(page, scene), upload: true }); break;
     case 'review': {
       const asset = asObject(model.inputs.assets)[step.asset];
       if (asset?.has_video) await options.openRecording?.(step.asset);

@@ -7,5 +7,6 @@ export { renderAvatarSetup } from './avatar-panel.js';
 export { renderSpeakerAudioPanel } from './speaker-audio-panel.js';
 
 export { recordSceneVideo, recordSceneVoiceover } from './scene-recording.js';
+export { cameraRecordingAvailable } from './recorder.js';
 export { openAudioDialog } from './audio-dialog.js';
 export { openSceneAudioTiming } from './audio-timing.js';

@@ -232,6 +232,49 @@ test('after a take is marked reviewed the next missing recording comes next', ()
   assert.equal(nextGuidedStep(model).title, 'Record voiceover for scene 3');
 });
 
+test("where the camera cannot record, a scene to film is the scene's own upload; speech to read stays recorded", () => {
+  const cases = [
+    {
+      name: 'a passage over two scenes uploads for its first scene',
+      change: (m) => { delete m.inputs.speakers.host; },
+      step: { kind: 'upload', scene: 1, title: 'Record speaking passage · Scenes 1, 2', label: 'Upload existing video' },
+    },
+    {
+      name: 'the rest of a passage uploads for the scene where it starts',
+      change: (m) => {
+        delete m.inputs.speakers.host;
+        m.inputs.unit_sources[unitOf('p1', 1).key] = { asset_uuid: 'h1' };
+        m.inputs.unit_sources[unitOf('p4', 5).key] = { asset_uuid: 'h1' };
+      },
+      step: { kind: 'upload', scene: 1, title: 'Record speaking passage · Scenes 1, 2', label: 'Upload existing video' },
+    },
+    {
+      name: 'a scene to film without speech',
+      change: (m) => { m.scenes[1].footage = 'record'; },
+      step: { kind: 'upload', scene: 2, title: 'Record scene 2', label: 'Upload existing video' },
+    },
+    {
+      name: 'a graphic uploads its visual',
+      change: (m) => { m.inputs.unit_sources[unitOf('p4', 5).key] = { revision_required: true }; m.scenes[4].role = 'graphic'; },
+      step: { kind: 'upload', scene: 5, title: 'Record scene 5', label: 'Upload existing visual' },
+    },
+    {
+      name: 'narration is still recorded with the microphone',
+      change: (m) => { delete m.inputs.speakers.narrator; },
+      step: { kind: 'voiceover', scene: 3, title: 'Record voiceover for scene 3', label: 'Record scene voiceover' },
+    },
+  ];
+  for (const c of cases) {
+    const model = readyModel();
+    c.change(model);
+    const working = nextGuidedStep(model);
+    const step = nextGuidedStep(model, { cameraRecording: false });
+    assert.deepEqual({ kind: step.kind, scene: step.scene, title: step.title, label: step.label }, c.step, c.name);
+    // Only the action changes: the scene and the texts that say what to record stay.
+    assert.deepEqual({ ...step, kind: working.kind, label: working.label }, working, c.name);
+  }
+});
+
 test('without model units the scene\'s own units make the passages', () => {
   const model = readyModel();
   model.units = [];

@@ -158,6 +158,46 @@ test('voiceover: recorded or uploaded for the scene, or the on-camera passage in
   assert.equal(none.opened.length, 0);
 });
 
+test('where the camera cannot record, a video from the scene upload stands in for the take, from the recorder or at once', async () => {
+  const UPLOAD = { ...TAKE, asset_uuid: 'upload-1', filename: 'mine.mp4' };
+  const cases = [
+    { name: 'chosen in the recorder', args: {}, recorder: (options) => options.upload(), opens: 1 },
+    { name: 'chosen at once', args: { upload: true }, recorder: () => { throw new Error('the recorder opened'); }, opens: 0 },
+  ];
+  for (const c of cases) {
+    const s = setup();
+    const visuals = [];
+    s.hooks.uploadVisual = async (...args) => { visuals.push(args); return UPLOAD; };
+    const opened = [];
+    const recorder = async (options) => { opened.push(options); return c.recorder(options); };
+    const answer = await recordSceneVideo({ scene: scenes[1], model: s.model, hooks: s.hooks, onChanged: s.onChanged, ...c.args }, recorder);
+    assert.equal(answer, UPLOAD, c.name);
+    assert.deepEqual([opened.length, visuals], [c.opens, [[false, false]]], c.name);
+    if (c.opens) assert.equal(opened[0].uploadLabel, 'Upload existing video');
+    // The whole passage over scenes 1 and 2 is supplied, as a recorded take would supply it.
+    const hostKeys = s.model.units.filter((unit) => unit.speaker_id === 'host').map((unit) => unit.key);
+    assert.deepEqual(Object.keys(s.workspace.unit_sources).sort(), [...hostKeys].sort(), c.name);
+    assert.deepEqual(s.workspace.visuals, { 1: { kind: 'upload', asset_uuid: 'upload-1' }, 2: { kind: 'upload', asset_uuid: 'upload-1' } }, c.name);
+    assert.equal(s.workspace.ui.reviewed_assets, undefined, `${c.name}: an upload is reviewed in the next step`);
+    assert.deepEqual(s.changes, [undefined], c.name);
+  }
+
+  const cancelled = setup();
+  cancelled.hooks.uploadVisual = async () => null;
+  const before = structuredCopy(cancelled.workspace);
+  assert.equal(await recordSceneVideo({ scene: scenes[1], model: cancelled.model, hooks: cancelled.hooks, onChanged: cancelled.onChanged, upload: true }), null);
+  assert.deepEqual([cancelled.workspace, cancelled.changes.length], [before, 0]);
+
+  const graphic = setup();
+  graphic.hooks.uploadVisual = async () => null;
+  await recordSceneVideo({ scene: { ...scenes[3], role: 'graphic' }, model: graphic.model, hooks: graphic.hooks, onChanged: graphic.onChanged }, graphic.recorder(null));
+  assert.equal(graphic.opened[0].uploadLabel, 'Upload existing visual');
+
+  const without = setup();
+  await recordSceneVideo({ scene: scenes[1], model: without.model, hooks: without.hooks, onChanged: without.onChanged }, without.recorder(null));
+  assert.equal(without.opened[0].upload, undefined, 'no upload hook, no upload offered');
+});
+
 test('narration passages are listed with their scenes and cut after 57 characters past 60', () => {
   const cases = [
     { passage: { scenes: [2], text: 'x'.repeat(60) }, label: `Scene 2 · ${'x'.repeat(60)}` },

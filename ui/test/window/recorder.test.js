@@ -112,7 +112,8 @@ test('a camera take that comes out empty is never saved and camera recording sta
     await waitFor(() => /Recording · (0:0[2-9]|0:[1-5]\d)/.test(text('[data-rec-status]')), 'two seconds of recording');
     click('[data-rec-stop]');
     await waitFor(() => text('[data-aw-error]') || text('[data-rec-status]').includes('seconds recorded'), 'the end of the take');
-    const ended = { error: text('[data-aw-error]'), startDisabled: document.querySelector('[data-rec-start]').disabled, saves };
+    const ended = { error: text('[data-aw-error]'), startDisabled: document.querySelector('[data-rec-start]').disabled, saves,
+      input: document.querySelector('[data-rec-input]').classList.contains('hidden') ? null : text('[data-rec-input]') };
     click('[data-aw-close]');
     await first;
     const second = recorder.openInAppRecorder(options);
@@ -130,7 +131,8 @@ test('a camera take that comes out empty is never saved and camera recording sta
     return;
   }
   assert.deepEqual(value, {
-    ended: { error: unavailable, startDisabled: true, saves: 0 },
+    // Nothing is said about the microphone: the take is empty because of the camera.
+    ended: { error: unavailable, startDisabled: true, saves: 0, input: null },
     reopened: { error: unavailable, startDisabled: true },
     voiceStart: true,
     answers: [null, null],
