@@ -4,6 +4,7 @@
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { escapeHtml } from '../escape.js';
+import { lineIcon } from '../icons.js';
 import { destinationFields, guideVersions } from './guide-destinations.js';
 import { openGuideCreation, openProductionGuide } from './guide-create.js';
 import { showGuideVersions } from './guide-versions-dialog.js';
@@ -33,7 +34,7 @@ function actionsMarkup(row, count) {
 function rowMarkup(record, row) {
   const count = row.soon ? 0 : guideVersions(PageState.productionGuides, record.blueprint_id, row.key).length;
   const about = row.about
-    ? `<details class="create-video-about"><summary aria-label="${escapeHtml(`About ${row.name}`)}">&#9432;</summary><p>${escapeHtml(row.about)}</p></details>`
+    ? `<details class="create-video-about"><summary aria-label="${escapeHtml(`About ${row.name}`)}">${lineIcon('info', 'create-video-about-icon')}</summary><p>${escapeHtml(row.about)}</p></details>`
     : '';
   return `<div class="create-video-row" data-cv-row="${row.key}">
   <div class="create-video-text"><strong>${escapeHtml(row.name)}</strong><span class="muted">${escapeHtml(row.line)}</span>${about}</div>

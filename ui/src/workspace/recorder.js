@@ -8,6 +8,7 @@
 // null when none was chosen), or fails with the upload's failure.
 
 import { escapeHtml } from '../escape.js';
+import { lineIcon } from '../icons.js';
 import { mountTeleprompter } from '../production/teleprompter.js';
 import { openWorkspaceDialog } from './workspace-dialog.js';
 import { answerDataUrl } from '../production/guide-values.js';
@@ -109,7 +110,7 @@ function recorderMarkup({ video, aspectRatio, direction, voiceoverContext }) {
   const placeholder = video
     ? '<div class="kv-capture-placeholder" data-rec-placeholder>Camera preview appears when you start</div>'
     : `<div class="kv-capture-placeholder kv-audio-stage" data-rec-placeholder>
-  <span class="kv-audio-symbol" aria-hidden="true">🎙</span><strong>Record your voiceover</strong>
+  ${lineIcon('microphone', 'kv-audio-symbol')}<strong>Record your voiceover</strong>
   <span>Follow the script at the original video’s pace.</span></div>`;
   const directionText = direction ? `<p class="kv-recorder-direction">${escapeHtml(direction)}</p>` : '';
   const context = voiceoverContext
