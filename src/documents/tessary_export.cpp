@@ -10,6 +10,7 @@
 #include "documents/stored_file.h"
 #include "library/store.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
@@ -66,7 +67,8 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
     if (!has_extension(target, "zip")) return fail("Choose a .zip filename and location.");
     if (target.parent_path().empty()) return fail("The selected ZIP destination folder is unavailable.");
     std::error_code error;
-    if (!std::filesystem::is_directory(target.parent_path(), error))
+    const std::filesystem::path folder = target.parent_path();
+    if (!fs::check_path_text(folder.native()) || !std::filesystem::is_directory(folder, error))
         return fail("The selected ZIP destination folder is unavailable.");
     std::string root_name = target.stem().string();
     if (text::trim_white_space(root_name).empty()) return fail("The selected ZIP filename is invalid.");

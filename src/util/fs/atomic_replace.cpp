@@ -13,6 +13,7 @@
 
 #include "util/fs/fd.h"
 #include "util/fs/flush_folder.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -84,6 +85,8 @@ Fd create_temp(const std::filesystem::path& target, mode_t mode, const FileCalls
 
 std::optional<WriteFailure> replace_file_with(const std::filesystem::path& target, const ContentWriter& write_content,
                                               const ReplaceOptions& options, const FileCalls& calls) {
+    // A NUL would end the name at the system, and the write would land in another file.
+    if (!check_path_text(target.native())) return failure(WriteStep::create, EINVAL);
     // A folder in the target's place fails as the rename over it would, before anything is made
     // (a target named with a trailing separator would otherwise get its temporary file inside).
     struct stat info {};
@@ -144,6 +147,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 
 Result<void> copy_file_atomically(const std::filesystem::path& target, const std::filesystem::path& source,
                                   const FileCalls& calls) {
+    TRY(check_path_text(source.native()));
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return fail(os_error_text(errno));
     auto failed = replace_file_with(

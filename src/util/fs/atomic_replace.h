@@ -18,7 +18,8 @@
 // the backup holds the last complete version, also after several crashes in a row at the same
 // step (a missing target keeps whatever backup there is).
 //
-// Errors are the system's text (os_error_text) with the step that failed. Thread-safe, no state.
+// Errors are the system's text (os_error_text) with the step that failed; a path holding a NUL
+// fails before anything is made (util/fs/path_text.h). Thread-safe, no state.
 #pragma once
 
 #include <sys/types.h>
