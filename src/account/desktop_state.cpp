@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
 #include "util/fs/read_file.h"
+#include "util/fs/store_io.h"
 #include "util/fs/store_lock.h"
 
 namespace kelvaro {
@@ -42,7 +42,7 @@ Result<void> modify_desktop_state(const App& app, const std::function<void(Deskt
     change(state);
     // Through a temporary sibling: a crash mid-write must not sign the user out of their account
     // folder by leaving a half-written state.
-    return fs::write_file_atomically(file, desktop_state_to_pretty(state));
+    return fs::replace_store_file(lock, file, desktop_state_to_pretty(state));
 }
 
 Result<void> write_desktop_state(const App& app, const DesktopState& state) {

@@ -6,6 +6,7 @@
 
 #include "account/storage_root.h"
 #include "util/fs/containment.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro {
@@ -16,8 +17,7 @@ Result<LocalFileCheck> verify_local_file(const App& app, const std::string& path
 
     // A path that names nothing (or cannot be looked at) is simply not there, wherever it points.
     struct stat info {};
-    // A NUL cannot be part of a file name; the text must not be cut short at it.
-    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0)
+    if (path.empty() || !fs::check_path_text(path) || ::stat(path.c_str(), &info) != 0)
         return LocalFileCheck{false, 0};
 
     auto canonical = TRY(fs::make_canonical(path));

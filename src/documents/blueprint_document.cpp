@@ -9,6 +9,7 @@
 #include "documents/pdf_renderer.h"
 #include "documents/pdf_worker.h"
 #include "documents/print_style.h"
+#include "util/fs/path_text.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
@@ -101,7 +102,8 @@ Result<std::string> export_blueprint_pdf_worker(const App& app, const std::strin
     std::filesystem::path path(std::string(text::trim_white_space(target_path)));
     if (path.empty() || !has_extension(path, "pdf")) return fail("Choose a PDF filename and location.");
     std::error_code error;
-    if (path.parent_path().empty() || !std::filesystem::is_directory(path.parent_path(), error))
+    if (path.parent_path().empty() || !fs::check_path_text(path.parent_path().native()) ||
+        !std::filesystem::is_directory(path.parent_path(), error))
         return fail("The selected PDF folder is unavailable.");
     auto pdf = TRY(render_html_to_pdf(app, blueprint_html(blueprint), "Blueprint", kBlueprintMargins));
     TRY(save_export_file(path, pdf, "Could not save Blueprint PDF: "));

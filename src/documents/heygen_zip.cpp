@@ -11,6 +11,7 @@
 #include "documents/inline_image.h"
 #include "documents/pdf_worker.h"
 #include "documents/stored_file.h"
+#include "util/fs/path_text.h"
 #include "util/fs/read_file.h"
 #include "util/json/write.h"
 #include "util/text/ascii.h"
@@ -173,7 +174,8 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
             return fail("Production Guide export must use a .zip filename.");
         if (chosen.parent_path().empty()) return fail("The selected ZIP destination is invalid.");
         std::error_code error;
-        if (!std::filesystem::is_directory(chosen.parent_path(), error))
+        const std::filesystem::path folder = chosen.parent_path();
+        if (!fs::check_path_text(folder.native()) || !std::filesystem::is_directory(folder, error))
             return fail("The selected ZIP destination folder is unavailable.");
         // The name becomes the package's root folder inside the ZIP, so it must be text; only a
         // caller other than the page (whose arguments are JSON text) can hand other bytes here.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "util/crypto/uuid.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::documents {
@@ -24,6 +25,10 @@ void remove_quietly(const std::filesystem::path& path) {
 
 Result<void> replace_existing_zip(const std::filesystem::path& target, const PackageWriter& write_package,
                                   const fs::FileCalls& calls) {
+    // The system would end the name at a NUL and replace another file: refused as the final
+    // rename would refuse it, before anything is written.
+    if (auto usable = fs::check_path_text(target.native()); !usable)
+        return fail("Could not save the ZIP: " + usable.error());
     std::filesystem::path temp = sibling(target, ".kelvaro-export-");
     if (auto written = write_package(temp); !written) {
         remove_quietly(temp);

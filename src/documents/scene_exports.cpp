@@ -8,6 +8,7 @@
 #include "util/crypto/uuid.h"
 #include "util/fs/containment.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/fs/read_file.h"
 #include "util/image/image.h"
 #include "util/image/limits.h"
@@ -62,7 +63,9 @@ Result<std::string> export_scene_images_zip(const App& app, const std::string& t
     std::filesystem::path target = with_extension(std::filesystem::path(target_path), "zip");
     if (target.parent_path().empty()) return fail("Choose a valid ZIP location.");
     std::error_code error;
-    if (!std::filesystem::is_directory(target.parent_path(), error)) return fail("The ZIP destination folder does not exist.");
+    const std::filesystem::path folder = target.parent_path();
+    if (!fs::check_path_text(folder.native()) || !std::filesystem::is_directory(folder, error))
+        return fail("The ZIP destination folder does not exist.");
     TRY(replace_with_zip(
         target, {"Could not create scene images ZIP: ", "", ""},
         [&](zip::Writer& writer) -> Result<void> {

@@ -6,12 +6,14 @@
 
 #include "account/storage_root.h"
 #include "util/fs/containment.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::documents {
 
 Result<StoredFile> check_stored_file(const std::filesystem::path& root, const std::string& path, std::uint64_t limit,
                                      const StoredFileTexts& texts) {
+    if (auto usable = fs::check_path_text(path); !usable) return fail(std::string(texts.unavailable) + usable.error());
     struct stat own {};
     bool is_link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     auto canonical = fs::make_canonical(path);

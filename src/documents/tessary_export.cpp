@@ -10,10 +10,12 @@
 #include "documents/stored_file.h"
 #include "library/store.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/fs/read_file.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/text/ascii.h"
+#include "util/text/utf8.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
@@ -64,12 +66,16 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
     if (!video.tessary) return fail("This video does not have a Tessary yet.");
     std::filesystem::path target(std::string(text::trim_white_space(target_path)));
     if (!has_extension(target, "zip")) return fail("Choose a .zip filename and location.");
-    if (target.parent_path().empty()) return fail("The selected ZIP destination folder is unavailable.");
+    // A bare file name has an empty parent, which is no folder. Only a target with no parent at
+    // all ("/" or "") would be "The selected ZIP destination is invalid.", and neither ends in ".zip".
+    const std::filesystem::path folder = target.parent_path();
     std::error_code error;
-    if (!std::filesystem::is_directory(target.parent_path(), error))
+    if (folder.empty() || !fs::check_path_text(folder.native()) || !std::filesystem::is_directory(folder, error))
         return fail("The selected ZIP destination folder is unavailable.");
+    // The name becomes the package's root folder inside the ZIP, so it must be text.
     std::string root_name = target.stem().string();
-    if (text::trim_white_space(root_name).empty()) return fail("The selected ZIP filename is invalid.");
+    if (!text::is_valid_utf8(target.filename().string()) || text::trim_white_space(root_name).empty())
+        return fail("The selected ZIP filename is invalid.");
     auto root = TRY(canonical_storage_root(app, "App data folder is unavailable: "));
 
     std::vector<TessaryImage> images;

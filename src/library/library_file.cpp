@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "library/library_lock.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/store_io.h"
 
@@ -53,10 +52,11 @@ std::vector<LocalVideo> read_library_file(const std::filesystem::path& library_f
     return read_library(library_file).videos;
 }
 
-Result<void> write_library_file(const std::filesystem::path& library_file, const std::vector<LocalVideo>& videos,
-                                const fs::FileCalls& calls) {
-    auto failed = fs::replace_file(library_file, videos_to_pretty(videos),
-                                   {.mode = 0600, .backup = library_backup_path(library_file)}, calls);
+Result<void> write_library_file(const LibraryLock& held, const std::filesystem::path& library_file,
+                                const std::vector<LocalVideo>& videos, const fs::FileCalls& calls) {
+    auto failed = fs::replace_file(
+        library_file, videos_to_pretty(videos),
+        {.mode = 0600, .backup = library_backup_path(library_file), .held = &held.store_lock()}, calls);
     if (!failed) return {};
     const char* sentence = "";
     switch (failed->step) {
@@ -92,7 +92,7 @@ Result<void> modify_library(const std::filesystem::path& library_file,
     bool write = TRY(change(read));
     if (!write) return {};
     TRY(set_aside_unreadable_library(library_file, read));
-    return write_library_file(library_file, read.videos, calls);
+    return write_library_file(lock, library_file, read.videos, calls);
 }
 
 }  // namespace kelvaro

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "library/library_lock.h"
 #include "records/local_video.h"
 #include "util/fs/file_calls.h"
 #include "util/result.h"
@@ -37,8 +38,10 @@ std::vector<LocalVideo> read_library_file(const std::filesystem::path& library_f
 // Fails with "Could not create library temp file: ", "Could not write library temp file: ",
 // "Could not flush library temp file: ", "Could not clear stale library backup: ",
 // "Could not preserve current library: " or "Could not finalize library update: ", each followed
-// by the system's error text. After a failure library.json holds its previous content.
-Result<void> write_library_file(const std::filesystem::path& library_file, const std::vector<LocalVideo>& videos,
+// by the system's error text. After a failure library.json holds its previous content. `held` is
+// the library's lock: temporaries that killed saves left beside the library go first.
+Result<void> write_library_file(const LibraryLock& held, const std::filesystem::path& library_file,
+                                const std::vector<LocalVideo>& videos,
                                 const fs::FileCalls& calls = fs::FileCalls::system());
 
 // Before a rewrite: moves aside whichever of library.json and its backup was found unreadable,

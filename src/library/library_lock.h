@@ -29,6 +29,8 @@ public:
     LibraryLock& operator=(const LibraryLock&) = delete;
     ~LibraryLock();
 
+    const fs::StoreLock& store_lock() const { return *held_; }
+
 private:
     friend Result<LibraryLock> library_lock(const std::filesystem::path& library_file);
     explicit LibraryLock(fs::StoreLock held);

@@ -35,7 +35,7 @@ Result<void> modify_blueprint_file(const std::filesystem::path& file, const Blue
     auto loaded = load_from(file);
     bool write = TRY(change(loaded.records, loaded.unreadable));
     if (!write) return {};
-    return store_list::write(file, blueprints_to_pretty(loaded.records), loaded.unreadable);
+    return store_list::write(lock, file, blueprints_to_pretty(loaded.records), loaded.unreadable);
 }
 
 Result<void> save_local_blueprint(const App& app, const LocalBlueprint& blueprint) {

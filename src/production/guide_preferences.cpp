@@ -56,7 +56,7 @@ Result<std::string> save_production_guide_preferences(const App& app, std::strin
     auto current = read_map(file);
     current.map[key] = preferences;
     if (current.unreadable) TRY(fs::set_aside_unreadable(file));
-    TRY(fs::replace_store_file(file, json::to_pretty(current.map)));
+    TRY(fs::replace_store_file(lock, file, json::to_pretty(current.map)));
     return key;
 }
 

@@ -57,7 +57,7 @@ Result<void> write_local_production_guides(const App& app, const std::vector<Loc
     auto file = TRY(store_path(app));
     auto lock = TRY(fs::lock_store(guide_store_mutex, file));
     auto current = load_from(file);
-    return store_list::write(file, production_guides_to_pretty(guides), current.unreadable);
+    return store_list::write(lock, file, production_guides_to_pretty(guides), current.unreadable);
 }
 
 Result<void> save_local_production_guide(const App& app, const LocalProductionGuide& guide) {
@@ -76,7 +76,7 @@ Result<void> save_local_production_guide(const App& app, const LocalProductionGu
     if (!replaced) list.insert(list.begin(), guide);
     // Also after a replacement: a store that a merge let grow past the limit is cut back here.
     if (list.size() > kGuideStoreLimit) list.resize(kGuideStoreLimit);
-    return store_list::write(file, production_guides_to_pretty(list), loaded.unreadable);
+    return store_list::write(lock, file, production_guides_to_pretty(list), loaded.unreadable);
 }
 
 Result<void> delete_local_production_guide(const App& app, std::string_view production_guide_id) {
@@ -88,7 +88,7 @@ Result<void> delete_local_production_guide(const App& app, std::string_view prod
         return stored.production_guide_id == production_guide_id;
     });
     if (removed == 0) return fail(kGuideNotFoundText);
-    return store_list::write(*file, production_guides_to_pretty(loaded.records), false);
+    return store_list::write(lock, *file, production_guides_to_pretty(loaded.records), false);
 }
 
 Result<std::string> rename_local_production_guide(const App& app, std::string_view production_guide_id,
@@ -104,7 +104,7 @@ Result<std::string> rename_local_production_guide(const App& app, std::string_vi
     for (auto& stored : loaded.records) {
         if (stored.production_guide_id == production_guide_id) {
             stored.name = trimmed;
-            TRY(store_list::write(*file, production_guides_to_pretty(loaded.records), false));
+            TRY(store_list::write(lock, *file, production_guides_to_pretty(loaded.records), false));
             return trimmed;
         }
     }
@@ -128,7 +128,7 @@ Result<std::vector<LocalProductionGuide>> list_local_production_guides(const App
     auto lock = TRY(fs::lock_store(guide_store_mutex, file));
     auto loaded = load_from(file);
     merge_service_guides(loaded.records, *items);
-    TRY(store_list::write(file, production_guides_to_pretty(loaded.records), loaded.unreadable));
+    TRY(store_list::write(lock, file, production_guides_to_pretty(loaded.records), loaded.unreadable));
     return std::move(loaded.records);
 }
 

@@ -31,10 +31,12 @@ Loaded<Record> load(const std::filesystem::path& file, Parse parse) {
     return {std::move(records).value(), false};
 }
 
-// Sets an unreadable file aside, then replaces the file with `text`. Errors: the system's text.
-inline Result<void> write(const std::filesystem::path& file, std::string_view text, bool set_aside_first) {
+// Under the store's lock (`held`): sets an unreadable file aside, then replaces the file with
+// `text`. Errors: the system's text.
+inline Result<void> write(const fs::StoreLock& held, const std::filesystem::path& file, std::string_view text,
+                          bool set_aside_first) {
     if (set_aside_first) TRY(fs::set_aside_unreadable(file));
-    return fs::replace_store_file(file, text);
+    return fs::replace_store_file(held, file, text);
 }
 
 }  // namespace kelvaro::store_list

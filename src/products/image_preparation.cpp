@@ -14,6 +14,7 @@
 #include "util/crypto/sha256.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/fs/read_file.h"
 #include "util/image/data_url.h"
 #include "util/image/upload_preview.h"
@@ -54,6 +55,8 @@ Result<PreparedImage> prepare_product_upload_image(const App& app, const std::st
         return PreparedImage{source_path, name, std::move(data_url), false};
     }
 
+    if (auto usable = fs::check_path_text(source_path); !usable)
+        return fail("Could not read selected image: " + usable.error());
     struct stat status;
     if (::stat(source_path.c_str(), &status) != 0) return fail("Could not read selected image: " + os_error_text(errno));
     if (status.st_size <= 0 || static_cast<std::uint64_t>(status.st_size) > kUploadImageMaxBytes)

@@ -16,6 +16,7 @@
 #include "documents/scene_exports.h"
 #include "documents/tessary_export.h"
 #include "documents/zip_reader.h"
+#include "library/store.h"
 #include "production_work/image_fixtures.h"
 #include "support/signed_in_app.h"
 #include "util/base64.h"
@@ -347,6 +348,41 @@ TEST_F(ExportsTest, heygen_package_refuses_a_chosen_target_before_printing) {
     for (const auto& c : cases) {
         documents::HeygenExport request{"Guide", c.target, json::object(), {}};
         auto outcome = documents::export_production_guide_assets_worker(app(), request);
+        ASSERT_FALSE(outcome) << c.target;
+        EXPECT_EQ(outcome.error(), c.error) << c.target;
+    }
+    EXPECT_EQ(folder_names(out_dir()), std::vector<std::string>{"keep.zip"});
+    EXPECT_EQ(read_file(out_dir() / "keep.zip"), "previous");
+}
+
+TEST_F(ExportsTest, tessary_package_refuses_a_target_before_printing) {
+    LocalVideo video;
+    video.video_id = "v1";
+    video.display_name = "Demo";
+    video.original_filename = video.stored_filename = "demo.mp4";
+    video.stored_path = (root() / "videos" / "demo.mp4").string();
+    video.imported_at = "2026-01-01T00:00:00Z";
+    video.status = "analyzed";
+    video.tessary = json{{"summary", "x"}};
+    ASSERT_TRUE(append_local_video(app(), video));
+    fsys::create_directories(out_dir());
+    write_file(out_dir() / "keep.zip", "previous");
+    struct {
+        std::string target;
+        std::string error;
+    } cases[] = {
+        {(out_dir() / "keep.zip.bak").string(), "Choose a .zip filename and location."},
+        // A bare file name has an empty parent, which is no folder.
+        {"keep.zip", "The selected ZIP destination folder is unavailable."},
+        {(out_dir() / "missing" / "keep.zip").string(), "The selected ZIP destination folder is unavailable."},
+        {(out_dir() / "keep.zip" / "inner.zip").string(), "The selected ZIP destination folder is unavailable."},
+        {(out_dir() / " .ZIP").string(), "The selected ZIP filename is invalid."},
+        // A name that is not UTF-8 text cannot become the package's root folder.
+        {(out_dir() / "bad\xff.zip").string(), "The selected ZIP filename is invalid."},
+        {(out_dir() / "\xc3(.zip").string(), "The selected ZIP filename is invalid."},
+    };
+    for (const auto& c : cases) {
+        auto outcome = documents::export_tessary_assets_worker(app(), "v1", c.target);
         ASSERT_FALSE(outcome) << c.target;
         EXPECT_EQ(outcome.error(), c.error) << c.target;
     }

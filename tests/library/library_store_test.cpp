@@ -101,7 +101,11 @@ TEST(LibraryStore, save_writes_library_in_pretty_declared_order_byte_for_byte) {
     EXPECT_EQ(listed.text, "[" + video_to_compact(*video_from_value(record)) + "]");
 
     auto empty = s.root() / "empty.json";
-    ASSERT_TRUE(write_library_file(empty, {}));
+    {
+        auto lock = library_lock(empty);
+        ASSERT_TRUE(lock) << lock.error();
+        ASSERT_TRUE(write_library_file(*lock, empty, {}));
+    }
     EXPECT_EQ(read_file(empty), "[]");
 }
 
@@ -254,7 +258,10 @@ TEST(LibraryStore, failed_replacement_leaves_library_and_backup_intact) {
         write_file(path, current);
         write_file(s.root() / "library.json.bak", stale);
 
-        auto written = write_library_file(path, {video("current"), video("lost")}, c.ops);
+        auto written = [&]() -> Result<void> {
+            auto lock = TRY(library_lock(path));
+            return write_library_file(lock, path, {video("current"), video("lost")}, c.ops);
+        }();
         ASSERT_FALSE(written) << c.name;
         EXPECT_EQ(written.error(), c.expected) << c.name;
         EXPECT_EQ(read_file(path), current) << c.name;

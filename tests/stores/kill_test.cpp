@@ -3,7 +3,8 @@
 // files for each call, killed as that call begins. Whatever the step, the store must read back
 // the state before the save or the one after it, never an empty, lost or set-aside store; a
 // second save of the library killed at the same step must not change that, and
-// the next save must succeed and keep every acknowledged record. Each store runs from its first
+// the next save must succeed, keep every acknowledged record and remove the temporary file a kill
+// inside the write left (and nothing of a similar name beside it). Each store runs from its first
 // save (no file yet) and with records in it.
 #include <signal.h>
 
@@ -96,6 +97,25 @@ std::vector<Step> file_steps(const std::string& log, const std::string& root) {
     return steps;
 }
 
+// The temporary siblings of `store` ("<name>.XXXXXX.tmp") in its folder.
+std::vector<std::string> temporaries_of(const fs::path& store) {
+    std::vector<std::string> names;
+    const std::regex pattern(std::regex_replace(store.filename().string(), std::regex(R"([.])"), R"(\.)") +
+                             R"(\.[A-Za-z0-9]{6}\.tmp)");
+    if (!fs::exists(store.parent_path())) return names;
+    for (const auto& entry : fs::directory_iterator(store.parent_path()))
+        if (std::string name = entry.path().filename().string(); std::regex_match(name, pattern)) names.push_back(name);
+    return names;
+}
+
+// Files beside `store` whose names are close to its temporaries' but are not one: the user's,
+// never to be removed.
+std::vector<fs::path> similar_names(const fs::path& store) {
+    const std::string name = store.filename().string();
+    return {store.parent_path() / (name + ".3jRsV.tmp"), store.parent_path() / (name + ".3jRsVY.tmp.keep"),
+            store.parent_path() / ("x" + name + ".3jRsVY.tmp"), store.parent_path() / (name + ".3jRsVY.TMP")};
+}
+
 class Snapshot {
 public:
     Snapshot() : copy_(make_temp_dir("snapshot") / "data") {
@@ -151,6 +171,7 @@ void kill_at_every_step(const StoreCase& store, bool with_records) {
     for (const auto& entry : before)
         if (std::find(after.begin(), after.end(), entry) != after.end()) kept.push_back(entry);
 
+    int kills_leaving_a_temporary = 0;
     for (const auto& step : steps) {
         std::ostringstream name;
         name << store.name << " killed at " << step;
@@ -159,6 +180,7 @@ void kill_at_every_step(const StoreCase& store, bool with_records) {
         auto killed = killed_at(save, step);
         EXPECT_EQ(killed.signal, SIGKILL) << "the step was not reached: " << killed.out;
         expect_old_or_new(store, before, after, "after one kill");
+        if (!temporaries_of(store.file()).empty()) ++kills_leaving_a_temporary;
 
         // The same save killed again at the same step, from what the first kill left: in the
         // library, whose backup must then still hold every record (the other stores keep no
@@ -176,6 +198,7 @@ void kill_at_every_step(const StoreCase& store, bool with_records) {
             }
         }
 
+        for (const auto& similar : similar_names(store.file())) write_file(similar, similar.filename().string());
         auto next = run_call(store.save("y"));
         EXPECT_EQ(next.exit_code, 0) << next.out;
         auto state = store.read_back();
@@ -183,7 +206,13 @@ void kill_at_every_step(const StoreCase& store, bool with_records) {
             EXPECT_NE(std::find(state.begin(), state.end(), entry), state.end()) << entry << " lost: " << joined(state);
         EXPECT_NE(std::find(state.begin(), state.end(), store.entry("y")), state.end()) << joined(state);
         EXPECT_EQ(set_aside_files(), std::vector<std::string>{});
+        EXPECT_EQ(temporaries_of(store.file()), std::vector<std::string>{});
+        for (const auto& similar : similar_names(store.file()))
+            EXPECT_EQ(read_file(similar), similar.filename().string()) << similar;
     }
+    // Kills between creating the temporary file and renaming it leave it behind: the check above
+    // saw real orphans go.
+    EXPECT_GT(kills_leaving_a_temporary, 0);
 }
 
 class KillAtEveryStep : public ::testing::TestWithParam<std::string> {};

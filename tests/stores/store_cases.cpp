@@ -96,6 +96,7 @@ std::vector<StoreCase> make_cases() {
         [] { return field_of_each("list_local_videos", "/video_id"_json_pointer); },
         [](const std::string& id) { return id; },
         [](const std::string& id) { return label_in("list_local_videos", "video_id", id, "/display_name"_json_pointer); },
+        [] { return account_dir() / "library.json"; },
     });
     cases.push_back({
         "blueprints",
@@ -110,6 +111,7 @@ std::vector<StoreCase> make_cases() {
         [](const std::string& id) {
             return label_in("list_local_blueprints", "blueprint_id", id, "/blueprint/title"_json_pointer);
         },
+        [] { return account_dir() / "blueprints.json"; },
     });
     cases.push_back({
         "guides",
@@ -124,6 +126,7 @@ std::vector<StoreCase> make_cases() {
         [](const std::string& id) {
             return label_in("list_local_production_guides", "production_guide_id", id, "/name"_json_pointer);
         },
+        [] { return account_dir() / "production-guides.json"; },
     });
     cases.push_back({
         "history",
@@ -135,6 +138,7 @@ std::vector<StoreCase> make_cases() {
         [] { return field_of_each("list_comparison_history", "/result/tag"_json_pointer); },
         [](const std::string& id) { return id; },
         nullptr,
+        [] { return account_dir() / "comparison-history.json"; },
     });
     cases.push_back({
         "preferences",
@@ -159,6 +163,7 @@ std::vector<StoreCase> make_cases() {
             if (value && value->contains("tone")) return value->at("tone").get<std::string>();
             return std::string(kUnreadable);
         },
+        [] { return account_dir() / "production-guide-preferences.json"; },
     });
     cases.push_back({
         "desktop_state",
@@ -176,6 +181,7 @@ std::vector<StoreCase> make_cases() {
         // A sign-out leaves the account's scope empty.
         [](const std::string&) { return std::string("local_account_scope=null"); },
         nullptr,
+        [] { return app_data_dir() / "desktop-state.json"; },
     });
     return cases;
 }

@@ -32,6 +32,8 @@ struct StoreCase {
     // How a saved record `id` appears in read_back; the label a rename left on record `id`.
     std::function<std::string(const std::string& id)> entry;
     std::function<std::string(const std::string& id)> label_of;
+    // The store's file.
+    std::function<std::filesystem::path()> file;
 };
 
 // The application data folder (XDG_DATA_HOME/ai.kelvaro.desktop).

@@ -8,6 +8,7 @@
 #include "command/blocking.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/text/ascii.h"
 #include "util/text/utf8.h"
 
@@ -40,7 +41,8 @@ std::optional<std::string> lower_extension(const std::filesystem::path& path) {
 Result<std::string> import_local_asset(const App& app, const std::string& source, bool require_speech) {
     std::filesystem::path path(source);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return fail("The selected recording does not exist.");
+    if (!fs::check_path_text(source) || !std::filesystem::is_regular_file(path, error))
+        return fail("The selected recording does not exist.");
     auto extension = lower_extension(path);
     bool accepted = false;
     for (auto known : kAcceptedExtensions) accepted = accepted || (extension && *extension == known);

@@ -42,9 +42,10 @@ Result<std::string> create_reference_clip(const App& app, const std::string& sou
         shot.end - shot.start > 1800)
         return fail("The original reference needs a valid shot interval of up to 30 minutes.");
     auto root = TRY(fs::make_canonical(TRY(account_storage_root(app))));
+    auto canonical_source = fs::make_canonical(source_path);
+    if (!canonical_source) return fail("The original video is unavailable on this device.");
+    const std::filesystem::path& source = *canonical_source;
     std::error_code error;
-    auto source = std::filesystem::canonical(source_path, error);
-    if (error) return fail("The original video is unavailable on this device.");
     if (!fs::is_within(source, root) || !std::filesystem::is_regular_file(source, error))
         return fail("The original video must belong to this account.");
     auto probe = TRY(probe_media_file(app, source));
@@ -67,9 +68,10 @@ std::string invalid_clip(const char* reason) {
 
 Result<std::string> reference_clip_status(const App& app, const std::string& source_path) {
     auto capcut_local = TRY(fs::make_canonical(TRY(capcut_local_dir(app))));
+    auto canonical_clip = fs::make_canonical(source_path);
+    if (!canonical_clip || source_path.empty()) return invalid_clip("missing");
+    const std::filesystem::path& clip = *canonical_clip;
     std::error_code error;
-    auto clip = std::filesystem::canonical(source_path, error);
-    if (error || source_path.empty()) return invalid_clip("missing");
     if (!fs::is_within(clip, capcut_local)) return fail("The reference clip is outside this account's local media.");
     // Only the file's metadata is read before the probe, so unusable files cost no ffprobe run.
     auto extension = lower_extension(clip);

@@ -8,6 +8,7 @@
 
 #include "account/storage_root.h"
 #include "util/fs/containment.h"
+#include "util/fs/path_text.h"
 #include "util/fs/plain_component.h"
 #include "util/os_error.h"
 
@@ -51,7 +52,8 @@ Result<nlohmann::json> remove_analysis_audio(const App& app, const std::string& 
     auto root = TRY(account_storage_root(app));
     auto evidence = TRY(fs::make_canonical(root / kEvidenceFolder));
     struct stat info {};
-    if (::stat(audio_path.c_str(), &info) != 0) return nlohmann::json{{"ok", true}, {"removed", false}};
+    if (!fs::check_path_text(audio_path) || ::stat(audio_path.c_str(), &info) != 0)
+        return nlohmann::json{{"ok", true}, {"removed", false}};
     auto audio = TRY(fs::make_canonical(audio_path));
     if (!fs::is_within(audio, evidence)) return fail("Invalid analysis-audio path.");
     // unlink, not remove: a folder is refused with the system's text rather than deleted.

@@ -53,8 +53,8 @@ Result<ComparisonRecord> save_comparison_history(const App& app, std::vector<std
         auto moved = fs::set_aside_unreadable(file);
         if (!moved) return fail("Could not replace comparison history: " + moved.error());
     }
-    TRY(fs::replace_store_file(file, comparisons_to_pretty(list), "Could not write comparison history temp file: ",
-                           "Could not finalize comparison history: "));
+    TRY(fs::replace_store_file(lock, file, comparisons_to_pretty(list), "Could not write comparison history temp file: ",
+                               "Could not finalize comparison history: "));
     return record;
 }
 

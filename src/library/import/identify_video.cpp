@@ -13,6 +13,7 @@
 #include "library/library_file.h"
 #include "library/store.h"
 #include "util/fs/fd.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro {
@@ -75,7 +76,8 @@ std::optional<LocalVideo> best_content_match(const std::vector<LocalVideo>& vide
 }
 
 Result<nlohmann::json> find_local_video_by_sha256(const App& app, const std::string& source_path) {
-    if (!is_regular_file(source_path)) return fail("Selected video file was not found.");
+    if (!fs::check_path_text(source_path) || !is_regular_file(source_path))
+        return fail("Selected video file was not found.");
     auto digest = TRY(hash_video_file(source_path));
 
     // Without an account the library reads as empty: nothing to backfill, nothing matches.

@@ -14,6 +14,7 @@
 #include "library/store.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/fd.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 #include "util/text/ascii.h"
 #include "util/text/utf8_text.h"
@@ -58,7 +59,8 @@ Result<LocalVideo> import_local_video(const App& app, const std::string& source_
                                       const std::optional<std::string>& source_url,
                                       const std::optional<std::string>& source_title, const fs::FileCalls& calls) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(source_path, error)) return fail("Selected video file does not exist.");
+    if (!fs::check_path_text(source_path) || !std::filesystem::is_regular_file(source_path, error))
+        return fail("Selected video file does not exist.");
 
     std::string file_name = std::filesystem::path(source_path).filename().string();
     auto extension = extension_of(file_name);

@@ -7,6 +7,7 @@
 #include "production/work/reference_folder.h"
 #include "production/work/reference_steps.h"
 #include "util/crypto/uuid.h"
+#include "util/fs/path_text.h"
 
 namespace kelvaro::production_work {
 
@@ -41,7 +42,8 @@ Result<std::string> import_blueprint_scene_reference(const App& app, const std::
     if (!is_scene_blueprint_id(blueprint_id) || scene_number < 1 || scene_number > 1000)
         return fail("Invalid Blueprint scene.");
     std::error_code error;
-    if (!stdfs::is_regular_file(source_path, error)) return fail("Choose an image file for this scene.");
+    if (!fs::check_path_text(source_path) || !stdfs::is_regular_file(source_path, error))
+        return fail("Choose an image file for this scene.");
     PickedImage picked = TRY(read_picked_image(source_path, kReferenceImageLimit,
                                                {.too_large = "Scene image must be 25 MB or less.",
                                                 .not_image = "Selected file is not a supported image.",

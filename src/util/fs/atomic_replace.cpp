@@ -1,14 +1,19 @@
 #include "util/fs/atomic_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "util/fs/fd.h"
 #include "util/fs/flush_folder.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -22,10 +27,13 @@ bool present(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kRandomLength = 6;
+
 // "<target>.XXXXXX.tmp" with six random letters or digits.
 std::string temp_name(const std::filesystem::path& target) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
+    unsigned char random[kRandomLength] = {};
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         // Never short for six bytes once the pool is ready; the exclusive create still guards.
         auto clock = static_cast<unsigned long>(::clock());
@@ -33,7 +41,35 @@ std::string temp_name(const std::filesystem::path& target) {
     }
     std::string name = target.string() + ".";
     for (unsigned char byte : random) name += kAlphabet[byte % (sizeof kAlphabet - 1)];
-    return name + ".tmp";
+    return name + std::string(kTempSuffix);
+}
+
+// Whether `entry` is a name temp_name gives a sibling of the file named `name`.
+bool is_temp_name_of(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + 1 + kRandomLength + kTempSuffix.size()) return false;
+    if (!entry.starts_with(name) || entry[name.size()] != '.' || !entry.ends_with(kTempSuffix)) return false;
+    for (char c : entry.substr(name.size() + 1, kRandomLength))
+        if (std::string_view(kAlphabet).find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+// Removes the temporary siblings of `target`, which the caller's lock makes orphans: each is a
+// whole copy of the file that a killed write left, and nothing else would ever remove it. Only
+// regular files of the target's own pattern in its own folder go; one that cannot be removed
+// stays for the next write.
+void remove_orphaned_temporaries(const std::filesystem::path& target, const FileCalls& calls) {
+    const std::filesystem::path folder = target.parent_path();
+    const std::string name = target.filename().string();
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!listing) return;
+    std::vector<std::string> orphans;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        struct stat info {};
+        if (!is_temp_name_of(entry->d_name, name)) continue;
+        if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode)) orphans.emplace_back(entry->d_name);
+    }
+    for (const auto& orphan : orphans) calls.unlink((folder / orphan).c_str());
 }
 
 // Creates the temporary sibling exclusively: a name some other writer holds is never opened.
@@ -49,10 +85,13 @@ Fd create_temp(const std::filesystem::path& target, mode_t mode, const FileCalls
 
 std::optional<WriteFailure> replace_file_with(const std::filesystem::path& target, const ContentWriter& write_content,
                                               const ReplaceOptions& options, const FileCalls& calls) {
+    // A NUL would end the name at the system, and the write would land in another file.
+    if (!check_path_text(target.native())) return failure(WriteStep::create, EINVAL);
     // A folder in the target's place fails as the rename over it would, before anything is made
     // (a target named with a trailing separator would otherwise get its temporary file inside).
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return failure(WriteStep::rename, EISDIR);
+    if (options.held) remove_orphaned_temporaries(target, calls);
     std::string temp;
     Fd fd = create_temp(target, options.mode, calls, temp);
     if (!fd.valid()) return failure(WriteStep::create, errno);
@@ -108,6 +147,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 
 Result<void> copy_file_atomically(const std::filesystem::path& target, const std::filesystem::path& source,
                                   const FileCalls& calls) {
+    TRY(check_path_text(source.native()));
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return fail(os_error_text(errno));
     auto failed = replace_file_with(

@@ -8,12 +8,18 @@
 // race: each copy is whole and the last rename wins (stores serialise their read-modify-write
 // with a store lock, util/fs/store_lock.h).
 //
+// A writer killed between creating its temporary file and renaming it leaves that file behind, a
+// whole copy of the target. A writer that holds a lock keeping out every other writer of the
+// target says so (ReplaceOptions::held): no temporary sibling can then be another writer's work
+// in progress, so the replace first removes those of the target's own pattern.
+//
 // With a backup path (the library's ".bak"), the current file is first renamed to the backup,
 // and the backup is removed only once the new file is in place: at every instant the target or
 // the backup holds the last complete version, also after several crashes in a row at the same
 // step (a missing target keeps whatever backup there is).
 //
-// Errors are the system's text (os_error_text) with the step that failed. Thread-safe, no state.
+// Errors are the system's text (os_error_text) with the step that failed; a path holding a NUL
+// fails before anything is made (util/fs/path_text.h). Thread-safe, no state.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +34,8 @@
 #include "util/result.h"
 
 namespace kelvaro::fs {
+
+class StoreLock;
 
 enum class WriteStep {
     create,        // making the temporary file
@@ -47,6 +55,10 @@ struct WriteFailure {
 struct ReplaceOptions {
     mode_t mode = 0644;  // of the new file, before the umask
     std::optional<std::filesystem::path> backup;
+    // The lock of the target's store, held by the caller: temporaries left beside the target by
+    // killed writes are removed first (regular files of its own pattern only; a removal that
+    // fails is not the write's failure).
+    const StoreLock* held = nullptr;
 };
 
 // Writes the content into the temporary file's descriptor through `calls`: 0, or the system's

@@ -2,11 +2,13 @@
 
 #include <system_error>
 
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
 
 Result<std::filesystem::path> make_canonical(const std::filesystem::path& path) {
+    TRY(check_path_text(path.native()));
     std::error_code error;
     auto canonical = std::filesystem::canonical(path, error);
     if (error) return fail(os_error_text(error));

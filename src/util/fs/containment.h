@@ -10,7 +10,8 @@
 
 namespace kelvaro::fs {
 
-// std::filesystem::canonical with the system's message as the error (the path must exist).
+// std::filesystem::canonical with the system's message as the error (the path must exist; one
+// holding a NUL is refused, util/fs/path_text.h).
 Result<std::filesystem::path> make_canonical(const std::filesystem::path& path);
 
 // True when every component of `folder` begins `path`, compared byte for byte; the folder

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/fs/fd.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -60,6 +61,8 @@ Result<void> copy_fd_bytes(int source_fd, int dest_fd) {
 
 Result<void> copy_file_bytes(const std::filesystem::path& source, const std::filesystem::path& target, CopyMode mode,
                              bool follow_links) {
+    TRY(check_path_text(source.native()));
+    TRY(check_path_text(target.native()));
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
     if (in.get() < 0) return fail(os_error_text(errno));
     struct stat info {};

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -19,6 +20,7 @@ bool is_folder(const std::filesystem::path& path) {
 
 Result<void> create_dir_all(const std::filesystem::path& folder) {
     if (folder.empty()) return {};
+    TRY(check_path_text(folder.native()));
     // The folder itself first: only when its parent is missing are the parents made, so the
     // error reported is mkdir's own for the deepest folder that fails ("File exists" for a
     // file in the way, "Not a directory" below one).

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "util/fs/fd.h"
+#include "util/fs/path_text.h"
 #include "util/os_error.h"
 
 namespace kelvaro::fs {
@@ -20,6 +21,7 @@ constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 // bytes are dropped).
 FileBytes read_up_to(const std::filesystem::path& path, std::size_t limit, const FileCalls& calls, bool& over) {
     over = false;
+    if (!check_path_text(path.native())) return {EINVAL, {}};
     Fd fd(calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
     if (fd.get() < 0) return {errno, {}};
     struct stat info {};

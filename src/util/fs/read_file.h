@@ -1,6 +1,7 @@
 // The program's one whole-file reader, with the system's message as the error ("Is a directory
-// (os error 21)" for a folder). A regular file is read straight into one string of its size
-// (store files can be tens of megabytes). Thread-safe, no state.
+// (os error 21)" for a folder, "Invalid argument (os error 22)" for a path holding a NUL). A
+// regular file is read straight into one string of its size (store files can be tens of
+// megabytes). Thread-safe, no state.
 #pragma once
 
 #include <cstddef>

@@ -53,9 +53,11 @@ Result<void> set_aside_unreadable(const std::filesystem::path& path) {
     }
 }
 
-Result<void> replace_store_file(const std::filesystem::path& target, std::string_view bytes,
+Result<void> replace_store_file(const StoreLock& held, const std::filesystem::path& target, std::string_view bytes,
                                 std::string_view temp_prefix, std::string_view rename_prefix, const FileCalls& calls) {
-    auto failure = replace_file(target, bytes, {}, calls);
+    ReplaceOptions options;
+    options.held = &held;
+    auto failure = replace_file(target, bytes, options, calls);
     if (!failure) return {};
     bool replaced_or_later = failure->step == WriteStep::rename || failure->step == WriteStep::flush_folder;
     return fail(std::string(replaced_or_later ? rename_prefix : temp_prefix) + failure->text);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "util/fs/file_calls.h"
+#include "util/fs/store_lock.h"
 #include "util/result.h"
 
 namespace kelvaro::fs {
@@ -33,10 +34,11 @@ StoreFileText read_store_file(const std::filesystem::path& path);
 // list cannot destroy what the user may still recover. Fails with the system's error text.
 Result<void> set_aside_unreadable(const std::filesystem::path& path);
 
-// The atomic replace with the store's own sentences: the system's error text behind
-// `temp_prefix` (creating, writing or flushing the temporary file) or `rename_prefix` (moving it
-// into place). On failure the temporary file is removed.
-Result<void> replace_store_file(const std::filesystem::path& target, std::string_view bytes,
+// The atomic replace of a store file under its lock (`held`, taken by lock_store for `target`),
+// with the store's own sentences: the system's error text behind `temp_prefix` (creating, writing
+// or flushing the temporary file) or `rename_prefix` (moving it into place). Temporaries that
+// killed writes left beside the store go first; on failure the write's own temporary is removed.
+Result<void> replace_store_file(const StoreLock& held, const std::filesystem::path& target, std::string_view bytes,
                                 std::string_view temp_prefix = {}, std::string_view rename_prefix = {},
                                 const FileCalls& calls = FileCalls::system());
 

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/temp_home.h"
 #include "util/fs/fd.h"
+#include "util/fs/store_lock.h"
 
 namespace kelvaro::fs {
 namespace {
@@ -190,6 +192,87 @@ TEST(AtomicReplace, the_temporary_file_is_created_exclusively_and_never_shared) 
     EXPECT_NE(std::find(contents.begin(), contents.end(), final_content), contents.end()) << "a copy is mixed";
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"asset.png", "asset.png.AAAAAA.tmp"}));
     EXPECT_EQ(test::read_file(target.string() + ".AAAAAA.tmp"), "half");
+}
+
+// Under a store's lock no other writer can be between creating its temporary sibling and renaming
+// it, so the ones there were left by killed writes: the replace removes exactly those (regular
+// files named by the target's own pattern, in its folder) before its own steps, which stay as
+// they were. Without the lock they are left alone.
+TEST(AtomicReplace, under_the_store_lock_orphaned_temporaries_go_first) {
+    const std::vector<std::string> orphans = {"blueprints.json.3jRsVY.tmp", "blueprints.json.AAAAAA.tmp",
+                                              "blueprints.json.z9z9z9.tmp"};
+    const std::vector<std::string> similar = {
+        "blueprints.json.3jRsV.tmp",       // five characters
+        "blueprints.json.3jRsVYZ.tmp",     // seven
+        "blueprints.json.3jR-VY.tmp",      // not a letter or digit
+        "blueprints.json.3jRsVY.tmp.keep", "blueprints.json.3jRsVY.TMP", "blueprints.json3jRsVY.tmp",
+        "xblueprints.json.3jRsVY.tmp",     // another file's
+        "guides.json.3jRsVY.tmp",          "blueprints.json.bak",
+    };
+    auto make_folder = [&](const stdfs::path& dir) {
+        test::write_file(dir / "blueprints.json", "old");
+        for (const auto& name : orphans) test::write_file(dir / name, "a killed write's copy");
+        for (const auto& name : similar) test::write_file(dir / name, "the user's " + name);
+        // Of the pattern, but a folder, a link (to a file elsewhere) and a file one level down.
+        stdfs::create_directory(dir / "blueprints.json.FOLDER.tmp");
+        const stdfs::path elsewhere = dir.parent_path() / (dir.filename().string() + "-elsewhere");
+        test::write_file(elsewhere, "linked");
+        stdfs::create_symlink(elsewhere, dir / "blueprints.json.LINKED.tmp");
+        test::write_file(dir / "sub" / "blueprints.json.SUBSUB.tmp", "deeper");
+    };
+    std::vector<std::string> kept = similar;
+    kept.insert(kept.end(), {"blueprints.json", "blueprints.json.FOLDER.tmp", "blueprints.json.LINKED.tmp", "sub"});
+
+    stdfs::path without = test::make_temp_dir("unlocked");
+    make_folder(without);
+    ASSERT_FALSE(replace_file(without / "blueprints.json", "new"));
+    std::vector<std::string> all = kept;
+    all.insert(all.end(), orphans.begin(), orphans.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(names_in(without), all);
+
+    std::mutex mutex;
+    stdfs::path dir = test::make_temp_dir("locked");
+    make_folder(dir);
+    {
+        auto lock = lock_store(mutex, dir / "blueprints.json");
+        ASSERT_TRUE(lock) << lock.error();
+        ReplaceOptions options;
+        options.held = &*lock;
+        ASSERT_FALSE(replace_file(dir / "blueprints.json", "new", options));
+    }
+    kept.push_back("blueprints.json.lock");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names_in(dir), kept);
+    EXPECT_EQ(test::read_file(dir / "blueprints.json"), "new");
+    for (const auto& name : similar) EXPECT_EQ(test::read_file(dir / name), "the user's " + name);
+    EXPECT_EQ(test::read_file(dir / "blueprints.json.LINKED.tmp"), "linked");
+    EXPECT_EQ(test::read_file(dir / "sub" / "blueprints.json.SUBSUB.tmp"), "deeper");
+}
+
+// Removing an orphan is housekeeping: when it fails the write goes on and the orphan waits for
+// the next one.
+TEST(AtomicReplace, an_orphan_that_cannot_be_removed_does_not_fail_the_write) {
+    stdfs::path dir = test::make_temp_dir("replace");
+    stdfs::path target = dir / "library.json";
+    test::write_file(target, "old");
+    test::write_file(dir / "library.json.Orphan.tmp", "copy");
+    FileCalls unlink_fails = FileCalls::system();
+    unlink_fails.unlink = [](const char*) {
+        errno = EBUSY;
+        return -1;
+    };
+    std::mutex mutex;
+    auto lock = lock_store(mutex, target);
+    ASSERT_TRUE(lock) << lock.error();
+    ReplaceOptions options;
+    options.held = &*lock;
+    EXPECT_FALSE(replace_file(target, "new", options, unlink_fails));
+    EXPECT_EQ(test::read_file(target), "new");
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"library.json", "library.json.Orphan.tmp", "library.json.lock"}));
+    EXPECT_FALSE(replace_file(target, "newer", options));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"library.json", "library.json.lock"}));
 }
 
 TEST(AtomicReplace, copies_a_file_into_place_streamed) {

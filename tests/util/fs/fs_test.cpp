@@ -1,5 +1,5 @@
 // Path components, containment of canonical paths, private scratch folders, whole-file reads
-// and the system's message, on real files in the test's private folder.
+// and the system's message, paths holding a NUL, on real files in the test's private folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,10 +7,16 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/temp_home.h"
+#include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
+#include "util/fs/copy_bytes.h"
 #include "util/fs/create_dirs.h"
+#include "util/fs/path_text.h"
 #include "util/fs/plain_component.h"
 #include "util/fs/read_file.h"
 #include "util/fs/scratch_dir.h"
@@ -45,7 +51,7 @@ TEST(Containment, compares_whole_components_of_canonical_paths) {
 
     struct {
         stdfs::path path;
-        bool inside;
+        std::optional<bool> inside;  // none: refused as an invalid argument
     } cases[] = {
         {root / "a" / "image.png", true},
         {root, true},
@@ -55,11 +61,19 @@ TEST(Containment, compares_whole_components_of_canonical_paths) {
         {root / "link.png", false},                    // a link inside that leads outside
         {root / "up" / "root" / "a" / "image.png", true},  // leads back inside
         {base, false},
+        // The system would see the path up to the NUL only: a file other than the one named.
+        {(root / "a" / "image.png").string() + std::string("\0/../../outside.png", 19), std::nullopt},
+        {(base / "outside.png").string() + std::string("\0", 1), std::nullopt},
     };
     for (const auto& c : cases) {
         auto inside = canonical_inside(c.path, root);
+        if (!c.inside) {
+            ASSERT_FALSE(inside) << c.path;
+            EXPECT_EQ(inside.error(), "Invalid argument (os error 22)") << c.path;
+            continue;
+        }
         ASSERT_TRUE(inside) << c.path << ": " << inside.error();
-        EXPECT_EQ(*inside, c.inside) << c.path;
+        EXPECT_EQ(*inside, *c.inside) << c.path;
     }
     EXPECT_TRUE(is_within("/a/b/c", "/a/b/"));
     EXPECT_FALSE(is_within("/a/bc", "/a/b"));
@@ -73,6 +87,29 @@ TEST(Containment, reports_the_system_message_for_a_missing_path) {
     auto missing_root = canonical_inside(root, root / "gone");
     ASSERT_FALSE(missing_root);
     EXPECT_EQ(missing_root.error(), "No such file or directory (os error 2)");
+}
+
+// Every file primitive refuses a path holding a NUL as the system would refuse the whole text,
+// rather than act on the part before it: the file that part names stays as it was.
+TEST(PathText, a_nul_in_a_path_is_an_invalid_argument_for_every_file_primitive) {
+    auto base = stdfs::path(test::make_temp_dir("nul"));
+    test::write_file(base / "notes", "the user's notes");
+    const std::string cut = (base / "notes").string() + std::string("\0.txt", 5);
+    const std::string invalid = "Invalid argument (os error 22)";
+    EXPECT_EQ(check_path_text(cut).error(), invalid);
+    EXPECT_TRUE(check_path_text((base / "notes").string()));
+    EXPECT_EQ(read_whole_file(cut).error(), invalid);
+    EXPECT_EQ(read_file_within(cut, 100).error(), invalid);
+    EXPECT_EQ(make_canonical(cut).error(), invalid);
+    EXPECT_EQ(create_dir_all(cut + "/folder").error(), invalid);
+    EXPECT_EQ(copy_file_bytes(base / "notes", cut, CopyMode::replace).error(), invalid);
+    EXPECT_EQ(copy_file_bytes(cut, base / "copy", CopyMode::replace).error(), invalid);
+    EXPECT_EQ(write_file_atomically(cut, "new").error(), invalid);
+    EXPECT_EQ(copy_file_atomically(base / "copy", cut).error(), invalid);
+    EXPECT_EQ(test::read_file(base / "notes"), "the user's notes");
+    std::vector<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(base)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"notes"});
 }
 
 TEST(OsError, is_the_c_library_text_with_the_number) {
