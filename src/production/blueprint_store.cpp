@@ -38,14 +38,6 @@ Result<void> modify_blueprint_file(const std::filesystem::path& file, const Blue
     return store_list::write(file, blueprints_to_pretty(loaded.records), loaded.unreadable);
 }
 
-Result<void> write_local_blueprints(const App& app, const std::vector<LocalBlueprint>& blueprints) {
-    auto file = TRY(store_path(app));
-    return modify_blueprint_file(file, [&](std::vector<LocalBlueprint>& list, bool) -> Result<bool> {
-        list = blueprints;
-        return true;
-    });
-}
-
 Result<void> save_local_blueprint(const App& app, const LocalBlueprint& blueprint) {
     auto file = TRY(store_path(app));
     return modify_blueprint_file(file, [&](std::vector<LocalBlueprint>& list, bool) -> Result<bool> {

@@ -23,10 +23,6 @@ inline constexpr const char* kBlueprintNotFoundText = "Blueprint not found.";
 
 std::vector<LocalBlueprint> load_local_blueprints(const App& app);
 
-// Writes the whole list (pretty, through a flushed temporary file). Fails with the storage
-// root's text or the system's error text.
-Result<void> write_local_blueprints(const App& app, const std::vector<LocalBlueprint>& blueprints);
-
 // Replaces the first record with the same blueprint_id in its place, else inserts at the front.
 Result<void> save_local_blueprint(const App& app, const LocalBlueprint& blueprint);
 

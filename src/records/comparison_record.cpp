@@ -30,9 +30,6 @@ Result<std::vector<ComparisonRecord>> parse_comparison_list(std::string_view tex
     return records::parse_record_list(text, shape);
 }
 
-void write_comparison(json::Writer& writer, const ComparisonRecord& record) {
-    records::write_record(writer, record, shape);
-}
 std::string comparison_to_compact(const ComparisonRecord& record) {
     return records::record_text(record, shape, json::Style::compact);
 }

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/json/write.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -25,7 +24,6 @@ Result<ComparisonRecord> comparison_from_value(const nlohmann::json& value);
 Result<ComparisonRecord> comparison_from_text(std::string_view text);
 Result<std::vector<ComparisonRecord>> parse_comparison_list(std::string_view text);
 
-void write_comparison(json::Writer& writer, const ComparisonRecord& record);
 std::string comparison_to_compact(const ComparisonRecord& record);
 std::string comparisons_to_json(const std::vector<ComparisonRecord>& records);
 std::string comparisons_to_pretty(const std::vector<ComparisonRecord>& records);

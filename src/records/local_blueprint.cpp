@@ -40,9 +40,6 @@ Result<std::vector<LocalBlueprint>> parse_blueprint_list(std::string_view text) 
     return records::parse_record_list(text, shape);
 }
 
-void write_blueprint(json::Writer& writer, const LocalBlueprint& blueprint) {
-    records::write_record(writer, blueprint, shape);
-}
 std::string blueprint_to_compact(const LocalBlueprint& blueprint) {
     return records::record_text(blueprint, shape, json::Style::compact);
 }

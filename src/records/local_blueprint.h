@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/json/write.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -35,7 +34,6 @@ struct LocalBlueprint {
 Result<LocalBlueprint> blueprint_from_value(const nlohmann::json& value);
 Result<std::vector<LocalBlueprint>> parse_blueprint_list(std::string_view text);
 
-void write_blueprint(json::Writer& writer, const LocalBlueprint& blueprint);
 std::string blueprint_to_compact(const LocalBlueprint& blueprint);
 std::string blueprints_to_json(const std::vector<LocalBlueprint>& blueprints);
 std::string blueprints_to_pretty(const std::vector<LocalBlueprint>& blueprints);

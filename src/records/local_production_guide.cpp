@@ -40,9 +40,6 @@ Result<std::vector<LocalProductionGuide>> parse_production_guide_list(std::strin
     return records::parse_record_list(text, shape);
 }
 
-void write_production_guide(json::Writer& writer, const LocalProductionGuide& guide) {
-    records::write_record(writer, guide, shape);
-}
 std::string production_guide_to_compact(const LocalProductionGuide& guide) {
     return records::record_text(guide, shape, json::Style::compact);
 }

@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/json/write.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -43,7 +42,6 @@ struct LocalProductionGuide {
 Result<LocalProductionGuide> production_guide_from_value(const nlohmann::json& value);
 Result<std::vector<LocalProductionGuide>> parse_production_guide_list(std::string_view text);
 
-void write_production_guide(json::Writer& writer, const LocalProductionGuide& guide);
 std::string production_guide_to_compact(const LocalProductionGuide& guide);
 std::string production_guides_to_json(const std::vector<LocalProductionGuide>& guides);
 std::string production_guides_to_pretty(const std::vector<LocalProductionGuide>& guides);

@@ -52,7 +52,6 @@ Result<std::vector<LocalVideo>> parse_video_list(std::string_view text) {
     return records::parse_record_list(text, shape);
 }
 
-void write_video(json::Writer& writer, const LocalVideo& video) { records::write_record(writer, video, shape); }
 std::string video_to_compact(const LocalVideo& video) { return records::record_text(video, shape, json::Style::compact); }
 std::string video_to_pretty(const LocalVideo& video) { return records::record_text(video, shape, json::Style::pretty); }
 std::string videos_to_json(const std::vector<LocalVideo>& videos) {

@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "util/json/reader.h"
-#include "util/json/write.h"
 #include "util/result.h"
 
 namespace kelvaro {
@@ -57,7 +56,6 @@ Result<LocalVideo> video_from_text(std::string_view text);
 // The whole text of library.json: all records, or the first failure and none.
 Result<std::vector<LocalVideo>> parse_video_list(std::string_view text);
 
-void write_video(json::Writer& writer, const LocalVideo& video);
 std::string video_to_compact(const LocalVideo& video);
 std::string video_to_pretty(const LocalVideo& video);
 // The reply of list_local_videos (compact).
