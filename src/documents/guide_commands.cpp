@@ -36,7 +36,7 @@ Result<std::string> download_production_guide_pdf_worker(const App& app, const n
 }
 
 Result<std::string> download_production_guide_pdf(const App& app, nlohmann::json guide, const std::string& target_path) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, guide = std::move(guide), target_path] {
+    return run_blocking(app, kExportWorkerFailure, [&app, guide = std::move(guide), target_path] {
         return download_production_guide_pdf_worker(app, guide, target_path);
     });
 }
@@ -65,8 +65,8 @@ Result<std::string> email_production_guide_pdf(const App& app, const nlohmann::j
                                                const std::string& recipient_email) {
     std::string recipient(text::trim_white_space(recipient_email));
     if (!is_plausible_email(recipient)) return fail("Enter a valid email address.");
-    auto pdf = TRY(run_pdf_worker<std::string>(app, "PDF worker failed: ",
-                                               [&app, guide] { return render_production_guide_pdf(app, guide); }));
+    auto pdf = TRY(run_blocking(app, kPdfWorkerFailure,
+                                [&app, guide] { return render_production_guide_pdf(app, guide); }));
     TRY(check_emailed_pdf_size(pdf.size()));
     auto token = TRY(require_session_token(app));
     nlohmann::json body = guide_email_body(guide, recipient, pdf);

@@ -197,7 +197,7 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
 }
 
 Result<std::string> export_production_guide_assets_to_downloads(const App& app, HeygenExport request) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, request = std::move(request)] {
+    return run_blocking(app, kExportWorkerFailure, [&app, request = std::move(request)] {
         return export_production_guide_assets_worker(app, request);
     });
 }
