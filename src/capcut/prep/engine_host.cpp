@@ -20,20 +20,6 @@ namespace kelvaro::capcut {
 
 namespace {
 
-// The engine's files in the order they are written: the templates, then the modules.
-constexpr std::string_view kWriteOrder[] = {
-    "templates/empty.json",        "templates/sample.json",     "templates/meta.json",
-    "templates/project.json",      "templates/text.json",       "templates/attachments.json",
-    "capcut-planning.mjs",         "scene-inputs.mjs",          "engine.mjs",
-    "recording-alignment.mjs",     "recording-layers.mjs",      "text-layout.mjs",
-};
-
-std::string_view embedded(std::string_view name) {
-    for (const auto& file : engine_files())
-        if (file.name == name) return file.bytes;
-    return {};
-}
-
 // fontconfig's file for a family, when its best match is a file.
 std::optional<std::filesystem::path> matched_font_file(const char* family) {
     FcConfig* config = FcInitLoadConfigAndFonts();
@@ -74,7 +60,7 @@ std::optional<std::filesystem::path> placeholder_font() {
 
 Result<void> write_engine_files(const std::filesystem::path& job_folder) {
     TRY(fs::create_dir_all(job_folder / "templates"));
-    for (auto name : kWriteOrder) TRY(fs::write_file_atomically(job_folder / name, embedded(name)));
+    for (const auto& file : engine_files()) TRY(fs::write_file_atomically(job_folder / file.name, file.bytes));
     auto font = placeholder_font();
     if (!font) return {};
     std::error_code missing;
