@@ -13,6 +13,7 @@
 #include "platform/process/child_process.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
+#include "util/json/member.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 
@@ -100,10 +101,8 @@ Result<nlohmann::json> run_local_engine(const App& app, const std::filesystem::p
     options.stderr_limit = kStderrLimit;
     options.on_stdout_line = [&](std::string_view line) {
         auto value = json::parse_strict(line);
-        if (!value || !value->is_object()) return;
-        auto message = value->find("message");
-        if (message != value->end() && message->is_string())
-            emit_local_progress(app, production_guide_id, message->get_ref<const std::string&>());
+        if (!value) return;
+        if (auto* message = json::text_member(*value, "message")) emit_local_progress(app, production_guide_id, *message);
     };
     auto outcome = TRY(platform::run_process(deno, engine_arguments(capcut_local, job_folder, ffmpeg, ffprobe), options));
     if (outcome.code != 0) return fail("Local project preparation failed: " + error_output_text(std::move(outcome.err)));
