@@ -16,6 +16,8 @@
 #include "platform/process/child_process.h"
 #include "production/blueprint_store.h"
 #include "production/guide_store.h"
+#include "records/local_prep_job.h"
+#include "records/prep_cache_entry.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
 #include "util/json/member.h"
@@ -99,15 +101,15 @@ Result<std::optional<nlohmann::json>> reusable_job(const App& app, const std::fi
     std::error_code error;
     if (std::filesystem::symlink_status(cache_path, error).type() == std::filesystem::file_type::not_found)
         return std::optional<nlohmann::json>();
-    auto entry = TRY(read_json_file(cache_path));
-    auto* job_uuid = json::text_member(entry, "job_uuid");
-    if (!job_uuid) return std::optional<nlohmann::json>();
-    auto path = TRY(local_job_file(app, *job_uuid));
+    // An entry without a text job_uuid is no entry.
+    auto entry = prep_cache_entry_from_value(TRY(read_json_file(cache_path)));
+    if (!entry) return std::optional<nlohmann::json>();
+    auto path = TRY(local_job_file(app, entry->job_uuid));
     auto record = read_json_file(path);
     if (!record) return std::optional<nlohmann::json>();
-    auto status = json::member_or_null(*record, "status");
-    for (const char* reusable :
-         {"prepared", "completed", "processing", "refund_pending", "needs_recording", "settlement_pending"}) {
+    auto status = job_status_of(json::member_or_null(*record, "status"));
+    for (auto reusable : {JobStatus::prepared, JobStatus::completed, JobStatus::processing, JobStatus::refund_pending,
+                          JobStatus::needs_recording, JobStatus::settlement_pending}) {
         if (status == reusable) return std::optional<nlohmann::json>(std::move(*record));
     }
     return std::optional<nlohmann::json>();
@@ -211,18 +213,16 @@ Result<nlohmann::json> run_capcut_prep_job(const App& app, const PrepRequest& re
     if (!lock) return fail("Local processing lock failed");
     auto running = RunningJob::enter(job_id);
 
-    nlohmann::json record{{"job_uuid", job_id},
-                          {"production_guide_id", request.production_guide_id},
-                          {"request_uuid", request_uuid},
-                          {"billing_required", !request_uuid.empty()},
-                          {"status", "processing"},
-                          {"footage_mode", inputs.mode},
-                          {"storage_mode", "local"},
-                          {"created_at", time::now_rfc3339_utc()},
-                          {"result", nullptr},
-                          {"error_message", nullptr}};
-    TRY(write_json_atomically(record_path, record));
-    TRY(write_json_atomically(inputs.cache_path, nlohmann::json{{"job_uuid", job_id}}));
+    LocalPrepJob job;
+    job.job_uuid = job_id;
+    job.production_guide_id = request.production_guide_id;
+    job.request_uuid = request_uuid;
+    job.billing_required = !request_uuid.empty();
+    job.status = job_status_text(JobStatus::processing);
+    job.footage_mode = inputs.mode;
+    job.created_at = time::now_rfc3339_utc();
+    TRY(write_json_atomically(record_path, local_prep_job_json(job)));
+    TRY(write_json_atomically(inputs.cache_path, prep_cache_entry_json({job_id})));
 
     PreparationWork work;
     work.assets = std::move(inputs.assets);
@@ -240,14 +240,16 @@ Result<nlohmann::json> run_capcut_prep_job(const App& app, const PrepRequest& re
     if (running.cancelled()) return fail(platform::kCancelledText);
 
     if (!outcome) {
-        record["status"] = "refund_pending";
-        record["failure_status"] = "failed";
-        record["error_message"] = outcome.error();
+        job.status = job_status_text(JobStatus::refund_pending);
+        job.failure_status = job_status_text(JobStatus::failed);
+        job.error_message = outcome.error();
     } else {
-        record["status"] = json::member_is(*outcome, "status", "ready") ? "prepared" : "refund_pending";
-        record["failure_status"] = "needs_recording";
-        record["result"] = std::move(*outcome);
+        bool ready = json::member_is(*outcome, "status", "ready");
+        job.status = job_status_text(ready ? JobStatus::prepared : JobStatus::refund_pending);
+        job.failure_status = job_status_text(JobStatus::needs_recording);
+        job.result = std::move(*outcome);
     }
+    auto record = local_prep_job_json(job);
     TRY(write_json_atomically(record_path, record));
     running.leave();
     lock->release();

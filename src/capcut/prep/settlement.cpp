@@ -4,6 +4,7 @@
 #include "account/session_token.h"
 #include "capcut/prep/json_file.h"
 #include "capcut/prep/local_store.h"
+#include "records/local_prep_job.h"
 #include "util/json/member.h"
 
 namespace kelvaro::capcut {
@@ -18,23 +19,24 @@ Result<nlohmann::json> settle_local_prep(const App& app, const std::string& requ
 
 Result<nlohmann::json> reconcile_local_job(const App& app, nlohmann::json record) {
     if (!record.is_object()) return record;
-    auto status = json::member_or_null(record, "status");
+    auto status = job_status_of(json::member_or_null(record, "status"));
     bool charge;
-    if (status == "prepared" || status == "settlement_pending") {
+    if (status == JobStatus::prepared || status == JobStatus::settlement_pending) {
         charge = true;
-    } else if (status == "refund_pending") {
+    } else if (status == JobStatus::refund_pending) {
         charge = false;
     } else {
         return record;
     }
 
-    if (json::member_or_null(record, "billing_required") == false) {
-        record["status"] = charge ? nlohmann::json("completed") : json::member_or_null(record, "failure_status");
+    if (json::member_is(record, "billing_required", false)) {
+        record["status"] =
+            charge ? nlohmann::json(job_status_text(JobStatus::completed)) : json::member_or_null(record, "failure_status");
     } else {
         auto request_uuid = TRY(json::required_text(record, "request_uuid", "Local authorization missing"));
         auto reply = settle_local_prep(app, request_uuid, charge);
         if (!reply) {
-            record["status"] = charge ? "settlement_pending" : "refund_pending";
+            record["status"] = job_status_text(charge ? JobStatus::settlement_pending : JobStatus::refund_pending);
             record["error_message"] = "Local processing is saved. Waiting for billing confirmation: " + reply.error();
         } else if (!charge) {
             record["status"] = json::member_or_null(record, "failure_status");
@@ -42,10 +44,10 @@ Result<nlohmann::json> reconcile_local_job(const App& app, nlohmann::json record
             auto* usage = json::object_member(*reply, "usage");
             auto* confirmed = usage ? json::text_member(*usage, "status") : nullptr;
             if (!confirmed || *confirmed == "succeeded") {
-                record["status"] = "completed";
+                record["status"] = job_status_text(JobStatus::completed);
                 record["error_message"] = nullptr;
             } else {
-                record["status"] = "failed";
+                record["status"] = job_status_text(JobStatus::failed);
                 record["error_message"] = "This authorization was cancelled. Prepare again to obtain a new authorization.";
             }
         }

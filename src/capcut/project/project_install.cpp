@@ -19,6 +19,7 @@
 #include "capcut/project/scene_instructions.h"
 #include "command/blocking.h"
 #include "production/guide_store.h"
+#include "records/local_prep_job.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
@@ -67,7 +68,7 @@ Result<std::string> read_utf8_text(const std::filesystem::path& path) {
 Result<std::string> send_project(const App& app, const std::string& job_id, const std::string& production_guide_id) {
     auto job_file = TRY(local_job_file(app, job_id));
     auto job = TRY(read_json_file(job_file));
-    if (!json::member_is(job, "status", "completed") ||
+    if (!json::member_is(job, "status", job_status_text(JobStatus::completed)) ||
         !json::member_is(job, "production_guide_id", production_guide_id))
         return fail("Prepare this guide locally before sending it.");
     auto prepared = job_file.parent_path() / "Payload";
