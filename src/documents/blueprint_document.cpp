@@ -112,7 +112,7 @@ Result<std::string> export_blueprint_pdf_worker(const App& app, const std::strin
 
 Result<std::string> export_blueprint_pdf_to_downloads(const App& app, const std::string& target_path,
                                                       nlohmann::json blueprint) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, target_path, blueprint = std::move(blueprint)] {
+    return run_blocking(app, kExportWorkerFailure, [&app, target_path, blueprint = std::move(blueprint)] {
         return export_blueprint_pdf_worker(app, target_path, blueprint);
     });
 }

@@ -8,14 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json/member.h"
+
 namespace kelvaro::documents {
 
 // The text under `key`, or null.
-inline const std::string* text_member(const nlohmann::json& element, std::string_view key) {
-    if (!element.is_object()) return nullptr;
-    auto it = element.find(key);
-    return it != element.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
+using json::text_member;
 
 inline bool is_one_of(std::string_view value, std::initializer_list<std::string_view> list) {
     for (auto item : list)

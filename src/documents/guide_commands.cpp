@@ -9,19 +9,11 @@
 #include "documents/pdf_worker.h"
 #include "util/base64.h"
 #include "util/fs/create_dirs.h"
+#include "util/json/member.h"
 #include "util/json/write.h"
 #include "util/text/white_space.h"
 
 namespace kelvaro::documents {
-
-namespace {
-
-std::string member_text(const nlohmann::json& guide, std::string_view key, std::string fallback) {
-    const nlohmann::json* value = member(guide, key);
-    return value && value->is_string() ? value->get<std::string>() : fallback;
-}
-
-}  // namespace
 
 Result<std::string> download_production_guide_pdf_worker(const App& app, const nlohmann::json& guide,
                                                          const std::string& target_path) {
@@ -36,7 +28,7 @@ Result<std::string> download_production_guide_pdf_worker(const App& app, const n
 }
 
 Result<std::string> download_production_guide_pdf(const App& app, nlohmann::json guide, const std::string& target_path) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, guide = std::move(guide), target_path] {
+    return run_blocking(app, kExportWorkerFailure, [&app, guide = std::move(guide), target_path] {
         return download_production_guide_pdf_worker(app, guide, target_path);
     });
 }
@@ -51,22 +43,22 @@ Result<void> check_emailed_pdf_size(std::size_t bytes) {
 }
 
 nlohmann::json guide_email_body(const nlohmann::json& guide, const std::string& recipient, std::string_view pdf) {
-    std::string title = member_text(guide, "title", "Production Guide");
+    std::string title = json::text_or(guide, "title", "Production Guide");
     std::string filename = sanitize_export_filename(title + " - Shoot It Myself", "Kelvaro-Production-Guide") + ".pdf";
     return nlohmann::json{{"recipient_email", recipient},
                           {"filename", filename},
                           {"pdf_base64", base64::encode(pdf)},
                           {"title", title},
-                          {"product_service_name", member_text(guide, "product_service_name", "")},
-                          {"product_service_url", member_text(guide, "product_service_url", "")}};
+                          {"product_service_name", json::text_or(guide, "product_service_name", "")},
+                          {"product_service_url", json::text_or(guide, "product_service_url", "")}};
 }
 
 Result<std::string> email_production_guide_pdf(const App& app, const nlohmann::json& guide,
                                                const std::string& recipient_email) {
     std::string recipient(text::trim_white_space(recipient_email));
     if (!is_plausible_email(recipient)) return fail("Enter a valid email address.");
-    auto pdf = TRY(run_pdf_worker<std::string>(app, "PDF worker failed: ",
-                                               [&app, guide] { return render_production_guide_pdf(app, guide); }));
+    auto pdf = TRY(run_blocking(app, kPdfWorkerFailure,
+                                [&app, guide] { return render_production_guide_pdf(app, guide); }));
     TRY(check_emailed_pdf_size(pdf.size()));
     auto token = TRY(require_session_token(app));
     nlohmann::json body = guide_email_body(guide, recipient, pdf);

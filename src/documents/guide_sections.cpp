@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "util/json/member.h"
 #include "util/json/write.h"
 #include "util/text/ascii.h"
 #include "util/text/white_space.h"
@@ -14,10 +15,10 @@ namespace {
 
 // e(t(el.key)): the escaped display text of one member.
 std::string field(const nlohmann::json& element, std::string_view key) {
-    return escape_html(json_value_text(member(element, key)));
+    return escape_html(json_value_text(json::member(element, key)));
 }
 
-std::string text_of(const nlohmann::json& element, std::string_view key) { return json_value_text(member(element, key)); }
+std::string text_of(const nlohmann::json& element, std::string_view key) { return json_value_text(json::member(element, key)); }
 
 template <typename Render>
 std::string each(const nlohmann::json& items, Render render) {
@@ -139,7 +140,7 @@ std::string render_instruction_items(const nlohmann::json& items) {
         std::string name = text_of(el, "name");
         std::string instruction = text_of(el, "instruction");
         if (name.empty() && instruction.empty()) return "";
-        const nlohmann::json* flag = member(el, "required");
+        const nlohmann::json* flag = json::member(el, "required");
         bool required = false;
         if (flag && flag->is_boolean()) {
             required = flag->get<bool>();
@@ -166,7 +167,7 @@ std::string render_labelled_items(const nlohmann::json& items) {
 std::string render_platform_text_sections(const nlohmann::json& guide, std::span<const LabelledKey> table) {
     std::string out;
     for (const auto& row : table) {
-        const nlohmann::json* value = member(guide, row.key);
+        const nlohmann::json* value = json::member(guide, row.key);
         if (!value || !value->is_string() || text::trim_white_space(value->get_ref<const std::string&>()).empty()) continue;
         std::string text = replace_all(escape_html(value->get_ref<const std::string&>()), "\n", "<br>");
         out += "<section class=\"card\"><h2>" + escape_html(row.label) + "</h2><div class=\"full-script\">" + text +

@@ -76,7 +76,7 @@ Result<SelectedFile> read_selected(const nlohmann::json& element, const std::fil
 }
 
 std::string scene_folder_number(const nlohmann::json& scene) {
-    const nlohmann::json* number = member(scene, "scene_number");
+    const nlohmann::json* number = json::member(scene, "scene_number");
     std::uint64_t n = 0;
     if (number && number->is_number_unsigned())
         n = number->get<std::uint64_t>();
@@ -107,7 +107,7 @@ std::string guide_prompts_text(const nlohmann::json& guide) {
         out += std::string(title) + "\n" + std::string(title.size(), '=') + "\n\n" + *value + "\n\n";
     }
     for (const auto& [title, key] : json_sections) {
-        const nlohmann::json* value = member(guide, key);
+        const nlohmann::json* value = json::member(guide, key);
         if (!value) continue;
         out += "\n" + std::string(title) + "\n" + json::to_pretty(*value) + "\n";
     }
@@ -131,7 +131,7 @@ Result<void> write_production_guide_zip(zip::Writer& writer, const std::string& 
         return fail("Could not add prompts to the ZIP: " + started.error());
     if (auto written = writer.write_entry(guide_prompts_text(request.guide)); !written)
         return fail("Could not write prompts: " + written.error());
-    if (const nlohmann::json* plan = member(request.guide, "scene_plan"); plan && plan->is_array()) {
+    if (const nlohmann::json* plan = json::member(request.guide, "scene_plan"); plan && plan->is_array()) {
         for (const auto& scene : *plan) {
             std::string folder = base + "scenes/scene-" + scene_folder_number(scene) + "/";
             for (auto [file, key] : {std::pair{"script.txt", "script"}, std::pair{"prompt.txt", "scene_prompt"},
@@ -199,7 +199,7 @@ Result<std::string> export_production_guide_assets_worker(const App& app, const 
 }
 
 Result<std::string> export_production_guide_assets_to_downloads(const App& app, HeygenExport request) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, request = std::move(request)] {
+    return run_blocking(app, kExportWorkerFailure, [&app, request = std::move(request)] {
         return export_production_guide_assets_worker(app, request);
     });
 }

@@ -153,7 +153,7 @@ Result<std::string> export_tessary_assets_worker(const App& app, const std::stri
 }
 
 Result<std::string> export_tessary_assets(const App& app, const std::string& video_id, const std::string& target_path) {
-    return run_pdf_worker<std::string>(app, kExportWorkerFailedText, [&app, video_id, target_path] {
+    return run_blocking(app, kExportWorkerFailure, [&app, video_id, target_path] {
         return export_tessary_assets_worker(app, video_id, target_path);
     });
 }

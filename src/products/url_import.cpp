@@ -5,6 +5,7 @@
 #include "command/answer.h"
 #include "products/capture/capture.h"
 #include "util/base64.h"
+#include "util/json/member.h"
 #include "util/text/ascii.h"
 
 namespace kelvaro::products {
@@ -14,14 +15,6 @@ namespace {
 constexpr std::size_t kPageMaxBytes = 8 * 1024 * 1024;
 constexpr std::size_t kPictureMaxBytes = 5 * 1024 * 1024;
 constexpr const char* kImportPath = "/products/import-url.php";
-
-// A string member of an object payload, else none.
-std::optional<std::string> text_member(const nlohmann::json& payload, const char* key) {
-    if (!payload.is_object()) return std::nullopt;
-    auto it = payload.find(key);
-    if (it == payload.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 bool is_page_type(std::string_view type) {
     std::string content_type = text::ascii_lower(type);
@@ -34,8 +27,8 @@ bool is_page_type(std::string_view type) {
 Result<std::string> import_product_url(const App& app, const nlohmann::json& payload, const CaptureHooks& hooks) {
     // Every action, an unknown one included, needs a session first.
     std::string token = TRY(require_session_token(app));
-    std::string action = text_member(payload, "action").value_or("preview");
-    std::string url = text_member(payload, "url").value_or("");
+    std::string action = json::text_or(payload, "action", "preview");
+    std::string url = json::text_or(payload, "url", "");
 
     nlohmann::json body;
     if (action == "preview") {

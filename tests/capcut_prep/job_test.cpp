@@ -508,6 +508,28 @@ TEST(CapcutPrepJob, a_poll_refunds_a_processing_job_only_when_no_one_runs_it) {
     EXPECT_EQ(poll("7f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"), (Outcome{false, "No such file or directory (os error 2)"}));
 }
 
+TEST(CapcutPrepJob, a_record_written_by_the_earlier_writer_is_settled_and_rewritten_byte_for_byte) {
+    PrepWorld world(false);
+    const std::string id = "6f1c2a7e-3b4d-4e5f-8a9b-0c1d2e3f4a5b";
+    auto path = *local_job_file(world.app(), id);
+    // A prepared job without an authorisation, as the earlier writer stored it.
+    auto stored = [&](const std::string& status) {
+        return "{\n  \"billing_required\": false,\n  \"created_at\": \"2026-12-01T10:00:00.5+00:00\",\n"
+               "  \"error_message\": null,\n  \"failure_status\": \"needs_recording\",\n"
+               "  \"footage_mode\": \"record_myself\",\n  \"job_uuid\": \"" + id + "\",\n"
+               "  \"production_guide_id\": \"guide-1\",\n  \"request_uuid\": \"\",\n"
+               "  \"result\": {\n    \"duration\": 2,\n    \"status\": \"ready\"\n  },\n"
+               "  \"status\": \"" + status + "\",\n  \"storage_mode\": \"local\"\n}";
+    };
+    std::filesystem::create_directories(path.parent_path());
+    write_file(path, stored("prepared"));
+    auto answer = run_command(capcut_prep_commands(), world.app(), "capcut_prep_status", {{"jobUuid", id}});
+    ASSERT_TRUE(answer.ok) << answer;
+    EXPECT_EQ(json::parse(answer.text)["job"], json::parse(stored("completed")));
+    EXPECT_EQ(read_file(path), stored("completed"));
+    EXPECT_TRUE(world.service->requests().empty());
+}
+
 TEST(CapcutPrepJob, authorises_and_cancels_with_exact_requests) {
     PrepWorld world(false);
     auto run = [&](const char* name, const json& args) { return run_command(capcut_prep_commands(), world.app(), name, args); };

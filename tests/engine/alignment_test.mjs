@@ -1,6 +1,6 @@
 // Passage search and the three alignments of recordings to the script.
 import { assert, assertAlmostEquals, assertEquals, assertThrows } from './assert.mjs';
-import { findSpeech, align, alignAudioTimeline, alignSceneInputs, spellingVariant } from '../../src/capcut/engine/engine.mjs';
+import { findSpeech, align, alignAudioTimeline, alignSceneInputs, spellingVariant } from '../../src/capcut/engine/script-alignment.mjs';
 
 const stream = (text) => text.split(' ').map((token, k) => ({ token, start: k, end: k + 0.5 }));
 const list = (text) => text.split(' ');
@@ -216,7 +216,7 @@ Deno.test('scene inputs: a whole recording gives creator footage parts and revie
 });
 
 Deno.test('command-line numbers are plain shortest decimals', async () => {
-  const { argumentText } = await import('../../src/capcut/engine/engine.mjs');
+  const { argumentText } = await import('../../src/capcut/engine/media-tools.mjs');
   const cases = [[2.5, '2.5'], [12, '12'], [0.1 + 0.2, '0.30000000000000004'], [1e-7, '0.0000001'], [1.5e-7, '0.00000015'], [-2e-8, '-0.00000002'], [1e21, '1000000000000000000000'], ['x', 'x'], [0, '0']];
   for (const [value, expected] of cases) assertEquals(argumentText(value), expected, String(value));
 });

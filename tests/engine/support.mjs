@@ -7,8 +7,8 @@ export const FFMPEG = Deno.env.get('KELVARO_TEST_FFMPEG') ?? '/usr/bin/ffmpeg';
 export const FFPROBE = Deno.env.get('KELVARO_TEST_FFPROBE') ?? '/usr/bin/ffprobe';
 export const DENO = Deno.execPath();
 
-const MODULES = ['capcut-planning.mjs', 'scene-inputs.mjs', 'engine.mjs', 'recording-alignment.mjs', 'recording-layers.mjs', 'text-layout.mjs'];
-const TEMPLATES = ['empty', 'sample', 'meta', 'project', 'text', 'attachments'];
+// The files the host embeds and writes: every module and template in the engine folder.
+const engineFiles = (folder, ending) => [...Deno.readDirSync(folder)].map((e) => e.name).filter((name) => name.endsWith(ending));
 
 export async function tool(program, args) {
   const output = await new Deno.Command(program, { args, stdout: 'piped', stderr: 'piped', stdin: 'null' }).output();
@@ -58,8 +58,10 @@ export async function makeJob(root, { font = true } = {}) {
   const capcutLocal = `${root}/capcut-local`;
   const jobDir = `${capcutLocal}/jobs/${crypto.randomUUID()}`;
   await Deno.mkdir(`${jobDir}/templates`, { recursive: true });
-  for (const name of TEMPLATES) await Deno.copyFile(`${ENGINE_DIR}templates/${name}.json`, `${jobDir}/templates/${name}.json`);
-  for (const name of MODULES) await Deno.copyFile(`${ENGINE_DIR}${name}`, `${jobDir}/${name}`);
+  for (const name of engineFiles(`${ENGINE_DIR}templates`, '.json')) {
+    await Deno.copyFile(`${ENGINE_DIR}templates/${name}`, `${jobDir}/templates/${name}`);
+  }
+  for (const name of engineFiles(ENGINE_DIR, '.mjs')) await Deno.copyFile(`${ENGINE_DIR}${name}`, `${jobDir}/${name}`);
   const fontFile = font ? await placeholderFont() : null;
   if (fontFile) await Deno.copyFile(fontFile, `${jobDir}/placeholder-font.ttf`);
   return { capcutLocal, jobDir };

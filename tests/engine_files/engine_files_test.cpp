@@ -17,8 +17,9 @@ TEST(EngineFiles, are_the_source_files_byte_for_byte) {
         EXPECT_EQ(std::string(file.bytes), test::read_file(folder / file.name)) << file.name;
     }
     const std::set<std::string> expected = {
-        "capcut-planning.mjs", "engine.mjs", "recording-alignment.mjs", "recording-layers.mjs",
-        "scene-inputs.mjs", "text-layout.mjs", "templates/attachments.json", "templates/empty.json",
+        "capcut-draft.mjs", "capcut-planning.mjs", "engine.mjs", "job-files.mjs", "media-tools.mjs",
+        "recording-alignment.mjs", "recording-layers.mjs", "scene-inputs.mjs", "script-alignment.mjs",
+        "text-layout.mjs", "templates/attachments.json", "templates/empty.json",
         "templates/meta.json", "templates/project.json", "templates/sample.json", "templates/text.json"};
     EXPECT_EQ(names, expected);
 }

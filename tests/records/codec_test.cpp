@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "records/codec/record_read.h"
+#include "records/codec/record_write.h"
 #include "records/local_video.h"
 #include "util/json/reader.h"
 
@@ -225,6 +227,51 @@ TEST(RecordCodec, numbers_and_strings_inside_free_form_values_keep_their_form) {
     EXPECT_EQ(value_outcome(text).substr(value_outcome(text).find("\"tessary\"")),
               R"("tessary":[1,1.0,100.0,1e-6,18446744073709551615,1.8446744073709552e+19,-5,-0.0,)"
               R"("line\nfeed\ttab\u0001 é /"]})");
+}
+
+// A record with the kinds LocalVideo lacks: a boolean, and an optional text left out when absent.
+struct Flagged {
+    std::string name;
+    bool on = false;
+    std::optional<std::string> note;
+};
+const records::Field<Flagged> flagged_fields[] = {
+    {"name", &Flagged::name},
+    {"on", &Flagged::on},
+    {"note", &Flagged::note, false, true},
+};
+const records::Shape<Flagged> flagged_shape{"Flagged", flagged_fields, false};
+
+TEST(RecordCodec, a_boolean_field_and_a_field_left_out_when_absent_on_every_road) {
+    struct {
+        std::string input;
+        std::string expected;  // the compact text written back, or the refusal without position
+    } cases[] = {
+        {R"({"name":"a","on":true})", R"({"name":"a","on":true})"},
+        {R"({"note":null,"on":false,"name":"a"})", R"({"name":"a","on":false})"},
+        {R"({"name":"a","on":true,"note":"n"})", R"({"name":"a","on":true,"note":"n"})"},
+        {R"({"name":"a"})", "missing field `on`"},
+        {R"({"name":"a","on":1})", "invalid type: integer `1`, expected a boolean"},
+        {R"({"name":"a","on":"true"})", R"(invalid type: string "true", expected a boolean)"},
+        {R"({"name":"a","on":null})", "invalid type: null, expected a boolean"},
+    };
+    for (const auto& c : cases) {
+        auto stored = records::parse_record(c.input, flagged_shape);
+        auto value = records::record_from_value(*json::parse_strict(c.input), flagged_shape);
+        if (c.expected.starts_with("{")) {
+            ASSERT_TRUE(stored && value) << c.input;
+            auto written = records::record_text(*stored, flagged_shape, json::Style::compact);
+            EXPECT_EQ(written, c.expected) << c.input;
+            EXPECT_EQ(records::record_text(*value, flagged_shape, json::Style::compact), c.expected) << c.input;
+            // The value road writes the same value.
+            EXPECT_EQ(records::record_value(*stored, flagged_shape), *json::parse_strict(written)) << c.input;
+        } else {
+            ASSERT_FALSE(stored) << c.input;
+            EXPECT_TRUE(stored.error().starts_with(c.expected + " at line 1 column ")) << stored.error();
+            ASSERT_FALSE(value) << c.input;
+            EXPECT_EQ(value.error(), c.expected) << c.input;
+        }
+    }
 }
 
 }  // namespace

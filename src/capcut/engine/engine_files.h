@@ -1,4 +1,4 @@
-// The engine's six modules and six draft templates as built into the program, by their paths
+// The engine's modules and draft templates as built into the program, in the order of their paths
 // relative to the engine folder ("engine.mjs", "templates/empty.json"). Immutable; thread-safe.
 #pragma once
 

@@ -13,26 +13,13 @@
 #include "platform/process/child_process.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/create_dirs.h"
+#include "util/json/member.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 
 namespace kelvaro::capcut {
 
 namespace {
-
-// The engine's files in the order they are written: the templates, then the modules.
-constexpr std::string_view kWriteOrder[] = {
-    "templates/empty.json",        "templates/sample.json",     "templates/meta.json",
-    "templates/project.json",      "templates/text.json",       "templates/attachments.json",
-    "capcut-planning.mjs",         "scene-inputs.mjs",          "engine.mjs",
-    "recording-alignment.mjs",     "recording-layers.mjs",      "text-layout.mjs",
-};
-
-std::string_view embedded(std::string_view name) {
-    for (const auto& file : engine_files())
-        if (file.name == name) return file.bytes;
-    return {};
-}
 
 // fontconfig's file for a family, when its best match is a file.
 std::optional<std::filesystem::path> matched_font_file(const char* family) {
@@ -74,7 +61,7 @@ std::optional<std::filesystem::path> placeholder_font() {
 
 Result<void> write_engine_files(const std::filesystem::path& job_folder) {
     TRY(fs::create_dir_all(job_folder / "templates"));
-    for (auto name : kWriteOrder) TRY(fs::write_file_atomically(job_folder / name, embedded(name)));
+    for (const auto& file : engine_files()) TRY(fs::write_file_atomically(job_folder / file.name, file.bytes));
     auto font = placeholder_font();
     if (!font) return {};
     std::error_code missing;
@@ -114,10 +101,8 @@ Result<nlohmann::json> run_local_engine(const App& app, const std::filesystem::p
     options.stderr_limit = kStderrLimit;
     options.on_stdout_line = [&](std::string_view line) {
         auto value = json::parse_strict(line);
-        if (!value || !value->is_object()) return;
-        auto message = value->find("message");
-        if (message != value->end() && message->is_string())
-            emit_local_progress(app, production_guide_id, message->get_ref<const std::string&>());
+        if (!value) return;
+        if (auto* message = json::text_member(*value, "message")) emit_local_progress(app, production_guide_id, *message);
     };
     auto outcome = TRY(platform::run_process(deno, engine_arguments(capcut_local, job_folder, ffmpeg, ffprobe), options));
     if (outcome.code != 0) return fail("Local project preparation failed: " + error_output_text(std::move(outcome.err)));

@@ -5,23 +5,6 @@
 
 namespace kelvaro::capcut {
 
-nlohmann::json local_media_asset_json(const LocalMediaAsset& asset) {
-    nlohmann::json record = nlohmann::json::object();
-    record["asset_uuid"] = asset.asset_uuid;
-    record["creator_reference"] = asset.creator_reference_path
-                                      ? nlohmann::json{{"path", *asset.creator_reference_path}}
-                                      : nlohmann::json(nullptr);
-    record["duration_seconds"] = asset.has_image ? nlohmann::json(0) : nlohmann::json(asset.duration_seconds);
-    record["filename"] = asset.filename;
-    record["has_audio"] = asset.has_audio;
-    record["has_image"] = asset.has_image;
-    record["has_video"] = asset.has_video;
-    record["path"] = asset.path;
-    record["sha256"] = asset.sha256;
-    record["storage_mode"] = "local";
-    return record;
-}
-
 bool is_asset_id(std::string_view id) {
     if (id.size() != 64) return false;
     for (char c : id)

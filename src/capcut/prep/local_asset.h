@@ -6,37 +6,19 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "command/app.h"
+#include "records/local_media_asset.h"
 #include "util/result.h"
 
 namespace kelvaro::capcut {
 
 inline constexpr const char* kAssetIdText =
     "Select the recording again. Server-uploaded recordings are not used by this local build.";
-
-// The asset.json record. Written with its keys in ascending byte order (the JSON object's own
-// order); readers take what they need from the stored value, which may hold more.
-struct LocalMediaAsset {
-    std::string asset_uuid;                            // the folder's name
-    std::optional<std::string> creator_reference_path;  // {"path": …} when set, else null
-    double duration_seconds = 0;                       // the integer 0 is written for images
-    std::string filename;
-    bool has_audio = false;
-    bool has_image = false;
-    bool has_video = false;
-    std::string path;  // absolute path of the stored source file
-    std::string sha256;
-};
-
-// The record as stored, with "storage_mode" "local"; images (has_image) get the integer 0 as
-// their duration.
-nlohmann::json local_media_asset_json(const LocalMediaAsset& asset);
 
 // Exactly 64 characters, each 0-9 or a-f.
 bool is_asset_id(std::string_view id);

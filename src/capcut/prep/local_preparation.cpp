@@ -9,17 +9,12 @@
 #include "util/crypto/uuid.h"
 #include "util/fs/containment.h"
 #include "util/fs/read_file.h"
+#include "util/json/member.h"
 #include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
 namespace {
-
-nlohmann::json member_or_null(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nlohmann::json(nullptr) : *it;
-}
 
 // Extracts, uploads and caches the transcript of one recording; the temporary MP3 is removed
 // whatever the upload's outcome.
@@ -38,9 +33,9 @@ Result<nlohmann::json> transcribe(const App& app, const PreparationWork& work, c
         if (!bytes) return fail("Extracted audio exceeds the transcription limit.");
         emit_local_progress(app, work.production_guide_id, "Transcribing extracted audio. Your video stays on this laptop…");
         auto transcript = TRY(upload_transcription_audio(app, work.request_uuid,
-                                                         member_or_null(asset, "asset_uuid").get<std::string>(),
+                                                         json::member_or_null(asset, "asset_uuid").get<std::string>(),
                                                          std::move(*bytes)));
-        TRY(check_fresh_transcript(transcript, member_or_null(asset, "duration_seconds")));
+        TRY(check_fresh_transcript(transcript, json::member_or_null(asset, "duration_seconds")));
         TRY(write_json_atomically(cache_path, transcript));
         return transcript;
     }();
@@ -53,12 +48,12 @@ Result<nlohmann::json> transcribe(const App& app, const PreparationWork& work, c
 
 Result<std::filesystem::path> checked_recording_path(const std::filesystem::path& capcut_local,
                                                      const nlohmann::json& asset) {
-    auto id = member_or_null(asset, "asset_uuid");
-    auto path = member_or_null(asset, "path");
-    if (!id.is_string() || !is_asset_id(id.get<std::string>()) || !path.is_string()) return fail(kRecordingPathText);
-    std::filesystem::path recording(path.get<std::string>());
+    auto* id = json::text_member(asset, "asset_uuid");
+    auto* path = json::text_member(asset, "path");
+    if (!id || !is_asset_id(*id) || !path) return fail(kRecordingPathText);
+    std::filesystem::path recording(*path);
     if (!recording.is_absolute()) return fail(kRecordingPathText);
-    auto folder = fs::make_canonical(asset_folder(capcut_local, id.get<std::string>()));
+    auto folder = fs::make_canonical(asset_folder(capcut_local, *id));
     auto canonical = fs::make_canonical(recording);
     // The folder itself is no recording: only something below it counts.
     if (!folder || !canonical || *canonical == *folder || !fs::is_within(*canonical, *folder))
@@ -71,29 +66,28 @@ Result<nlohmann::json> run_local_preparation(const App& app, const PreparationWo
     auto capcut_local = TRY(capcut_local_dir(app));
     nlohmann::json sources = nlohmann::json::array();
     for (const auto& asset : work.assets) {
-        auto id = member_or_null(asset, "asset_uuid");
-        bool transcribed = !work.plan_in_use || (id.is_string() && work.speech_assets.count(id.get<std::string>()));
-        if (!id.is_string()) return fail("Recording hash missing");
+        auto* id = json::text_member(asset, "asset_uuid");
+        if (!id) return fail("Recording hash missing");
+        bool transcribed = !work.plan_in_use || work.speech_assets.count(*id);
         auto recording = TRY(checked_recording_path(capcut_local, asset));
 
         nlohmann::json words = nlohmann::json::array();
         if (transcribed) {
-            auto cache_path = asset_folder(capcut_local, id.get<std::string>()) / "words-whisper-1.json";
-            auto duration = member_or_null(asset, "duration_seconds");
+            auto cache_path = asset_folder(capcut_local, *id) / "words-whisper-1.json";
             auto cached = read_json_file(cache_path);
             nlohmann::json transcript;
-            if (cached && transcript_timing_valid(*cached, duration.is_number() ? duration.get<double>() : 0)) {
+            if (cached && transcript_timing_valid(*cached, json::number_member(asset, "duration_seconds").value_or(0))) {
                 transcript = std::move(*cached);
             } else {
                 transcript = TRY(transcribe(app, work, asset, recording, cache_path, cancel));
             }
-            words = member_or_null(transcript, "words");
+            words = json::member_or_null(transcript, "words");
         }
         nlohmann::json source = nlohmann::json::object();
-        source["asset_uuid"] = id;
+        source["asset_uuid"] = *id;
         source["path"] = text::utf8_repair(recording.string());
-        source["duration"] = member_or_null(asset, "duration_seconds");
-        for (const char* flag : {"has_audio", "has_video", "has_image"}) source[flag] = member_or_null(asset, flag);
+        source["duration"] = json::member_or_null(asset, "duration_seconds");
+        for (const char* flag : {"has_audio", "has_video", "has_image"}) source[flag] = json::member_or_null(asset, flag);
         source["words"] = std::move(words);
         sources.push_back(std::move(source));
     }

@@ -9,6 +9,7 @@
 
 #include "capcut/prep/tools.h"
 #include "util/fs/containment.h"
+#include "util/json/member.h"
 #include "util/json/reader.h"
 
 namespace kelvaro::capcut {
@@ -23,34 +24,24 @@ struct MediaCheck {
     std::optional<double> duration;
 };
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<double> number(const nlohmann::json* value) {
-    if (value && value->is_number()) return value->get<double>();
-    return std::nullopt;
-}
-
 std::vector<MediaCheck> media_checks(const nlohmann::json& result) {
     std::vector<MediaCheck> checks;
-    auto add = [&](const nlohmann::json* name, const char* kind, std::optional<double> duration) {
-        if (name && name->is_string()) checks.push_back({name->get<std::string>(), kind, duration});
+    auto add = [&](const std::string* name, const char* kind, std::optional<double> duration) {
+        if (name) checks.push_back({*name, kind, duration});
     };
-    if (auto* scenes = member(result, "scenes"); scenes && scenes->is_array()) {
+    if (auto* scenes = json::array_member(result, "scenes")) {
         for (const auto& scene : *scenes) {
-            auto expected = number(member(scene, "visual_file_duration"));
-            if (!expected) expected = number(member(scene, "duration"));
-            add(member(scene, "visual_filename"), "video", expected);
-            if (auto* audio = member(scene, "audio_files"); audio && audio->is_array())
-                for (const auto& file : *audio) add(member(file, "filename"), "audio", std::nullopt);
+            auto expected = json::number_member(scene, "visual_file_duration");
+            if (!expected) expected = json::number_member(scene, "duration");
+            add(json::text_member(scene, "visual_filename"), "video", expected);
+            if (auto* audio = json::array_member(scene, "audio_files"))
+                for (const auto& file : *audio) add(json::text_member(file, "filename"), "audio", std::nullopt);
         }
     }
-    if (auto* layers = member(result, "recording_layers"); layers && layers->is_array())
-        for (const auto& layer : *layers) add(member(layer, "filename"), "video", number(member(layer, "duration")));
-    add(member(result, "music_file"), "audio", number(member(result, "duration")));
+    if (auto* layers = json::array_member(result, "recording_layers"))
+        for (const auto& layer : *layers)
+            add(json::text_member(layer, "filename"), "video", json::number_member(layer, "duration"));
+    add(json::text_member(result, "music_file"), "audio", json::number_member(result, "duration"));
     return checks;
 }
 
@@ -88,16 +79,17 @@ Result<void> check_file(const std::filesystem::path& ffprobe, const std::filesys
     if (!output) return fail(check.name + " could not be validated. Prepare the project again. " + output.error());
     auto probe = json::parse_strict(*output);
     if (!probe) return fail("Media validation failed for " + check.name + ": " + probe.error());
-    auto* duration_text = member(*probe, "format") ? member((*probe)["format"], "duration") : nullptr;
+    auto* format = json::member(*probe, "format");
+    auto* duration_text = format ? json::text_member(*format, "duration") : nullptr;
     std::optional<double> duration;
-    if (duration_text && duration_text->is_string()) duration = decimal(duration_text->get<std::string>());
+    if (duration_text) duration = decimal(*duration_text);
     if (!duration || !std::isfinite(*duration) || *duration <= 0)
         return fail(check.name + " contains no usable media. Prepare the project again.");
     std::string incomplete = check.name + " has an incomplete " + check.kind + " track. Prepare the project again.";
     bool has_kind = false;
-    if (auto* streams = member(*probe, "streams"); streams && streams->is_array()) {
+    if (auto* streams = json::array_member(*probe, "streams")) {
         for (const auto& stream : *streams)
-            if (auto* type = member(stream, "codec_type"); type && *type == check.kind) has_kind = true;
+            if (json::member_is(stream, "codec_type", check.kind)) has_kind = true;
     }
     if (!has_kind) return fail(incomplete);
     if (check.duration && std::abs(*duration - *check.duration) > kTolerance) return fail(incomplete);
@@ -108,7 +100,7 @@ Result<void> check_file(const std::filesystem::path& ffprobe, const std::filesys
 
 Result<void> validate_prepared_media(const App& app, const std::filesystem::path& job_folder,
                                      const nlohmann::json& result, const std::atomic<bool>* cancel) {
-    if (auto* status = member(result, "status"); !status || *status != "ready") return {};
+    if (!json::member_is(result, "status", "ready")) return {};
     auto media = job_folder / "Payload" / "Media";
     auto ffprobe = TRY(runtime_tool_path(app, "ffprobe"));
     // Payload and Media themselves are taken as named, so a link in their place leads nowhere.

@@ -2,17 +2,12 @@
 
 #include "util/text/unicode_text.h"
 #include "util/crypto/sha256.h"
+#include "util/json/member.h"
 #include "util/json/write.h"
 
 namespace kelvaro::capcut {
 
 namespace {
-
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
 
 // Ids of a speaker map: each speaker's full_asset, and the asset_uuid of each value of its
 // "scenes" and "sections" objects.
@@ -20,12 +15,12 @@ void add_speaker_assets(const nlohmann::json* speakers, std::set<std::string>& i
     if (!speakers || !speakers->is_object()) return;
     for (const auto& [speaker, entry] : speakers->items()) {
         if (!entry.is_object()) continue;
-        if (auto* full = member(entry, "full_asset"); full && full->is_string()) ids.insert(full->get<std::string>());
+        if (auto* full = json::text_member(entry, "full_asset")) ids.insert(*full);
         for (const char* part : {"scenes", "sections"}) {
-            auto* units = member(entry, part);
-            if (!units || !units->is_object()) continue;
+            auto* units = json::object_member(entry, part);
+            if (!units) continue;
             for (const auto& [key, unit] : units->items())
-                if (auto* id = member(unit, "asset_uuid"); id && id->is_string()) ids.insert(id->get<std::string>());
+                if (auto* id = json::text_member(unit, "asset_uuid")) ids.insert(*id);
         }
     }
 }
@@ -35,38 +30,33 @@ void add_speaker_assets(const nlohmann::json* speakers, std::set<std::string>& i
 nlohmann::json media_plan(const LocalProductionGuide& guide) {
     auto workspace = guide.extra_fields.find("scene_workspace");
     if (workspace == guide.extra_fields.end()) return nullptr;
-    auto* active = member(workspace->second, "active");
-    if (!active || *active != true) return nullptr;
+    if (!json::member_is(workspace->second, "active", true)) return nullptr;
     nlohmann::json plan = nlohmann::json::object();
     plan["version"] = 1;
     plan["active"] = true;
     for (const char* key : {"speakers", "visuals", "full_visual_asset", "recordings", "allow_uncertain", "music",
-                            "motion_prompts", "audio_config", "unit_sources"}) {
-        auto* value = member(workspace->second, key);
-        plan[key] = value ? *value : nlohmann::json(nullptr);
-    }
+                            "motion_prompts", "audio_config", "unit_sources"})
+        plan[key] = json::member_or_null(workspace->second, key);
     return plan;
 }
 
 std::set<std::string> speech_asset_set(const nlohmann::json& plan) {
     std::set<std::string> ids;
     if (!plan.is_object()) return ids;
-    add_speaker_assets(member(plan, "speakers"), ids);
-    add_speaker_assets(member(plan, "recordings"), ids);
-    if (auto* units = member(plan, "unit_sources"); units && units->is_object()) {
+    add_speaker_assets(json::member(plan, "speakers"), ids);
+    add_speaker_assets(json::member(plan, "recordings"), ids);
+    if (auto* units = json::object_member(plan, "unit_sources")) {
         for (const auto& [key, unit] : units->items())
-            if (auto* id = member(unit, "asset_uuid"); id && id->is_string()) ids.insert(id->get<std::string>());
+            if (auto* id = json::text_member(unit, "asset_uuid")) ids.insert(*id);
     }
-    if (auto* audio = member(plan, "audio_config")) {
-        if (auto* mode = member(*audio, "mode"); mode && *mode == "none") ids.clear();
-    }
+    if (auto* audio = json::member(plan, "audio_config"); audio && json::member_is(*audio, "mode", "none")) ids.clear();
     return ids;
 }
 
 Result<std::string> footage_mode(const LocalProductionGuide& guide) {
     const nlohmann::json* deciding = nullptr;
-    if (guide.visual_preferences) deciding = member(*guide.visual_preferences, "footage_mode");
-    if (!deciding) deciding = member(guide.guide, "footage_mode");
+    if (guide.visual_preferences) deciding = json::member(*guide.visual_preferences, "footage_mode");
+    if (!deciding) deciding = json::member(guide.guide, "footage_mode");
     std::string mode;
     if (deciding && deciding->is_string())
         mode = deciding->get<std::string>();
@@ -89,11 +79,11 @@ std::string reuse_key(const std::string& production_guide_id, const std::vector<
 }
 
 bool has_spoken_text(const nlohmann::json& blueprint_context) {
-    auto* scenes = member(blueprint_context, "scenes");
-    if (!scenes || !scenes->is_array()) return false;
+    auto* scenes = json::array_member(blueprint_context, "scenes");
+    if (!scenes) return false;
     for (const auto& scene : *scenes) {
-        auto* text = member(scene, "spoken_text");
-        if (text && text->is_string() && !trim_white_space(text->get_ref<const std::string&>()).empty()) return true;
+        auto* text = json::text_member(scene, "spoken_text");
+        if (text && !trim_white_space(*text).empty()) return true;
     }
     return false;
 }

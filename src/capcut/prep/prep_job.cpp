@@ -16,8 +16,11 @@
 #include "platform/process/child_process.h"
 #include "production/blueprint_store.h"
 #include "production/guide_store.h"
+#include "records/local_prep_job.h"
+#include "records/prep_cache_entry.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/create_dirs.h"
+#include "util/json/member.h"
 #include "util/time/rfc3339.h"
 
 namespace kelvaro::capcut {
@@ -25,14 +28,6 @@ namespace kelvaro::capcut {
 namespace {
 
 constexpr const char* kSelectionText = "Invalid local media selection";
-
-nlohmann::json member_or_null(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nlohmann::json(nullptr) : *it;
-}
-
-bool is_true(const nlohmann::json& value) { return value.is_boolean() && value.get<bool>(); }
 
 // What the first half works out; the second half and local processing use it.
 struct JobInputs {
@@ -81,10 +76,10 @@ Result<JobInputs> resolve_inputs(const App& app, const PrepRequest& request) {
         auto asset = TRY(load_local_asset(app, id));
         bool speech = !inputs.plan_in_use || inputs.speech_assets.count(id);
         bool needs_video = !inputs.plan_in_use && inputs.mode == "record_myself";
-        if ((speech && !is_true(member_or_null(asset, "has_audio"))) ||
-            (needs_video && !is_true(member_or_null(asset, "has_video"))))
+        if ((speech && !json::member_is(asset, "has_audio", true)) ||
+            (needs_video && !json::member_is(asset, "has_video", true)))
             return fail("A selected speech recording has no audio. Choose a speech recording or an explicit placeholder.");
-        if (!member_or_null(asset, "duration_seconds").is_number()) return fail("Duration missing");
+        if (!json::number_member(asset, "duration_seconds")) return fail("Duration missing");
         inputs.assets.push_back(std::move(asset));
     }
     if (has_spoken_text(inputs.blueprint) && !inputs.plan_in_use && inputs.assets.empty())
@@ -106,15 +101,15 @@ Result<std::optional<nlohmann::json>> reusable_job(const App& app, const std::fi
     std::error_code error;
     if (std::filesystem::symlink_status(cache_path, error).type() == std::filesystem::file_type::not_found)
         return std::optional<nlohmann::json>();
-    auto entry = TRY(read_json_file(cache_path));
-    auto job_uuid = member_or_null(entry, "job_uuid");
-    if (!job_uuid.is_string()) return std::optional<nlohmann::json>();
-    auto path = TRY(local_job_file(app, job_uuid.get<std::string>()));
+    // An entry without a text job_uuid is no entry.
+    auto entry = prep_cache_entry_from_value(TRY(read_json_file(cache_path)));
+    if (!entry) return std::optional<nlohmann::json>();
+    auto path = TRY(local_job_file(app, entry->job_uuid));
     auto record = read_json_file(path);
     if (!record) return std::optional<nlohmann::json>();
-    auto status = member_or_null(*record, "status");
-    for (const char* reusable :
-         {"prepared", "completed", "processing", "refund_pending", "needs_recording", "settlement_pending"}) {
+    auto status = job_status_of(json::member_or_null(*record, "status"));
+    for (auto reusable : {JobStatus::prepared, JobStatus::completed, JobStatus::processing, JobStatus::refund_pending,
+                          JobStatus::needs_recording, JobStatus::settlement_pending}) {
         if (status == reusable) return std::optional<nlohmann::json>(std::move(*record));
     }
     return std::optional<nlohmann::json>();
@@ -126,10 +121,10 @@ Result<nlohmann::json> transcription_quote(const App& app, const JobInputs& inpu
     int cached = 0;
     nlohmann::json items = nlohmann::json::array();
     for (const auto& asset : inputs.assets) {
-        auto id = member_or_null(asset, "asset_uuid");
+        auto id = json::member_or_null(asset, "asset_uuid");
         if (inputs.plan_in_use && !inputs.speech_assets.count(id.get<std::string>())) continue;
         auto path = TRY(transcript_cache_path(app, asset));
-        auto duration = member_or_null(asset, "duration_seconds");
+        auto duration = json::member_or_null(asset, "duration_seconds");
         auto transcript = read_json_file(path);
         if (transcript && transcript_timing_valid(*transcript, duration.get<double>())) {
             ++cached;
@@ -149,19 +144,18 @@ Result<nlohmann::json> transcription_quote(const App& app, const JobInputs& inpu
     auto quote = TRY(api_request(app, "POST", "/video-prep/quote.php", token, nlohmann::json{{"assets", items}}));
     if (quote.is_null()) quote = nlohmann::json::object();
     if (!quote.is_object()) return fail("The service's quote is not a JSON object.");
-    if (auto known = member_or_null(quote, "cached"); known.is_array()) {
-        for (const auto& element : known) {
-            auto sha = member_or_null(element, "asset_sha256");
+    if (auto* known = json::array_member(quote, "cached")) {
+        for (const auto& element : *known) {
+            auto sha = json::member_or_null(element, "asset_sha256");
             const nlohmann::json* match = nullptr;
             for (const auto& asset : inputs.assets)
-                if (member_or_null(asset, "asset_uuid") == sha) {
+                if (json::member_or_null(asset, "asset_uuid") == sha) {
                     match = &asset;
                     break;
                 }
             if (!match) continue;
-            auto transcription = member_or_null(element, "transcription");
-            auto duration = member_or_null(*match, "duration_seconds");
-            if (!transcript_timing_valid(transcription, duration.is_number() ? duration.get<double>() : 0))
+            auto transcription = json::member_or_null(element, "transcription");
+            if (!transcript_timing_valid(transcription, json::number_member(*match, "duration_seconds").value_or(0)))
                 return fail("The saved transcript has invalid timing. Contact support before processing this recording again.");
             TRY(write_json_atomically(TRY(transcript_cache_path(app, *match)), transcription));
             ++cached;
@@ -175,7 +169,7 @@ Result<nlohmann::json> transcription_quote(const App& app, const JobInputs& inpu
 nlohmann::json quote_answer(const nlohmann::json& quote) {
     nlohmann::json answer{{"ok", true}, {"billing_version", 2}, {"storage_mode", "local"}};
     for (const char* key : {"quote", "duration_seconds", "assets", "new_asset_count", "cached_asset_count"})
-        answer[key] = member_or_null(quote, key);
+        answer[key] = json::member_or_null(quote, key);
     return answer;
 }
 
@@ -188,24 +182,22 @@ Result<nlohmann::json> run_capcut_prep_job(const App& app, const PrepRequest& re
     if (auto reused = TRY(reusable_job(app, inputs.cache_path))) {
         // A fresh authorisation that this answer does not use is refunded at once, so the user
         // does not pay twice for one result.
-        auto own = member_or_null(*reused, "request_uuid");
-        if (!request.quote_only && !request_uuid.empty() &&
-            !(own.is_string() && same_request(own.get<std::string>(), request_uuid)))
+        auto* own = json::text_member(*reused, "request_uuid");
+        if (!request.quote_only && !request_uuid.empty() && !(own && same_request(*own, request_uuid)))
             (void)settle_local_prep(app, request_uuid, false);
         return nlohmann::json{{"ok", true}, {"reused", true}, {"job", std::move(*reused)}};
     }
 
     for (std::size_t i = 0; i < inputs.assets.size(); ++i) {
         // A record that names another asset could lead the job to another asset's files.
-        auto id = member_or_null(inputs.assets[i], "asset_uuid");
+        auto id = json::member_or_null(inputs.assets[i], "asset_uuid");
         if (id != request.asset_uuids[i]) return fail("Recording hash missing");
     }
     auto quote = TRY(transcription_quote(app, inputs));
     if (request.quote_only) return quote_answer(quote);
 
     if (request_uuid.empty()) {
-        auto duration = member_or_null(quote, "duration_seconds");
-        if (duration.is_number() && duration.get<double>() > 0)
+        if (json::number_member(quote, "duration_seconds").value_or(0) > 0)
             return fail("New transcription requires Video Prep authorization.");
     } else if (!crypto::parse_uuid_text(request_uuid)) {
         return fail("Invalid authorization");
@@ -221,18 +213,16 @@ Result<nlohmann::json> run_capcut_prep_job(const App& app, const PrepRequest& re
     if (!lock) return fail("Local processing lock failed");
     auto running = RunningJob::enter(job_id);
 
-    nlohmann::json record{{"job_uuid", job_id},
-                          {"production_guide_id", request.production_guide_id},
-                          {"request_uuid", request_uuid},
-                          {"billing_required", !request_uuid.empty()},
-                          {"status", "processing"},
-                          {"footage_mode", inputs.mode},
-                          {"storage_mode", "local"},
-                          {"created_at", time::now_rfc3339_utc()},
-                          {"result", nullptr},
-                          {"error_message", nullptr}};
-    TRY(write_json_atomically(record_path, record));
-    TRY(write_json_atomically(inputs.cache_path, nlohmann::json{{"job_uuid", job_id}}));
+    LocalPrepJob job;
+    job.job_uuid = job_id;
+    job.production_guide_id = request.production_guide_id;
+    job.request_uuid = request_uuid;
+    job.billing_required = !request_uuid.empty();
+    job.status = job_status_text(JobStatus::processing);
+    job.footage_mode = inputs.mode;
+    job.created_at = time::now_rfc3339_utc();
+    TRY(write_json_atomically(record_path, local_prep_job_json(job)));
+    TRY(write_json_atomically(inputs.cache_path, prep_cache_entry_json({job_id})));
 
     PreparationWork work;
     work.assets = std::move(inputs.assets);
@@ -250,14 +240,16 @@ Result<nlohmann::json> run_capcut_prep_job(const App& app, const PrepRequest& re
     if (running.cancelled()) return fail(platform::kCancelledText);
 
     if (!outcome) {
-        record["status"] = "refund_pending";
-        record["failure_status"] = "failed";
-        record["error_message"] = outcome.error();
+        job.status = job_status_text(JobStatus::refund_pending);
+        job.failure_status = job_status_text(JobStatus::failed);
+        job.error_message = outcome.error();
     } else {
-        record["status"] = member_or_null(*outcome, "status") == "ready" ? "prepared" : "refund_pending";
-        record["failure_status"] = "needs_recording";
-        record["result"] = std::move(*outcome);
+        bool ready = json::member_is(*outcome, "status", "ready");
+        job.status = job_status_text(ready ? JobStatus::prepared : JobStatus::refund_pending);
+        job.failure_status = job_status_text(JobStatus::needs_recording);
+        job.result = std::move(*outcome);
     }
+    auto record = local_prep_job_json(job);
     TRY(write_json_atomically(record_path, record));
     running.leave();
     lock->release();

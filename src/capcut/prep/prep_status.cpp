@@ -5,13 +5,15 @@
 #include "capcut/prep/local_store.h"
 #include "capcut/prep/running_jobs.h"
 #include "capcut/prep/settlement.h"
+#include "records/local_prep_job.h"
+#include "util/json/member.h"
 
 namespace kelvaro::capcut {
 
 namespace {
 
 bool is_processing(const nlohmann::json& record) {
-    return record.is_object() && record.contains("status") && record["status"] == "processing";
+    return job_status_of(json::member_or_null(record, "status")) == JobStatus::processing;
 }
 
 }  // namespace
@@ -25,8 +27,8 @@ Result<nlohmann::json> capcut_prep_status(const App& app, const std::string& job
             // Read again under the lock: the job may have written its outcome meanwhile.
             record = TRY(read_json_file(path));
             if (is_processing(record)) {
-                record["status"] = "refund_pending";
-                record["failure_status"] = "failed";
+                record["status"] = job_status_text(JobStatus::refund_pending);
+                record["failure_status"] = job_status_text(JobStatus::failed);
                 record["error_message"] =
                     "Local preparation was interrupted. Select Prepare again to resume using saved transcripts.";
                 TRY(write_json_atomically(path, record));

@@ -4,17 +4,10 @@
 #include "account/session_token.h"
 #include "capcut/prep/json_file.h"
 #include "capcut/prep/local_store.h"
+#include "records/local_prep_job.h"
+#include "util/json/member.h"
 
 namespace kelvaro::capcut {
-
-namespace {
-
-nlohmann::json member_or_null(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() ? nlohmann::json(nullptr) : *it;
-}
-
-}  // namespace
 
 Result<nlohmann::json> settle_local_prep(const App& app, const std::string& request_uuid, bool success) {
     auto token = TRY(require_session_token(app));
@@ -26,43 +19,42 @@ Result<nlohmann::json> settle_local_prep(const App& app, const std::string& requ
 
 Result<nlohmann::json> reconcile_local_job(const App& app, nlohmann::json record) {
     if (!record.is_object()) return record;
-    auto status = member_or_null(record, "status");
+    auto status = job_status_of(json::member_or_null(record, "status"));
     bool charge;
-    if (status == "prepared" || status == "settlement_pending") {
+    if (status == JobStatus::prepared || status == JobStatus::settlement_pending) {
         charge = true;
-    } else if (status == "refund_pending") {
+    } else if (status == JobStatus::refund_pending) {
         charge = false;
     } else {
         return record;
     }
 
-    if (member_or_null(record, "billing_required") == false) {
-        record["status"] = charge ? nlohmann::json("completed") : member_or_null(record, "failure_status");
+    if (json::member_is(record, "billing_required", false)) {
+        record["status"] =
+            charge ? nlohmann::json(job_status_text(JobStatus::completed)) : json::member_or_null(record, "failure_status");
     } else {
-        auto request_uuid = member_or_null(record, "request_uuid");
-        if (!request_uuid.is_string()) return fail("Local authorization missing");
-        auto reply = settle_local_prep(app, request_uuid.get<std::string>(), charge);
+        auto request_uuid = TRY(json::required_text(record, "request_uuid", "Local authorization missing"));
+        auto reply = settle_local_prep(app, request_uuid, charge);
         if (!reply) {
-            record["status"] = charge ? "settlement_pending" : "refund_pending";
+            record["status"] = job_status_text(charge ? JobStatus::settlement_pending : JobStatus::refund_pending);
             record["error_message"] = "Local processing is saved. Waiting for billing confirmation: " + reply.error();
         } else if (!charge) {
-            record["status"] = member_or_null(record, "failure_status");
+            record["status"] = json::member_or_null(record, "failure_status");
         } else {
-            auto usage = reply->is_object() ? member_or_null(*reply, "usage") : nlohmann::json(nullptr);
-            auto confirmed = usage.is_object() ? member_or_null(usage, "status") : nlohmann::json(nullptr);
-            if (!confirmed.is_string() || confirmed == "succeeded") {
-                record["status"] = "completed";
+            auto* usage = json::object_member(*reply, "usage");
+            auto* confirmed = usage ? json::text_member(*usage, "status") : nullptr;
+            if (!confirmed || *confirmed == "succeeded") {
+                record["status"] = job_status_text(JobStatus::completed);
                 record["error_message"] = nullptr;
             } else {
-                record["status"] = "failed";
+                record["status"] = job_status_text(JobStatus::failed);
                 record["error_message"] = "This authorization was cancelled. Prepare again to obtain a new authorization.";
             }
         }
     }
 
-    auto job_uuid = member_or_null(record, "job_uuid");
-    if (!job_uuid.is_string()) return fail("Local job missing");
-    auto path = TRY(local_job_file(app, job_uuid.get<std::string>()));
+    auto job_uuid = TRY(json::required_text(record, "job_uuid", "Local job missing"));
+    auto path = TRY(local_job_file(app, job_uuid));
     TRY(write_json_atomically(path, record));
     return record;
 }

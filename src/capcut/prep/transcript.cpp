@@ -8,6 +8,7 @@
 #include "account/session_token.h"
 #include "capcut/prep/local_asset.h"
 #include "capcut/prep/local_store.h"
+#include "util/json/member.h"
 
 namespace kelvaro::capcut {
 
@@ -15,25 +16,18 @@ namespace {
 
 constexpr const char* kTimestampsText = "Invalid narration timestamps. Retry transcription.";
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 // The first rule a word list breaks, as the fresh reply's message; none when it keeps them all.
 std::optional<std::string> timing_fault(const nlohmann::json& words, double duration) {
     double previous_start = 0;
     for (const auto& word : words) {
-        auto* start = member(word, "start");
-        if (!start || !start->is_number()) return "Word start missing";
-        auto* end = member(word, "end");
-        if (!end || !end->is_number()) return "Word end missing";
-        double s = start->get<double>(), e = end->get<double>();
+        auto start = json::number_member(word, "start");
+        if (!start) return "Word start missing";
+        auto end = json::number_member(word, "end");
+        if (!end) return "Word end missing";
+        double s = *start, e = *end;
         if (!std::isfinite(s) || !std::isfinite(e) || s < previous_start || e < s || e > duration + 0.5)
             return kTimestampsText;
-        auto* text = member(word, "word");
-        if (!text || !text->is_string()) return kTimestampsText;
+        if (!json::text_member(word, "word")) return kTimestampsText;
         previous_start = s;
     }
     return std::nullopt;
@@ -42,19 +36,19 @@ std::optional<std::string> timing_fault(const nlohmann::json& words, double dura
 }  // namespace
 
 Result<std::filesystem::path> transcript_cache_path(const App& app, const nlohmann::json& asset) {
-    auto* id = member(asset, "asset_uuid");
-    if (!id || !id->is_string() || !is_asset_id(id->get_ref<const std::string&>())) return fail("Recording hash missing");
-    return asset_folder(TRY(capcut_local_dir(app)), id->get_ref<const std::string&>()) / "words-whisper-1.json";
+    auto* id = json::text_member(asset, "asset_uuid");
+    if (!id || !is_asset_id(*id)) return fail("Recording hash missing");
+    return asset_folder(TRY(capcut_local_dir(app)), *id) / "words-whisper-1.json";
 }
 
 bool transcript_timing_valid(const nlohmann::json& transcript, double duration) {
-    auto* words = member(transcript, "words");
-    return words && words->is_array() && !words->empty() && !timing_fault(*words, duration);
+    auto* words = json::array_member(transcript, "words");
+    return words && !words->empty() && !timing_fault(*words, duration);
 }
 
 Result<void> check_fresh_transcript(const nlohmann::json& transcript, const nlohmann::json& duration) {
-    auto* words = member(transcript, "words");
-    if (!words || !words->is_array()) return fail("Transcription word timestamps missing");
+    auto* words = json::array_member(transcript, "words");
+    if (!words) return fail("Transcription word timestamps missing");
     if (!duration.is_number()) return fail("Recording duration missing");
     if (auto fault = timing_fault(*words, duration.get<double>())) return fail(std::move(*fault));
     return {};
@@ -76,13 +70,12 @@ Result<nlohmann::json> upload_transcription_audio(const App& app, const std::str
 
     auto value = TRY(reply_json(reply));
     if (reply.status < 200 || reply.status > 299) {
-        auto* deciding = member(value, "message");
-        if (!deciding) deciding = member(value, "error");
+        auto* deciding = json::member(value, "message");
+        if (!deciding) deciding = json::member(value, "error");
         if (deciding && deciding->is_string()) return fail(deciding->get<std::string>());
         return fail("Audio transcription failed");
     }
-    auto* transcription = member(value, "transcription");
-    return transcription ? *transcription : nlohmann::json(nullptr);
+    return json::member_or_null(value, "transcription");
 }
 
 }  // namespace kelvaro::capcut

@@ -11,46 +11,17 @@
 #include "util/fs/copy_bytes.h"
 #include "util/fs/read_file.h"
 #include "util/image/image.h"
+#include "util/json/member.h"
 #include "util/text/utf8.h"
 
 namespace kelvaro::capcut {
 
 namespace {
 
-// A member of the given JSON type, or null when it is absent or of another type.
-const nlohmann::json* member(const nlohmann::json& object, const char* key, nlohmann::json::value_t type) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    if (found == object.end()) return nullptr;
-    return found->type() == type ? &*found : nullptr;
-}
-
-// A member as it stands, null when absent.
-nlohmann::json member_or_null(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nlohmann::json(nullptr) : *found;
-}
-
-const nlohmann::json* object_member(const nlohmann::json& object, const char* key) {
-    return member(object, key, nlohmann::json::value_t::object);
-}
-
-const std::string* text_member(const nlohmann::json& object, const char* key) {
-    auto found = member(object, key, nlohmann::json::value_t::string);
-    return found ? &found->get_ref<const std::string&>() : nullptr;
-}
-
-bool member_is(const nlohmann::json& object, const std::string& key, const nlohmann::json& value) {
-    if (!object.is_object()) return false;
-    auto found = object.find(key);
-    return found != object.end() && *found == value;
-}
-
 const nlohmann::json* workspace_member(const LocalProductionGuide& guide, const char* key) {
     auto workspace = guide.extra_fields.find("scene_workspace");
     if (workspace == guide.extra_fields.end()) return nullptr;
-    return object_member(workspace->second, key);
+    return json::object_member(workspace->second, key);
 }
 
 image::Format format_of(const std::filesystem::path& path) {
@@ -62,9 +33,8 @@ image::Format format_of(const std::filesystem::path& path) {
 }
 
 Result<void> write_guide_image(const GuideImage& item, const App&, const MediaTarget& target, nlohmann::json& meta) {
-    auto path = text_member(item.source, "path");
-    if (!path) return fail("Reference file missing");
-    auto canonical = TRY(fs::make_canonical(*path));
+    auto path = TRY(json::required_text(item.source, "path", "Reference file missing"));
+    auto canonical = TRY(fs::make_canonical(path));
     if (!fs::is_within(canonical, target.storage_root)) return fail("Reference image is outside this account's files.");
     auto bytes = TRY(fs::read_whole_file(canonical));
     auto format = format_of(canonical);
@@ -94,32 +64,30 @@ Result<std::vector<GuideImage>> collect_guide_images(const LocalProductionGuide&
     std::vector<GuideImage> images;
     if (guide.references && guide.references->is_object()) {
         const auto& references = *guide.references;
-        const nlohmann::json empty = nlohmann::json::object();
-        auto stale = object_member(references, "scene_stale");
-        auto choices = object_member(references, "scene_choices");
-        if (auto scenes = member(references, "scene_images", nlohmann::json::value_t::array)) {
+        auto stale = json::object_member(references, "scene_stale");
+        auto choices = json::object_member(references, "scene_choices");
+        if (auto scenes = json::array_member(references, "scene_images")) {
             for (const auto& element : *scenes) {
-                auto number = element.is_object() ? element.find("scene_number") : element.end();
-                if (!element.is_object() || number == element.end() || !is_non_negative_integer(*number))
-                    return fail("Reference scene missing");
+                auto* number = json::member(element, "scene_number");
+                if (!number || !is_non_negative_integer(*number)) return fail("Reference scene missing");
                 auto n = std::to_string(number->get<std::uint64_t>());
-                if (member_is(stale ? *stale : empty, n, true)) continue;
-                if (member_is(choices ? *choices : empty, n, "skip")) continue;
-                if (!text_member(element, "path")) continue;
+                if (stale && json::member_is(*stale, n, true)) continue;
+                if (choices && json::member_is(*choices, n, "skip")) continue;
+                if (!json::text_member(element, "path")) continue;
                 images.push_back({"S" + padded_number(number->get<std::uint64_t>()) + "_REFERENCE.jpg", element});
             }
         }
-        auto master = object_member(references, "master_visual");
-        auto master_choice = text_member(references, "master_choice");
-        if (master && !(master_choice && *master_choice == "skip") && text_member(*master, "path"))
+        auto master = json::object_member(references, "master_visual");
+        auto master_choice = json::text_member(references, "master_choice");
+        if (master && !(master_choice && *master_choice == "skip") && json::text_member(*master, "path"))
             images.push_back({"MASTER_VISUAL.jpg", *master});
-        if (auto avatars = object_member(references, "cast_avatars")) {
+        if (auto avatars = json::object_member(references, "cast_avatars")) {
             std::uint64_t position = 0;
             for (const auto& [name, avatar] : avatars->items()) {
                 ++position;
-                auto mode = text_member(avatar, "mode");
-                auto selected = object_member(avatar, "selected");
-                if (mode && *mode == "kelvaro_avatar" && selected && text_member(*selected, "path"))
+                auto mode = json::text_member(avatar, "mode");
+                auto selected = json::object_member(avatar, "selected");
+                if (mode && *mode == "kelvaro_avatar" && selected && json::text_member(*selected, "path"))
                     images.push_back({"SELECTED_AVATAR_" + padded_number(position) + ".jpg", *selected});
             }
         }
@@ -127,10 +95,10 @@ Result<std::vector<GuideImage>> collect_guide_images(const LocalProductionGuide&
     if (auto visuals = workspace_member(guide, "visuals")) {
         for (const auto& [name, visual] : visuals->items()) {
             auto scene = scene_number_of(name);
-            auto asset_id = text_member(visual, "asset_uuid");
+            auto asset_id = json::text_member(visual, "asset_uuid");
             if (!scene || !asset_id) continue;
             auto record = TRY(load_local_asset(app, *asset_id));
-            if (member_is(record, "has_image", true))
+            if (json::member_is(record, "has_image", true))
                 images.push_back({"S" + padded_number(*scene) + "_GRAPHIC_SOURCE.png", std::move(record)});
         }
     }
@@ -145,15 +113,13 @@ Result<void> add_guide_images(const LocalProductionGuide& guide, const App& app,
 
 Result<void> add_full_recordings(const nlohmann::json& scene_instructions, const App& app, const MediaTarget& target,
                                  nlohmann::json& meta) {
-    auto ids = member(scene_instructions, "review_source_ids", nlohmann::json::value_t::array);
+    auto ids = json::array_member(scene_instructions, "review_source_ids");
     if (!ids) return {};
     for (const auto& id : *ids) {
         if (!id.is_string()) continue;
         const auto& asset_id = id.get_ref<const std::string&>();
         auto record = TRY(load_local_asset(app, asset_id));
-        auto path = text_member(record, "path");
-        if (!path) return fail("Recording source path missing");
-        std::filesystem::path source(*path);
+        std::filesystem::path source(TRY(json::required_text(record, "path", "Recording source path missing")));
         auto name = source.filename().native();
         auto dot = name.rfind('.');
         std::string extension = dot == std::string::npos || dot == 0 || dot + 1 == name.size() ? "" : name.substr(dot + 1);
@@ -165,11 +131,11 @@ Result<void> add_full_recordings(const nlohmann::json& scene_instructions, const
         entry.kind = MaterialKind::full_recording;
         entry.file_name = file_name;
         entry.project_folder = target.project_folder;
-        auto duration = member_or_null(record, "duration_seconds");
-        entry.duration_micros = duration.is_number() ? seconds_to_micros(duration.get<double>()) : 0;
-        entry.width = member_or_null(record, "width");
-        entry.height = member_or_null(record, "height");
-        entry.has_video = member_is(record, "has_video", true);
+        auto duration = json::number_member(record, "duration_seconds");
+        entry.duration_micros = duration ? seconds_to_micros(*duration) : 0;
+        entry.width = json::member_or_null(record, "width");
+        entry.height = json::member_or_null(record, "height");
+        entry.has_video = json::member_is(record, "has_video", true);
         add_material_entry(meta, material_entry(entry));
     }
     return {};
@@ -184,9 +150,8 @@ Result<OriginalReferenceMap> add_original_references(const LocalProductionGuide&
         auto scene = scene_number_of(name);
         if (!scene) return fail("Invalid original reference scene");
         if (*scene < 1 || *scene > 1000) return fail("Invalid original reference scene.");
-        auto path = text_member(reference, "path");
-        if (!path) return fail("Original reference file missing");
-        auto canonical = fs::make_canonical(*path);
+        auto path = TRY(json::required_text(reference, "path", "Original reference file missing"));
+        auto canonical = fs::make_canonical(path);
         if (!canonical)
             return fail("Scene " + std::to_string(*scene) +
                         ": original reference is missing. Remove or recreate it before sending.");

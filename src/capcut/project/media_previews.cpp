@@ -16,6 +16,7 @@
 #include "util/decimal_text.h"
 #include "util/fs/containment.h"
 #include "util/fs/read_file.h"
+#include "util/json/member.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
 
@@ -35,16 +36,6 @@ std::string data_url_answer(std::string_view mime_type, std::string_view bytes) 
     return json::to_compact(nlohmann::json{{"data_url", std::move(url)}});
 }
 
-bool is_true(const nlohmann::json& record, const char* key) {
-    return record.is_object() && record.contains(key) && record.at(key) == true;
-}
-
-const std::string* text_of(const nlohmann::json& record, const char* key) {
-    if (!record.is_object()) return nullptr;
-    auto found = record.find(key);
-    return found != record.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
-
 Result<std::filesystem::path> canonical_asset_folder(const App& app, const std::string& asset_id) {
     auto capcut_local = TRY(capcut_local_dir(app));
     return fs::make_canonical(asset_folder(capcut_local, asset_id));
@@ -52,9 +43,9 @@ Result<std::filesystem::path> canonical_asset_folder(const App& app, const std::
 
 Result<std::string> audio_preview(const App& app, const std::string& asset_id) {
     auto record = TRY(load_local_asset(app, asset_id));
-    if (!is_true(record, "has_audio")) return fail("This recording has no audio.");
+    if (!json::member_is(record, "has_audio", true)) return fail("This recording has no audio.");
     auto folder = TRY(canonical_asset_folder(app, asset_id));
-    auto path = text_of(record, "path");
+    auto path = json::text_member(record, "path");
     if (!path) return fail("Recording missing");
     auto source = TRY(fs::make_canonical(*path));
     if (!fs::is_within(source, folder)) return fail(kOutsideAssetText);
@@ -99,12 +90,11 @@ Result<std::string> media_preview(const App& app, const std::string& source_path
 
 Result<std::string> scene_thumbnail(const App& app, const std::string& asset_id, double seconds) {
     auto record = TRY(load_local_asset(app, asset_id));
-    auto duration = record.is_object() ? record.find("duration_seconds") : record.end();
-    if (!record.is_object() || duration == record.end() || !duration->is_number())
-        return fail("Recording duration missing");
-    if (!is_true(record, "has_video") || !std::isfinite(seconds) || seconds < 0 || !(seconds < duration->get<double>()))
+    auto duration = json::number_member(record, "duration_seconds");
+    if (!duration) return fail("Recording duration missing");
+    if (!json::member_is(record, "has_video", true) || !std::isfinite(seconds) || seconds < 0 || !(seconds < *duration))
         return fail("Scene preview position is unavailable.");
-    auto path = text_of(record, "path");
+    auto path = json::text_member(record, "path");
     if (!path) return fail("Recording path missing");
     auto source = TRY(fs::make_canonical(*path));
     auto folder = TRY(canonical_asset_folder(app, asset_id));

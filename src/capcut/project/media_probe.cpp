@@ -5,6 +5,7 @@
 
 #include "capcut/prep/tools.h"
 #include "capcut/project/path_text.h"
+#include "util/json/member.h"
 #include "util/json/reader.h"
 
 namespace kelvaro::capcut {
@@ -20,8 +21,8 @@ std::optional<double> decimal_value(const std::string& text) {
 }
 
 std::uint64_t dimension(const nlohmann::json& stream, const char* key) {
-    auto found = stream.find(key);
-    if (found == stream.end() || !found->is_number_integer()) return 0;
+    auto found = json::member(stream, key);
+    if (!found || !found->is_number_integer()) return 0;
     if (found->is_number_unsigned()) return found->get<std::uint64_t>();
     auto value = found->get<std::int64_t>();
     return value < 0 ? 0 : static_cast<std::uint64_t>(value);
@@ -35,28 +36,21 @@ std::vector<std::string> probe_arguments(const std::filesystem::path& file) {
 
 Result<MediaProbe> read_probe_output(const std::string& output) {
     auto value = TRY(json::parse_strict(output));
-    const nlohmann::json* duration = nullptr;
-    if (value.is_object()) {
-        auto format = value.find("format");
-        if (format != value.end() && format->is_object()) {
-            auto found = format->find("duration");
-            if (found != format->end()) duration = &*found;
-        }
-    }
-    if (!duration || !duration->is_string()) return fail(kDurationMissingText);
-    auto seconds = decimal_value(duration->get<std::string>());
+    auto* format = json::object_member(value, "format");
+    auto* duration = format ? json::text_member(*format, "duration") : nullptr;
+    if (!duration) return fail(kDurationMissingText);
+    auto seconds = decimal_value(*duration);
     if (!seconds) return fail(kDurationMissingText);
     if (!std::isfinite(*seconds) || *seconds <= 0 || *seconds > 1800) return fail(kDurationLimitText);
-    auto streams = value.find("streams");
-    if (streams == value.end() || !streams->is_array()) return fail("Media streams missing");
+    auto* streams = json::array_member(value, "streams");
+    if (!streams) return fail("Media streams missing");
 
     MediaProbe probe;
     probe.duration_seconds = *seconds;
     bool sized = false;
     for (const auto& stream : *streams) {
-        if (!stream.is_object()) continue;
-        auto type = stream.find("codec_type");
-        if (type == stream.end() || !type->is_string()) continue;
+        auto* type = json::text_member(stream, "codec_type");
+        if (!type) continue;
         if (*type == "audio") probe.has_audio = true;
         if (*type == "video") {
             probe.has_video = true;

@@ -23,6 +23,7 @@
 #include "util/fs/read_file.h"
 #include "util/fs/rename_no_replace.h"
 #include "util/image/image.h"
+#include "util/json/member.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
 
@@ -82,8 +83,7 @@ Result<std::string> build_local_asset(const App& app, const BuildRequest& reques
     std::error_code error;
     if (std::filesystem::is_regular_file(target / "asset.json", error)) {
         auto stored = TRY(read_json_file(target / "asset.json"));
-        bool has_audio = stored.is_object() && stored.contains("has_audio") && stored["has_audio"] == true;
-        if (request.require_speech && !has_audio) return fail(kReusedWithoutSpeechText);
+        if (request.require_speech && !json::member_is(stored, "has_audio", true)) return fail(kReusedWithoutSpeechText);
         return import_answer(std::move(stored), true);
     }
 

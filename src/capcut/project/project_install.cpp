@@ -19,12 +19,14 @@
 #include "capcut/project/scene_instructions.h"
 #include "command/blocking.h"
 #include "production/guide_store.h"
+#include "records/local_prep_job.h"
 #include "util/crypto/uuid.h"
 #include "util/fs/atomic_replace.h"
 #include "util/fs/containment.h"
 #include "util/fs/create_dirs.h"
 #include "util/fs/list_folder.h"
 #include "util/fs/read_file.h"
+#include "util/json/member.h"
 #include "util/json/reader.h"
 #include "util/json/write.h"
 #include "util/os_error.h"
@@ -66,12 +68,8 @@ Result<std::string> read_utf8_text(const std::filesystem::path& path) {
 Result<std::string> send_project(const App& app, const std::string& job_id, const std::string& production_guide_id) {
     auto job_file = TRY(local_job_file(app, job_id));
     auto job = TRY(read_json_file(job_file));
-    auto matches = [&job](const char* key, const std::string& wanted) {
-        if (!job.is_object()) return false;
-        auto found = job.find(key);
-        return found != job.end() && found->is_string() && found->get_ref<const std::string&>() == wanted;
-    };
-    if (!matches("status", "completed") || !matches("production_guide_id", production_guide_id))
+    if (!json::member_is(job, "status", job_status_text(JobStatus::completed)) ||
+        !json::member_is(job, "production_guide_id", production_guide_id))
         return fail("Prepare this guide locally before sending it.");
     auto prepared = job_file.parent_path() / "Payload";
     return run_blocking(app, [&app, prepared, production_guide_id] {

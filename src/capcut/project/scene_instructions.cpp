@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "util/json/member.h"
 #include "util/text/replace.h"
 #include "util/text/unicode_text.h"
 
@@ -52,33 +53,28 @@ void remove_reference_blocks(std::string& prompt) {
     }
 }
 
-const std::string* text_member(const nlohmann::json& scene, const char* key) {
-    auto found = scene.find(key);
-    return found != scene.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
-
 void rewrite_scene(nlohmann::json& scene, std::string& text, const std::filesystem::path& media,
                    const OriginalReferenceMap& originals) {
-    if (auto number = scene.find("scene_number"); number != scene.end() && is_non_negative_integer(*number)) {
+    if (auto* number = json::member(scene, "scene_number"); number && is_non_negative_integer(*number)) {
         auto original = originals.find(number->get<std::uint64_t>());
         scene["original_reference_filename"] =
             original == originals.end() ? nlohmann::json(nullptr) : nlohmann::json(original->second);
     }
-    if (auto reference = text_member(scene, "reference_filename")) {
+    if (auto reference = json::text_member(scene, "reference_filename")) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(media / *reference, error)) {
             text = replace_all(std::move(text), "Reference: " + *reference, kWithdrawnReferenceLine);
             scene["reference_filename"] = nullptr;
         }
     }
-    auto prompt_member = text_member(scene, "motion_prompt");
+    auto prompt_member = json::text_member(scene, "motion_prompt");
     const std::string original_prompt = prompt_member ? *prompt_member : std::string();
     std::string prompt = original_prompt;
     remove_reference_blocks(prompt);
     prompt = replace_all(std::move(prompt), kRemovedSentence, "");
 
-    auto reference = text_member(scene, "reference_filename");
-    auto clip = text_member(scene, "original_reference_filename");
+    auto reference = json::text_member(scene, "reference_filename");
+    auto clip = json::text_member(scene, "original_reference_filename");
     std::string block(kBlockStart);
     block += "\n\n";
     block += reference ? image_line(*reference) : std::string(kNoImageLine);
@@ -95,12 +91,11 @@ void rewrite_scene(nlohmann::json& scene, std::string& text, const std::filesyst
 }
 
 void append_checklist_block(std::string& text, const nlohmann::json& scene) {
-    auto number = scene.find("scene_number");
-    std::uint64_t scene_number =
-        number != scene.end() && is_non_negative_integer(*number) ? number->get<std::uint64_t>() : 0;
-    auto reference = text_member(scene, "reference_filename");
-    auto original = text_member(scene, "original_reference_filename");
-    auto prompt = text_member(scene, "motion_prompt");
+    auto* number = json::member(scene, "scene_number");
+    std::uint64_t scene_number = number && is_non_negative_integer(*number) ? number->get<std::uint64_t>() : 0;
+    auto reference = json::text_member(scene, "reference_filename");
+    auto original = json::text_member(scene, "original_reference_filename");
+    auto prompt = json::text_member(scene, "motion_prompt");
     text += "\n";
     text += std::string(64, '=') + "\n";
     text += "Scene " + std::to_string(scene_number) + "\n";
@@ -117,7 +112,7 @@ void append_checklist_block(std::string& text, const nlohmann::json& scene) {
     text += "END VIDEO PROMPT\n";
     text += "\n";
     text += "PRODUCTION NOTES \u2014 do not paste into the video generator\n";
-    text += "Replace placeholder: " + *text_member(scene, "placeholder") +
+    text += "Replace placeholder: " + *json::text_member(scene, "placeholder") +
             ". Keep the prepared narration and adjust the generated clip to the scene duration.\n";
 }
 
@@ -148,7 +143,7 @@ Result<void> rewrite_scene_instructions(nlohmann::json& document, std::string& t
         "part of the finished timeline.\n";
     if (scenes)
         for (const auto& scene : *scenes)
-            if (text_member(scene, "placeholder")) append_checklist_block(text, scene);
+            if (json::text_member(scene, "placeholder")) append_checklist_block(text, scene);
     return {};
 }
 

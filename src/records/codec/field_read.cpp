@@ -88,6 +88,13 @@ Result<void> read_field(json::Reader& reader, std::string& out) {
     return {};
 }
 
+Result<void> read_field(json::Reader& reader, bool& out) {
+    char c = TRY(reader.peek());
+    if (c != 't' && c != 'f') return invalid_type_here(reader, "a boolean");
+    out = TRY(reader.boolean());
+    return {};
+}
+
 Result<void> read_field(json::Reader& reader, std::optional<std::string>& out) {
     char c = TRY(reader.peek());
     if (c == 'n') {
@@ -157,6 +164,12 @@ Result<void> read_field(json::Reader& reader, std::optional<nlohmann::json>& out
 
 Result<void> take_field(const nlohmann::json& value, std::string& out) {
     out = TRY(take_text(value));
+    return {};
+}
+
+Result<void> take_field(const nlohmann::json& value, bool& out) {
+    if (!value.is_boolean()) return fail(invalid_type(json::describe(value), "a boolean"));
+    out = value.get<bool>();
     return {};
 }
 

@@ -25,6 +25,7 @@ std::string invalid_type(std::string_view found, std::string_view expected);
 Error invalid_type_here(json::Reader& reader, std::string_view expected);
 
 Result<void> read_field(json::Reader& reader, std::string& out);
+Result<void> read_field(json::Reader& reader, bool& out);
 Result<void> read_field(json::Reader& reader, std::optional<std::string>& out);
 Result<void> read_field(json::Reader& reader, std::optional<std::uint64_t>& out);
 Result<void> read_field(json::Reader& reader, std::optional<double>& out);
@@ -35,6 +36,7 @@ Result<void> read_field(json::Reader& reader, nlohmann::json& out);
 Result<void> read_field(json::Reader& reader, std::optional<nlohmann::json>& out);
 
 Result<void> take_field(const nlohmann::json& value, std::string& out);
+Result<void> take_field(const nlohmann::json& value, bool& out);
 Result<void> take_field(const nlohmann::json& value, std::optional<std::string>& out);
 Result<void> take_field(const nlohmann::json& value, std::optional<std::uint64_t>& out);
 Result<void> take_field(const nlohmann::json& value, std::optional<double>& out);
