@@ -1,7 +1,8 @@
 # kelvaro_embed_files(<library> HEADER <include path> NAMESPACE <ns> FUNCTION <fn> BASE <dir> FILES ...)
 # Builds a static library whose one function answers the files' bytes, exactly as they lie in
-# the source tree, by their paths relative to BASE. The assembler's .incbin includes each file
-# unchanged, so nothing is converted and the build stays fast for large files.
+# the source tree, by their paths relative to BASE. HEADER declares that function, returning
+# std::span<const EmbeddedFile> (util/embedded_file.h), in NAMESPACE. The assembler's .incbin
+# includes each file unchanged, so nothing is converted and the build stays fast for large files.
 function(kelvaro_embed_files library)
   cmake_parse_arguments(ARG "" "HEADER;NAMESPACE;FUNCTION;BASE" "FILES" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/embed/${library}.cpp)

@@ -3,14 +3,10 @@
 #pragma once
 
 #include <span>
-#include <string_view>
+
+#include "util/embedded_file.h"
 
 namespace kelvaro::capcut {
-
-struct EmbeddedFile {
-    std::string_view name;
-    std::string_view bytes;
-};
 
 std::span<const EmbeddedFile> engine_files();
 
