@@ -15,8 +15,6 @@
 #include "util/fs/scratch_dir.h"
 #include "util/os_error.h"
 
-#include "util/text/replace.h"
-
 namespace kelvaro::documents {
 
 namespace {
@@ -147,8 +145,7 @@ PrintRun print_document(const std::string& id, const std::string& kind, const st
     state->document_uri = *uri;
     state->ready_marker = "kv-pdf-ready-" + id;
     state->error_marker = "kv-pdf-error-" + id + ":";
-    state->script = replace_all(replace_all(std::string(readiness_script()), "__KV_PDF_READY__", state->ready_marker),
-                                "__KV_PDF_ERROR__", state->error_marker);
+    state->script = readiness_script(state->ready_marker, state->error_marker);
     state->pdf_path = pdf_path;
     state->margins = margins;
     state->on_print_started = options.on_print_started;

@@ -1,5 +1,6 @@
-// The Tessary document's layout script: defines window.prepareTessaryPdf, which the renderer's
-// readiness script awaits before printing.
+// The Tessary document's layout script (tessary-layout.js): defines window.prepareTessaryPdf,
+// which the renderer's readiness script awaits before printing. The document inlines it in a
+// script element, so it must never hold "</script".
 #pragma once
 
 #include <string_view>

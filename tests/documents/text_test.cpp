@@ -1,10 +1,15 @@
 // The pure parts of the documents: HTML helpers, the guide's section renderers and document,
-// the Blueprint document, export names, the printed-PDF check and the e-mail rules.
+// the Blueprint document, export names, the printed-PDF check, the e-mail rules and the scripts
+// the print view runs.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "documents/blueprint_document.h"
+#include "documents/document_scripts.h"
 #include "documents/export_names.h"
 #include "documents/guide_commands.h"
 #include "documents/guide_document.h"
@@ -12,6 +17,10 @@
 #include "documents/heygen_zip.h"
 #include "documents/html_helpers.h"
 #include "documents/pdf_renderer.h"
+#include "documents/tessary_document.h"
+#include "documents/tessary_layout.h"
+#include "support/temp_home.h"
+#include "util/text/ascii.h"
 
 namespace kelvaro::documents {
 namespace {
@@ -267,6 +276,29 @@ TEST(HeygenPackage, prompts_text_and_root_name) {
     EXPECT_EQ(package_root("Guide June.zip"), "Guide June");
     EXPECT_EQ(package_root("a.ZIP.zip"), "a");
     EXPECT_EQ(package_root("a.Zip"), "a.Zip");
+}
+
+// The print view runs the scripts as they lie in src/documents. The Tessary document inlines its
+// layout script in a script element, where a "</script" would end the element early and leave
+// the rest of the script as printed text.
+TEST(DocumentScripts, are_the_source_files_and_the_layout_script_is_inlined_whole) {
+    const std::filesystem::path folder = KELVARO_DOCUMENTS_DIR;
+    std::set<std::string> names;
+    for (const auto& file : document_scripts()) {
+        names.insert(std::string(file.name));
+        EXPECT_EQ(std::string(file.bytes), test::read_file(folder / file.name)) << file.name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"readiness.js", "tessary-layout.js", "title-restoring.js"}));
+
+    const std::string layout(tessary_layout_script());
+    EXPECT_EQ(layout, test::read_file(folder / "tessary-layout.js"));
+    EXPECT_FALSE(contains(text::ascii_lower(layout), "</script"));
+    LocalVideo video;
+    video.display_name = "Launch";
+    video.tessary = json{{"summary", "Short"}};
+    auto html = tessary_html(video, {});
+    ASSERT_TRUE(html) << html.error();
+    EXPECT_TRUE(contains(*html, "<script>" + layout + "</script></body></html>"));
 }
 
 }  // namespace
