@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/glib/owned.h"
+#include "platform/shell/shell_scripts.h"
 
 #include "util/crypto/random.h"
 #include "util/crypto/sha256.h"
@@ -215,6 +216,8 @@ Bridge::Bridge(const ShellSetup& setup, std::string window_label)
       clock_(std::make_shared<ContextClock>()) {}
 
 Bridge::~Bridge() = default;
+
+std::string_view bridge_script_source() { return embedded_bytes(shell_scripts(), "bridge.js"); }
 
 std::string Bridge::page_script() const {
     std::string script(bridge_script_source());
