@@ -12,7 +12,7 @@ import { guidedPlanFor, showGuidedPlanFinished, showGuidePreparationStatus } fro
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
-import { messageOf } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 export { showGuidePreparationStatus, finishGuideImagePreparation };
 
@@ -82,7 +82,7 @@ export async function startGuideImagePreparation(guide, record = null, force = f
     try {
       await renderHeygenGuideView(guide, blueprintRecord, doc);
     } catch (error) {
-      showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+      showImagePreparationError(guide, blueprintRecord, errorMessage(error), doc);
       return;
     }
     if (guide.visual_preparation_status === 'pending' || force) await resumeHeygenVisualPreparation(guide, blueprintRecord);
@@ -101,6 +101,6 @@ export async function startGuideImagePreparation(guide, record = null, force = f
   try {
     await openImagePreparation(guide, blueprintRecord);
   } catch (error) {
-    showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+    showImagePreparationError(guide, blueprintRecord, errorMessage(error), doc);
   }
 }

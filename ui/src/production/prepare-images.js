@@ -18,7 +18,8 @@ import { prepareImagesMarkup } from './prepare-images-markup.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { referenceImageJobs } from './prepare-images-jobs.js';
-import { messageOf, isObject } from './guide-values.js';
+import { isObject } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const SOURCE_LIMIT = 4;
 
@@ -77,7 +78,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
     try {
       return jobs.sceneImagePrompt ? String(jobs.sceneImagePrompt(guide, record, scene) ?? '') : '';
     } catch (error) {
-      return messageOf(error);
+      return errorMessage(error);
     }
   };
   page.innerHTML = prepareImagesMarkup(guide, record, images, promptOf);
@@ -89,7 +90,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
 function wirePage(page, guide, record, jobs, doc) {
   const references = guide.references;
   const reopen = () => openImagePreparation(guide, record);
-  const fail = (error) => showGuidePreparationStatus(messageOf(error), 'error', doc);
+  const fail = (error) => showGuidePreparationStatus(errorMessage(error), 'error', doc);
   const act = (work) => Promise.resolve().then(work).catch(fail);
   const on = (selector, type, handler) => {
     for (const element of page.querySelectorAll(selector)) element.addEventListener(type, (event) => act(() => handler(element, event)));
@@ -196,7 +197,7 @@ function wirePage(page, guide, record, jobs, doc) {
       await generateMissingSelectedAssets(guide, record, jobs);
       guide.visual_preparation_error = null;
     } catch (error) {
-      guide.visual_preparation_error = messageOf(error);
+      guide.visual_preparation_error = errorMessage(error);
     }
     await saveProductionGuide(guide);
     await reopen();

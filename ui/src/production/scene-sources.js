@@ -14,6 +14,7 @@ import { openMediaModal, showModalError } from './media-modal.js';
 import { productImageCategories, productImageCategoryLabel } from './product-image-categories.js';
 import { productImagesForBlueprint } from './product-images.js';
 import { setSceneProducts } from './scene-products.js';
+import { errorMessage } from '../common/error-text.js';
 
 const MAX_SOURCES = 4;
 const NO_FRAME = 'The original scene frame is unavailable on this device. Upload an authentic product photo or select an existing one.';
@@ -23,7 +24,6 @@ const LIMIT_REACHED = 'Scene source limit reached. Remove a source and select th
 const TOO_MANY = 'Choose at most four source images.';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export function blueprintScene(record, sceneNumber) {
   const scenes = record && isObject(record.blueprint) && Array.isArray(record.blueprint.scenes) ? record.blueprint.scenes : [];
@@ -200,7 +200,7 @@ ${filter}
       if (followUp) followUp();
       else if (hooks.rerender) hooks.rerender(guide, record);
     } catch (error) {
-      showModalError(dialog, message(error));
+      showModalError(dialog, errorMessage(error));
       saveButton.disabled = false;
     }
   });

@@ -7,7 +7,7 @@ import { PageState, capcutPollers, preparingGuides } from '../state.js';
 import { invoke, listen } from '../native.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const POLL_INTERVAL_MS = 2000;
 const ALREADY_PREPARING = 'This project is already being prepared locally.';

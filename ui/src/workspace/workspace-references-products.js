@@ -15,7 +15,7 @@ import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { generateReferences } from './workspace-references-generate.js';
 import { savedSceneImage } from './workspace-progress.js';
 import { isObject } from '../production/guide-values.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const SERVICE_WORDS = /service|screen|ui|software/i;
 const listOf = (value) => (Array.isArray(value) ? value : []);
