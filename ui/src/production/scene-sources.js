@@ -15,6 +15,7 @@ import { productImageCategories, productImageCategoryLabel } from './product-ima
 import { productImagesForBlueprint } from './product-images.js';
 import { setSceneProducts } from './scene-products.js';
 import { errorMessage } from '../common/error-text.js';
+import { dataUrlBytes } from '../common/data-url.js';
 
 const MAX_SOURCES = 4;
 const NO_FRAME = 'The original scene frame is unavailable on this device. Upload an authentic product photo or select an existing one.';
@@ -37,10 +38,8 @@ export function sceneSources(guide, sceneNumber) {
 }
 
 async function sha256Hex(dataUrl) {
-  const comma = String(dataUrl).indexOf(',');
-  const binary = atob(String(dataUrl).slice(comma + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  const bytes = dataUrlBytes(dataUrl);
+  if (!bytes) return null;
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
   return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
