@@ -7,7 +7,7 @@ import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { imageDataUrl } from '../escape.js';
 import { openConsole } from '../console-link.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { setRouteWithoutRender, showRoute } from '../navigation.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openAccountReferencePicker } from '../blueprints/account-reference-picker.js';
 import { productImagesForBlueprint } from './product-images.js';
@@ -27,8 +27,7 @@ const SOURCE_LIMIT = 4;
 export async function openImagePreparation(guide, record) {
   if (guide?.platform_key === 'heygen') {
     PageState.productionGuideId = guide.production_guide_id;
-    PageState.route = 'production_guide_view';
-    renderCurrentRoute();
+    showRoute('production_guide_view');
     return;
   }
   await renderPrepareImagesPage(guide, record);
@@ -64,7 +63,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
   guide.visual_preparation_status = 'pending';
   await saveProductionGuide(guide);
   PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
+  setRouteWithoutRender('production_guide_view');
   for (const overlay of doc.querySelectorAll('.guide-asset-overlay')) overlay.remove();
   let images = [];
   try {
@@ -210,7 +209,6 @@ function wirePage(page, guide, record, jobs, doc) {
   on('#guide-media-back', 'click', async () => {
     await saveProductionGuide(guide);
     PageState.blueprintId = record.blueprint_id;
-    PageState.route = 'blueprint_view';
-    renderCurrentRoute();
+    showRoute('blueprint_view');
   });
 }
