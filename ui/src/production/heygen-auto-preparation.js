@@ -5,7 +5,8 @@
 // guide, a scene is never generated twice at once, and a guide under preparation or with an
 // image operation running starts nothing new.
 
-import { PageState, autoPreparingGuides, guidePreparations } from '../state.js';
+import { PageState } from '../state.js';
+import { autoPreparingGuides, guidePreparations } from './heygen-preparation-registry.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { refreshBootstrap } from '../bootstrap.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';

@@ -2,7 +2,8 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { PageState, autoPreparingGuides, liveGuides } from '../state.js';
+import { PageState, liveGuides } from '../state.js';
+import { autoPreparingGuides } from './heygen-preparation-registry.js';
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';

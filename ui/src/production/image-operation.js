@@ -6,7 +6,7 @@
 // `summary` (record of the last generation) gives its notice text; `refreshAutoPreparation`
 // (guide, record) runs for create-guide-flow guides. Views that have them hand them in.
 
-import { imageOperations, PageState } from '../state.js';
+import { PageState } from '../state.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { saveProductionGuide } from './guide-record.js';
@@ -15,6 +15,9 @@ import { errorMessage } from '../common/error-text.js';
 
 const ALREADY_RUNNING = 'An image operation is already running. Please wait for its result.';
 const NOTICE_LINGER_MS = 5000;
+// Image operations by guide id: the list re-read after every save replaces the guide
+// objects, so a flag on one object alone would let a second paid operation start.
+const imageOperations = new Map();
 
 export function imageOperationRunning(guide) {
   return Boolean(guide && (guide._mediaBusy || imageOperations.has(guide.production_guide_id)));

@@ -3,7 +3,8 @@
 // after the generation that runs now).
 
 import { invoke } from '../native.js';
-import { openProductReviews, workspaceGenerations } from '../state.js';
+import { workspaceGenerations } from '../state.js';
+import { openProductReviews } from './product-matching-registry.js';
 import { isLogoImage } from '../products/product-photo-rules.js';
 import { productImportRequest } from '../products/product-request.js';
 import { askProductImageApproval } from '../production/product-approval.js';
