@@ -14,9 +14,15 @@ export function renderCurrentRoute() {
   if (renderer) renderer();
 }
 
+// Sets the route for a caller that draws the screen itself (or has the shell draw it), and for
+// the router's fall-back to a list when a screen's selection is missing.
+export function setRouteWithoutRender(route) {
+  PageState.route = route;
+}
+
 // Sets the route and renders it.
 export function showRoute(route) {
-  PageState.route = route;
+  setRouteWithoutRender(route);
   renderCurrentRoute();
 }
 

@@ -10,7 +10,7 @@ import { renderBlueprintsRoute } from './blueprints/blueprints-list.js';
 import { renderBlueprintSetup as showBlueprintSetup } from './blueprints/blueprint-setup.js';
 import { renderBlueprintView as showBlueprintView } from './blueprints/blueprint-view.js';
 import { showGuidedPlanForm } from './guided/plan-form.js';
-import { setRouteRenderer, scrollToTop } from './navigation.js';
+import { setRouteRenderer, setRouteWithoutRender, showRoute, scrollToTop } from './navigation.js';
 import { openTessary } from './tessary/open-tessary.js';
 import { renderTessaryView } from './tessary/tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
@@ -48,7 +48,7 @@ const screens = {
   },
   blueprint_view(page, state) {
     if (!state.blueprints.some((item) => item && item.blueprint_id === state.blueprintId)) {
-      state.route = 'blueprints';
+      setRouteWithoutRender('blueprints');
       renderBlueprintsRoute(page, state);
       return;
     }
@@ -63,7 +63,7 @@ const screens = {
 function renderTessaryRoute(page, state) {
   const video = state.videos.find((item) => item && item.video_id === state.tessaryVideoId);
   if (!video || !video.tessary) {
-    state.route = 'library';
+    setRouteWithoutRender('library');
     renderLibraryView(page, state);
     return;
   }
@@ -84,12 +84,10 @@ function bindWorkLinks(page) {
       openTessary(id);
     } else if (hook.hasAttribute('data-work-blueprint')) {
       PageState.blueprintId = hook.getAttribute('data-work-blueprint');
-      PageState.route = 'blueprint_view';
-      renderRoute();
+      showRoute('blueprint_view');
     } else {
       PageState.productionGuideId = hook.getAttribute('data-work-guide');
-      PageState.route = 'production_guide_view';
-      renderRoute();
+      showRoute('production_guide_view');
     }
   });
 }

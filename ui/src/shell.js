@@ -8,6 +8,7 @@ import { openConsole } from './console-link.js';
 import { navGroup, renderRoute } from './router.js';
 import { newInboxCount } from './video-inbox.js';
 import { brandMarkup } from './brand.js';
+import { showRoute } from './navigation.js';
 
 function routeButton(route, label, active, extraClass = '') {
   const classes = [extraClass, route === active ? 'active' : ''].filter(Boolean).join(' ');
@@ -65,9 +66,8 @@ ${sidebarMarkup(PageState)}
 </div>`;
   for (const button of app.querySelectorAll('.sidebar [data-route]')) {
     button.addEventListener('click', () => {
-      PageState.route = button.getAttribute('data-route');
       PageState.tessaryVideoId = null;
-      renderRoute();
+      showRoute(button.getAttribute('data-route'));
     });
   }
   for (const link of app.querySelectorAll('.sidebar [data-console-path]')) {

@@ -8,6 +8,7 @@ import { importWebTessarys } from './web-tessarys.js';
 import { syncVideoInbox } from './video-inbox.js';
 import { syncCloudBlueprints } from './cloud-blueprints.js';
 import { renderSignIn } from './sign-in.js';
+import { setRouteWithoutRender } from './navigation.js';
 
 export { videosToResume } from './library/video-status.js';
 
@@ -31,7 +32,7 @@ export async function runSignedInStartup() {
     PageState.blueprints = [];
   }
   const [{ renderAppShell }, { resumeAnalysisPolls }] = await modules;
-  PageState.route = 'home';
+  setRouteWithoutRender('home');
   renderAppShell(showSignIn);
   resumeAnalysisPolls(PageState.videos);
 }

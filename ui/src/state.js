@@ -1,37 +1,59 @@
 // The page's one state object. Every screen reads and writes its fields by name;
-// nothing of it survives a reload.
+// nothing of it survives a reload. Every field is declared here.
 
 export function createPageState() {
   return {
-    auth: null,
-    bootstrap: null,
-    videos: [],
-    route: 'home',
-    tessaryVideoId: null,
-    busy: false,
-    pollers: new Map(),
-    blueprints: [],
-    blueprintSetup: null,
-    blueprintId: null,
-    productionGuides: [],
-    productionGuideId: null,
-    historySync: false,
-    lastHistoryKey: null,
-    videoInbox: [],
-    inboxAnalysisMap: new Map(),
-    libraryFilter: 'all',
-    librarySort: 'newest',
-    blueprintSort: 'newest',
-    productionGuideSort: 'newest',
+    // Sign-in
+    auth: null, // the session answer of restore_session or verify_login_code; null when signed out
+    pendingEmail: null, // the address a sign-in code was sent to
+    authMode: null, // 'create' or 'signin': which sign-in form asked for the code
+    bootstrap: null, // the account bootstrap (account, credits); null until loaded
+
+    // Route and its selection
+    route: 'home', // the screen shown; changed only through navigation.js
+    tessaryVideoId: null, // the library video whose Tessary the 'tessary' route shows
+    blueprintId: null, // the Blueprint the 'blueprint_view' route shows
+    blueprintSetup: null, // the Blueprint setup in progress (sources, product, format) the 'blueprint_setup' route shows
+    productionGuideId: null, // the guide the 'production_guide_view' route shows
+    historySync: false, // true while a Back or Forward entry is applied, so it is not pushed again
+    lastHistoryKey: null, // the key of the screen last recorded in the browser history
+
+    // Library
+    videos: [], // the local library's videos
+    busy: false, // an import batch or inbox analysis runs; a second start does nothing
+    pollers: new Map(), // analysis status timers by video_id
+    videoInbox: [], // the open entries of the account's video inbox
+    inboxAnalysisMap: new Map(), // inbox_uuid by video_id for analyses started from the inbox
+    libraryFilter: 'all', // the library's status filter
+    librarySort: 'newest', // the library's order
+
+    // Sign-up source video, from the inbox answer
+    planSignupUrl: null, // the web address the account signed up with
+    planSignupSourceId: null, // its inbox source id
+    planSignupAnalyzed: false, // true once its analysis is known to the service
+
+    // Guided plan form ("Reverse Engineer a Video")
+    // planSourceUrl is left out on purpose: it is absent until the user edits the source
+    // address (absent, the form proposes one), and log-out deletes it again.
+    reverseDraft: null, // the form's answers; made on first draw
+    reverseStep: 0, // the step shown
+    reverseEditing: false, // true when a step was opened from the summary to change it
+    reverseEditor: null, // 'capcut' or 'self_shoot'
+    videoPlanGuided: null, // the guided plan that waits for a guide's image preparation
+
+    // Blueprints and Production Guides
+    blueprints: [], // the local Blueprints
+    blueprintSort: 'newest', // the Blueprints list's order
+    productionGuides: [], // the local Production Guides
+    productionGuideSort: 'newest', // the guides list's order
+    productionGuideError: null, // the last guide creation's failure, shown on its Blueprint
   };
 }
 
 export const PageState = createPageState();
 
-// Registries of the guide views: running work keyed by production_guide_id.
-export const autoPreparingGuides = new Map();
-// The create-flow HeyGen preparation controllers (one per guide).
-export const guidePreparations = new Map();
+// Registries used by several features: running work keyed by production_guide_id.
+// Original-clip example runs, started from the guide views and the workspace.
 export const exampleRuns = new Map();
 // The guides whose local preparation runs in this page. Controls that follow it (the
 // workspace's Send) watch it: each start and end tells the watchers the guide's id.
@@ -77,15 +99,6 @@ export const preparingGuides = new WatchedRegistry();
 export const workspaceGenerations = new Map();
 // The guide objects a running workspace generation changes; views draw these while it runs.
 export const liveGuides = new Map();
-// Running automatic product suggestion runs of the workspace.
-export const productMatchRuns = new Map();
-// Guides whose product image review is open; matching waits while the user reviews.
-export const openProductReviews = new Set();
-// Followers of CapCut preparation jobs: a marker, then the pending status timer.
-export const capcutPollers = new Map();
-// Image operations by guide id: the list re-read after every save replaces the guide
-// objects, so a flag on one object alone would let a second paid operation start.
-export const imageOperations = new Map();
 
 // Tests start each case from a fresh state without replacing the shared object.
 export function resetPageState() {

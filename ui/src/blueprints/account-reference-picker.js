@@ -6,9 +6,9 @@ import { escapeHtml } from '../escape.js';
 import { invoke } from '../native.js';
 import { applyGuideChangeInOrder } from '../production/guide-record.js';
 import { loadLocalImages } from '../tessary/local-images.js';
+import { errorMessage } from '../common/error-text.js';
 
 const titleCase = (text) => String(text ?? '').replace(/_/g, ' ').replace(/\b\w/g, (ch) => ch.toUpperCase());
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export function openAccountReferencePicker(guide, record, kind, characterId, { markIdentityChange, openImagePreparation } = {}, doc = globalThis.document) {
   const avatar = kind === 'avatar';
@@ -70,12 +70,12 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
       area.innerHTML = options.map((option, index) => `<div class="guide-account-option"><img alt="Account reference option" data-local-image="${escapeHtml(option.path)}"><button type="button" class="btn btn-compact" data-account-use="${index}">Use This Image</button></div>`).join('');
       for (const use of area.querySelectorAll('[data-account-use]')) {
         use.addEventListener('click', () => {
-          useOption(options[Number(use.getAttribute('data-account-use'))]).catch((error) => { area.prepend(doc.createTextNode(message(error))); });
+          useOption(options[Number(use.getAttribute('data-account-use'))]).catch((error) => { area.prepend(doc.createTextNode(errorMessage(error))); });
         });
       }
       await loadLocalImages(area);
     } catch (error) {
-      area.textContent = message(error);
+      area.textContent = errorMessage(error);
       button.disabled = false;
     }
   }
@@ -98,7 +98,7 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
         listElement.innerHTML = '<p class="muted">No matching generated assets found on this page. Load more if available.</p>';
       }
     } catch (error) {
-      listElement.textContent = message(error);
+      listElement.textContent = errorMessage(error);
     } finally {
       more.disabled = false;
     }

@@ -10,6 +10,7 @@ import { refreshBootstrap } from '../bootstrap.js';
 import { showRoute } from '../navigation.js';
 import { openScriptReview } from './script-review.js';
 import { contextRecord, setupRecord } from './blueprint-records.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const POLL_MS = 2000;
 export const CONFIRMED_POLL_MS = 1000;
@@ -125,10 +126,6 @@ export async function pollBlueprintJob(jobUuid, setup, retrySetup) {
         },
     });
   }
-}
-
-function errorMessage(error) {
-  return error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
 }
 
 export function showBlueprintFailure({ jobUuid, error, jobFailed, retry }) {

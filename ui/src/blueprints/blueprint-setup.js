@@ -12,6 +12,7 @@ import { openProductEditor } from '../products/product-editor.js';
 import { openProductUrlImport } from '../products/product-import.js';
 import { blueprintJobSource, presenterFits, presenterTraits, recommendedFormatName } from './blueprint-records.js';
 import { pollBlueprintJob, showBlueprintProcessing } from './blueprint-jobs.js';
+import { errorMessage } from '../common/error-text.js';
 
 const MODES = [
   { value: 'no_person', title: 'No person', text: 'Product/visual-only direction' },
@@ -25,8 +26,6 @@ const NEEDS_DESCRIPTION = 'Describe the presenter or choose another Avatar / Pre
 // Paid work runs once per click: a re-render can enable the button again while a
 // submission still runs, so the flag decides.
 let submitting = false;
-
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 function rerender() {
   if (PageState.route === 'blueprint_setup') showRoute('blueprint_setup');
@@ -60,7 +59,7 @@ export function startBlueprintSetup(sourceType, videos) {
       if (PageState.blueprintSetup === setup) rerender();
     })
     .catch((error) => {
-      showStatus('#bp-setup-status', `Could not load Product/Service or Format data: ${message(error)}`, 'error');
+      showStatus('#bp-setup-status', `Could not load Product/Service or Format data: ${errorMessage(error)}`, 'error');
     });
 }
 
@@ -185,7 +184,7 @@ function wireSetup(page, setup) {
       setup.selectedProductId = Number(saved.id);
       rerender();
     } catch (error) {
-      status(message(error));
+      status(errorMessage(error));
     }
   };
   page.querySelector('[data-bp-new-product]').addEventListener('click', () => choose(() => openProductEditor(null)));
@@ -197,7 +196,7 @@ function wireSetup(page, setup) {
       }
       rerender();
     } catch (error) {
-      status(message(error));
+      status(errorMessage(error));
     }
   });
   const importUrl = page.querySelector('[data-bp-import-url]');
@@ -256,7 +255,7 @@ export async function submitBlueprintSetup() {
   } catch (error) {
     submitting = false;
     rerender();
-    showStatus('#bp-setup-status', message(error), 'error');
+    showStatus('#bp-setup-status', errorMessage(error), 'error');
     return;
   }
   submitting = false;

@@ -8,10 +8,7 @@ import { renderCurrentRoute } from '../navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
 import { contextRecord, contextSourceVideos } from './blueprint-records.js';
 import { finishBlueprintJob, reloadBlueprints, resumeBlueprintJob } from './blueprint-jobs.js';
-
-function errorMessage(error) {
-  return error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
-}
+import { errorMessage } from '../common/error-text.js';
 
 function jobCard({ job, context }) {
   const awaiting = job.status === 'awaiting_script';

@@ -9,12 +9,12 @@ import {
   actionPayload, applyLabel, applyQuestion, claimStatusText, confirmLabel, exportDraftText, highlightMarkup,
   highlightRanges, historyOptions, locatedClaims, removeQuote, sourceLink, speakerLabel, versionLine,
 } from './claim-model.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const SAVE_DELAY_MS = 650;
 const FOCUSABLE = 'button:not([disabled]), [data-claim-id], textarea:not([disabled]), select:not([disabled]), input:not([disabled]), a[href], summary';
 
 const clone = (value) => JSON.parse(JSON.stringify(value ?? null));
-const errorText = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export async function showScriptReviewDialog({
   jobUuid, request, exportText, onApply, beforeApply, title = 'Review your script',
@@ -78,7 +78,7 @@ export async function showScriptReviewDialog({
 
     function showError(error) {
       const line = $('[data-sr-error]');
-      line.textContent = errorText(error);
+      line.textContent = errorMessage(error);
       line.classList.remove('hidden');
     }
 

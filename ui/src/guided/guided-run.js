@@ -23,6 +23,7 @@ import { openScriptReview } from '../blueprints/script-review.js';
 import { finishBlueprintJob, reloadBlueprints } from '../blueprints/blueprint-jobs.js';
 import { requestPlanQuote } from './plan-quote.js';
 import { guidedBlueprintRecord, guidedBlueprintSource, guidedGuideRecord, guideTypeOf, guideVisualPreferences } from './guided-records.js';
+import { errorMessage, errorText } from '../common/error-text.js';
 
 export const STAGES = ['Analyze Video', 'Build Tessary', 'Create Blueprint', 'Build Guide', 'Prepare Visuals'];
 export const LIMITS = { analysisPolls: 240, analysisMs: 2000, blueprintPolls: 900, blueprintMs: 2000, guidePolls: 180, guideMs: 1500 };
@@ -31,10 +32,6 @@ const FORM_STATUS = '#reverse-status';
 const BLOCKED_DOWNLOAD = 'The video host blocked this download. Kelvaro could not retrieve this video.';
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-const errorText = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
-// A failure of the run shows as its text form: a command's rejection as it came, an error of
-// the page's own ("Error: " and its message).
-const failureText = (error) => String(error);
 const tooLong = (seconds) => `This video is ${Math.round(Number(seconds))} seconds long. Create Production Guide supports videos up to 180 seconds.`;
 
 export class ScriptReviewPaused extends Error {
@@ -114,10 +111,10 @@ function progressPage(runId, platformName, productLabel) {
     fail(error) {
       const box = root() && root().querySelector('[data-guided-error]');
       if (!box) {
-        globalThis.alert(failureText(error));
+        globalThis.alert(errorText(error));
         return;
       }
-      showStatus(`[data-guided-run="${runId}"] [data-guided-error]`, failureText(error), 'error');
+      showStatus(`[data-guided-run="${runId}"] [data-guided-error]`, errorText(error), 'error');
     },
   };
 }
@@ -304,7 +301,7 @@ export async function runGuidedPlan(input) {
         if (choice !== 'analyze') return;
       }
     } catch (error) {
-      showStatus(FORM_STATUS, errorText(error), 'error');
+      showStatus(FORM_STATUS, errorMessage(error), 'error');
       return;
     }
   }

@@ -13,7 +13,7 @@ import { extractSpeechAudio, storedFileReady } from './prepare-video.js';
 import { findVideo, reloadVideos, replaceVideo } from './library-videos.js';
 import { completeInboxVideo } from './inbox-complete.js';
 import { openTessary } from './open-tessary.js';
-import { errorText } from './tool-run.js';
+import { errorText } from '../common/error-text.js';
 import { videosToResume } from './video-status.js';
 
 const STATUS = '#library-status';

@@ -12,7 +12,7 @@ import { DURATION_LIMIT_SECONDS, durationLimitMessage, findImportedVideoByUrl } 
 import { importAndPrepareVideo, readProbeDuration } from './prepare-video.js';
 import { reloadVideos, replaceVideo } from './library-videos.js';
 import { createProgressCard, fileNameOf } from './progress-card.js';
-import { errorText } from './tool-run.js';
+import { errorText } from '../common/error-text.js';
 
 const URL_BLOCKED_TEXT =
   'The video host blocked this download. Kelvaro could not retrieve this video. Try again shortly or update the desktop downloader.';

@@ -12,7 +12,7 @@ import { DURATION_LIMIT_SECONDS, durationLimitMessage, findImportedVideoByUrl } 
 import { importAndPrepareVideo } from './prepare-video.js';
 import { reloadVideos } from './library-videos.js';
 import { openVideoButton } from './open-existing.js';
-import { errorText } from './tool-run.js';
+import { errorText } from '../common/error-text.js';
 
 const STATUS = '#library-status';
 const INBOX_BLOCKED_TEXT = 'The video host blocked this download. Try again shortly or update Kelvaro.';

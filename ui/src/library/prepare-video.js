@@ -8,7 +8,8 @@ import { evidencePath, frameFileName } from './evidence-files.js';
 import {
   FFMPEG, FFPROBE, evidenceFrameArgs, metadataArgs, sceneCutArgs, shotReviewFrameArgs, speechTrackArgs,
 } from './tool-lines.js';
-import { errorText, runToolOrFail, runToolSettled } from './tool-run.js';
+import { errorText } from '../common/error-text.js';
+import { runToolOrFail, runToolSettled } from './tool-run.js';
 
 function reporter(progress) {
   return typeof progress === 'function' ? progress : () => {};

@@ -5,7 +5,7 @@ import { showStatus } from '../status.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { prepareLocalVideo } from './prepare-video.js';
 import { findVideo, replaceVideo } from './library-videos.js';
-import { errorText } from './tool-run.js';
+import { errorText } from '../common/error-text.js';
 
 const STATUS = '#library-status';
 

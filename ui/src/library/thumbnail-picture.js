@@ -4,7 +4,7 @@
 // page's memory grows past the point where the engine releases memory at every check, a long
 // frame each time. Scaled once as it arrives, each is a few kilobytes.
 
-import { dataUrlBlob } from '../data-url.js';
+import { dataUrlBlob } from '../common/data-url.js';
 
 // The largest box a thumbnail fills (`.thumb` in the library's style sheet).
 export const THUMBNAIL_BOX = { width: 120, height: 150 };

@@ -17,9 +17,3 @@ export async function runToolOrFail(program, args, fallback) {
   if (result.code !== 0) throw new Error(result.stderr.trim() || fallback);
   return result;
 }
-
-// Text of a failure as the page shows it: a command's rejection as it stands, an error of
-// the page's own code as "Error: " and its message.
-export function errorText(error) {
-  return String(error);
-}

@@ -2,6 +2,7 @@
 // under "Details": the user learns what to do first and can still share the exact text.
 
 import { escapeHtml } from '../escape.js';
+import { errorMessage, errorText } from '../common/error-text.js';
 
 const GENERIC_INSTRUCTION = 'Try again. If it still fails, open Details and share the message.';
 
@@ -52,16 +53,14 @@ const RULES = [
   },
 ];
 
-function errorMessage(error) {
-  let text;
-  if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) text = error.message;
-  else if (error !== null && error !== undefined && String(error)) text = String(error);
-  else text = 'The action could not finish.';
+// The message without any "Error:" in front; an error with an empty message keeps its text form.
+function actionMessage(error) {
+  const text = errorMessage(error ?? '') || errorText(error ?? '') || 'The action could not finish.';
   return text.replace(/^\s*Error:\s*/, '').trim();
 }
 
 export function classifyActionError(error) {
-  const message = errorMessage(error);
+  const message = actionMessage(error);
   for (const rule of RULES) {
     if (rule.pattern.test(message)) return { title: rule.title, instruction: rule.instruction(message), detail: message };
   }

@@ -13,11 +13,12 @@ import { downloadReferenceImage } from '../tessary/reference-image-download.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { guideDestinationLabel, selectedGuideReferences } from './guide-lookups.js';
 import { guidePlatformAddress } from './platform-address.js';
-import { errorMessage, wireGuideHeader } from './guide-header-actions.js';
+import { wireGuideHeader } from './guide-header-actions.js';
 import { startGuideImagePreparation } from './guide-image-preparation.js';
 import { openImagePreparation } from './prepare-images.js';
 import { regenerateSceneReference } from './scene-reference-generation.js';
 import { asText, clockTime, firstText, isObject, listOf, objectOr } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 function referenceNote(references) {
   if (references.length === 0) return '';

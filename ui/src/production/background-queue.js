@@ -11,7 +11,7 @@ import { buildSceneWorkspace as workspaceModel } from './scene-workspace.js';
 import {
   activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection, structuredCopy,
 } from './shared-scene.js';
-import { errorMessage } from './guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const DEBOUNCE_MS = 1800;
 export const RETRY_MS = 800;

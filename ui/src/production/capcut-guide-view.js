@@ -22,7 +22,7 @@ import { continueWithoutImages, isReferenceStepRunning, prepareCapcutReferenceIm
 import { uploadProductImages } from './product-image-upload.js';
 import { capcutButtons, capcutErrorText, capcutFootageMode, errorNextStep, firstCapcutTab, isRunningJob } from './capcut-view-state.js';
 import { asList } from './shared-scene.js';
-import { errorMessage } from './guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
 
 const TEXT_FILTER = { name: 'Text', extensions: ['txt'] };

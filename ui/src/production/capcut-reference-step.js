@@ -16,7 +16,7 @@ import { referenceImageJobs } from './prepare-images-jobs.js';
 import { chooseSceneProductSources } from './capcut-product-sources.js';
 import { capcutFootageMode } from './capcut-view-state.js';
 import { asList, asObject, scenePlan } from './shared-scene.js';
-import { errorMessage } from './guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const NO_FRAME = 'A creator reference frame could not be prepared. Select a clear recording before generating scenes containing you.';
 const NO_AVATAR = 'Avatar reference generation returned no image.';

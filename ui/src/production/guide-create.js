@@ -15,6 +15,7 @@ import { CREATABLE_DESTINATIONS, destinationKey, guideVersions } from './guide-d
 import { blueprintChosenPresenter, createdGuideRecord } from './created-guide.js';
 import { loadGuidePreferences } from './guide-preferences.js';
 import { choosePreparation } from './guide-prep-dialog.js';
+import { errorText } from '../common/error-text.js';
 
 export const CREATE_STATUS = '#blueprint-create-video-status';
 const POLL_MS = 1500;
@@ -29,7 +30,6 @@ export function isGuideCreationRunning(record, key) {
 }
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-const errorText = (error) => (typeof error === 'string' ? error : `Error: ${error && error.message ? error.message : String(error)}`);
 
 async function readGuides() {
   try {

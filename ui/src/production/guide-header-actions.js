@@ -6,8 +6,6 @@ import { invoke } from '../native.js';
 import { showRoute } from '../navigation.js';
 import { guideDisplayName } from './guide-lookups.js';
 
-export const errorMessage = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
-
 // A refused rename shows nothing; the view is drawn again either way.
 async function renameGuide(guide, redraw) {
   const answer = globalThis.prompt('Production Guide name:', guideDisplayName(guide));

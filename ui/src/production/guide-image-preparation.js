@@ -4,7 +4,7 @@
 
 import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { setRouteWithoutRender, showRoute } from '../navigation.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { guideDestinationLabel } from './guide-lookups.js';
 import { openImagePreparation } from './prepare-images.js';
@@ -12,7 +12,7 @@ import { guidedPlanFor, showGuidedPlanFinished, showGuidePreparationStatus } fro
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
-import { messageOf } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 export { showGuidePreparationStatus, finishGuideImagePreparation };
 
@@ -53,8 +53,7 @@ export function showImagePreparationError(guide, record, message, doc = globalTh
   overlay.querySelector('#guide-prep-back').addEventListener('click', () => {
     overlay.remove();
     PageState.blueprintId = guide.blueprint_id;
-    PageState.route = 'blueprint_view';
-    renderCurrentRoute();
+    showRoute('blueprint_view');
   });
   overlay.querySelector('#guide-prep-retry').focus();
   return overlay;
@@ -62,8 +61,7 @@ export function showImagePreparationError(guide, record, message, doc = globalTh
 
 function openGuideView(guide) {
   PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
-  renderCurrentRoute();
+  showRoute('production_guide_view');
 }
 
 // Resolves when the guide has reached its place; a failure to open the Prepare Images page
@@ -78,11 +76,11 @@ export async function startGuideImagePreparation(guide, record = null, force = f
     // The view is drawn with the record it was given: the guide's own may not be listed yet.
     const blueprintRecord = record || blueprintOfGuide(guide);
     PageState.productionGuideId = guide.production_guide_id;
-    PageState.route = 'production_guide_view';
+    setRouteWithoutRender('production_guide_view');
     try {
       await renderHeygenGuideView(guide, blueprintRecord, doc);
     } catch (error) {
-      showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+      showImagePreparationError(guide, blueprintRecord, errorMessage(error), doc);
       return;
     }
     if (guide.visual_preparation_status === 'pending' || force) await resumeHeygenVisualPreparation(guide, blueprintRecord);
@@ -101,6 +99,6 @@ export async function startGuideImagePreparation(guide, record = null, force = f
   try {
     await openImagePreparation(guide, blueprintRecord);
   } catch (error) {
-    showImagePreparationError(guide, blueprintRecord, messageOf(error), doc);
+    showImagePreparationError(guide, blueprintRecord, errorMessage(error), doc);
   }
 }

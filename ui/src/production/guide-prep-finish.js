@@ -2,7 +2,7 @@
 // or, under a running guided plan, the plan shows its end.
 
 import { PageState } from '../state.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { showRoute } from '../navigation.js';
 import { guidedPlanFor, showGuidedPlanFinished } from './guide-prep-status.js';
 import { saveProductionGuide } from './guide-record.js';
 
@@ -17,6 +17,5 @@ export async function finishGuideImagePreparation(guide, doc = globalThis.docume
     return;
   }
   PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
-  renderCurrentRoute();
+  showRoute('production_guide_view');
 }

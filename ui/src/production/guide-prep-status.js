@@ -3,7 +3,7 @@
 // live status too. Also the running plan of a guide and the plan's end.
 
 import { PageState } from '../state.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { showRoute } from '../navigation.js';
 
 export function guidedPlanFor(guide) {
   const plan = PageState.videoPlanGuided;
@@ -14,8 +14,7 @@ export function guidedPlanFor(guide) {
 export function showGuidedPlanFinished(guide) {
   PageState.videoPlanGuided = null;
   PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
-  renderCurrentRoute();
+  showRoute('production_guide_view');
 }
 
 export function showGuidePreparationStatus(text, kind = '', doc = globalThis.document) {

@@ -3,17 +3,16 @@
 
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { showRoute } from '../navigation.js';
 import { guideDisplayName } from './guide-lookups.js';
-import { errorMessage } from './guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const STAR_LABELS = ['1 star', '2 stars', '3 stars', '4 stars', '5 stars'];
 
 export function leaveGuideToHome() {
   PageState.productionGuideId = null;
   PageState.videoPlanGuided = null;
-  PageState.route = 'home';
-  renderCurrentRoute();
+  showRoute('home');
 }
 
 export function showGuideRating(guide, page = globalThis.document.getElementById('page')) {

@@ -11,7 +11,6 @@ export const objectAt = (owner, key) => objectOr(owner?.[key]);
 // The owner's object under key, made first when it is missing or not an object.
 export const objectIn = (owner, key) => (isObject(owner[key]) ? owner[key] : (owner[key] = {}));
 // An error's text; a missing error reads as nothing.
-export const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error ?? ''));
 // A picture or media command answers a data URL as text or as {data_url}.
 export const answerDataUrl = (answer) => (typeof answer === 'string' ? answer : answer?.data_url);
 

@@ -13,6 +13,7 @@ import { renderRecordMyselfGuide } from './record-myself-view.js';
 import { renderCapcutGuideView } from './capcut-guide-view.js';
 import { renderGuidePreparationPage, startGuideImagePreparation } from './guide-image-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
+import { setRouteWithoutRender } from '../navigation.js';
 
 // The product's web address from the Blueprint's product, stored once in the guide.
 async function lookUpProductAddress(guide, state) {
@@ -39,7 +40,7 @@ async function drawGuide(page, state) {
   // While a workspace generation changes a guide, the view draws that object, not the list's copy.
   const guide = liveGuides.get(state.productionGuideId) ?? findProductionGuide(state.productionGuideId, state.productionGuides);
   if (!guide) {
-    state.route = 'production_guides';
+    setRouteWithoutRender('production_guides');
     showProductionGuidesList(page, state);
     return;
   }

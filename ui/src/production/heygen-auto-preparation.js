@@ -5,7 +5,8 @@
 // guide, a scene is never generated twice at once, and a guide under preparation or with an
 // image operation running starts nothing new.
 
-import { PageState, autoPreparingGuides, guidePreparations } from '../state.js';
+import { PageState } from '../state.js';
+import { autoPreparingGuides, guidePreparations } from './heygen-preparation-registry.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { refreshBootstrap } from '../bootstrap.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
@@ -28,7 +29,8 @@ import {
   automaticProductChoices, classifySceneCandidates, missingAvatarOptionCount, missingAvatarOptions, outdatedSceneImages,
   sequentialSceneCandidates, visualsRequested,
 } from './heygen-pass-rules.js';
-import { listOf, messageOf, objectIn, isObject } from './guide-values.js';
+import { listOf, objectIn, isObject } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const REPAINT_MS = 200;
 const ANALYSIS_POLL_MS = 4000;
@@ -108,10 +110,10 @@ export async function resumeHeygenVisualPreparation(guide, record = blueprintOfG
     refreshHeygenGuideView(guide);
     const failures = [];
     await Promise.all([
-      optionCount > 0 ? generateCastAvatarOptions(guide, record, null, null, referenceImageJobs).catch((error) => { failures.push(messageOf(error)); }) : null,
+      optionCount > 0 ? generateCastAvatarOptions(guide, record, null, null, referenceImageJobs).catch((error) => { failures.push(errorMessage(error)); }) : null,
       master ? generateMaster(guide, record).catch((error) => {
-        guide.references.master_error = messageOf(error);
-        failures.push(messageOf(error));
+        guide.references.master_error = errorMessage(error);
+        failures.push(errorMessage(error));
       }) : null,
     ]);
     guide._autoStages = {};
@@ -151,7 +153,7 @@ export async function resumeHeygenVisualPreparation(guide, record = blueprintOfG
       }
     });
   } catch (error) {
-    guide.visual_preparation_error = messageOf(error);
+    guide.visual_preparation_error = errorMessage(error);
     await saveProductionGuide(guide).catch(() => {});
   } finally {
     autoPreparingGuides.delete(id);
@@ -260,7 +262,7 @@ export function pumpGuideVisualPreparation(guide, record = blueprintOfGuide(guid
       try {
         await runPass(controller);
       } catch (error) {
-        shared.visual_preparation_error = messageOf(error);
+        shared.visual_preparation_error = errorMessage(error);
         await saveProductionGuide(shared).catch(() => {});
         repaint(controller);
       }
@@ -277,7 +279,7 @@ function runStage(controller, name, work) {
     try {
       await work();
     } catch (error) {
-      await applyGuideChangeInOrder(guide, (item) => { objectIn(objectIn(item.references, 'create_guide_flow'), 'stage_errors')[name] = messageOf(error); }).catch(() => {});
+      await applyGuideChangeInOrder(guide, (item) => { objectIn(objectIn(item.references, 'create_guide_flow'), 'stage_errors')[name] = errorMessage(error); }).catch(() => {});
     }
   })().finally(() => {
     controller.tasks.delete(name);
@@ -315,7 +317,7 @@ function sceneBatch(controller, ready) {
         if (status === 'Failed') failed[String(number)] = text;
       }, referenceImageJobs);
     } catch (error) {
-      const text = messageOf(error);
+      const text = errorMessage(error);
       await applyGuideChangeInOrder(guide, (item) => {
         Object.assign(objectIn(objectIn(item.references, 'create_guide_flow'), 'failed_scenes'), failed);
         for (const number of ready) {
@@ -354,7 +356,7 @@ async function runPass(controller) {
       try {
         await generateMaster(guide, record);
       } catch (error) {
-        guide.references.master_error = messageOf(error);
+        guide.references.master_error = errorMessage(error);
         throw error;
       }
     });

@@ -18,7 +18,8 @@ import { collectProductSources } from './product-sources.js';
 import { sceneImagePrompt } from './reference-prompts.js';
 import { runImageOperation } from './image-operation.js';
 import { imageFrame, promptBox, wirePromptCopies } from './heygen-frames.js';
-import { listOf as list, messageOf } from './guide-values.js';
+import { listOf as list } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const ZIP_FILTER = [{ name: 'ZIP archive', extensions: ['zip'] }];
 const JUMPS = [['avatar', 'Avatar'], ['voice', 'Voice Prompt'], ['prompt', 'HeyGen Prompt'], ['instructions', 'HeyGen Instructions'], ['scene-images', 'Scene Images'], ['all', 'Download All']];
@@ -34,7 +35,7 @@ export async function heygenPrompts(guide) {
   try {
     sources = await collectProductSources(guide, false);
   } catch (error) {
-    sourceError = messageOf(error);
+    sourceError = errorMessage(error);
   }
   const attached = withAttachedFileMap(data, selectedGuideReferences(guide), sources);
   return { data, sources, sourceError, prompt: attached.prompt, instructions: attached.instructions };
@@ -108,7 +109,7 @@ export function heygenDownloadsMarkup(guide, record, prompts) {
   try {
     json = JSON.stringify(buildGuideDocument(guide), null, 2);
   } catch (error) {
-    json = messageOf(error);
+    json = errorMessage(error);
   }
   return `<nav class="kv-download-jumps">${JUMPS.map(([key, label]) => `<button type="button" class="btn btn-compact" data-kv-jump="${key}">${escapeHtml(label)}</button>`).join('')}</nav>
 ${card('avatar', 'Avatar', `${promptBox('Avatar', prompts.data.avatar_prompt)}<div class="kv-avatar-downloads">${avatarImages}</div>`)}
@@ -161,7 +162,7 @@ function downloadButton(button, guide, record, suffix, work, hooks, doc) {
       target = await chooseTarget(guide, suffix);
     } catch (error) {
       const line = doc.getElementById('guide-prep-status');
-      if (line) line.textContent = messageOf(error);
+      if (line) line.textContent = errorMessage(error);
       return;
     }
     if (!target) return;

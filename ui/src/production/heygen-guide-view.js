@@ -2,7 +2,8 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { PageState, autoPreparingGuides, liveGuides } from '../state.js';
+import { PageState, liveGuides } from '../state.js';
+import { autoPreparingGuides } from './heygen-preparation-registry.js';
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';
@@ -34,8 +35,9 @@ import {
   resumeHeygenVisualPreparation, startGuideVisualPreparation,
 } from './heygen-auto-preparation.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
-import { listOf as list, messageOf } from './guide-values.js';
+import { listOf as list } from './guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const TOO_MANY_CHARACTERS = 'This HeyGen workflow supports up to three character slots.';
 const NO_BLUEPRINT = 'The Blueprint for this guide is unavailable.';
@@ -148,7 +150,7 @@ function afterRender(guide, record, doc) {
   const controller = preparationController(guide);
   const status = (error) => {
     const line = doc.getElementById('guide-prep-status');
-    if (line) line.textContent = messageOf(error);
+    if (line) line.textContent = errorMessage(error);
   };
   setTimeout(() => {
     if (controller && controller.started) {
@@ -182,7 +184,7 @@ function wireView(root, guide, record, images, doc) {
   // The work runs after the event's dispatch, when currentTarget is gone: it is kept here.
   const safely = (work) => (event) => {
     const held = { currentTarget: event.currentTarget, target: event.target };
-    return Promise.resolve().then(() => work(held)).catch((error) => status(messageOf(error)));
+    return Promise.resolve().then(() => work(held)).catch((error) => status(errorMessage(error)));
   };
   const operation = (work) => runImageOperation(guide, record, work, hooks, doc);
   const on = (selector, work, type = 'click') => {
@@ -416,7 +418,7 @@ function wireView(root, guide, record, images, doc) {
     } catch (error) {
       if (summary) summary.dismissed_at = previous;
       button.disabled = false;
-      status(`Could not save dismissal: ${messageOf(error)}. Please try Close again.`);
+      status(`Could not save dismissal: ${errorMessage(error)}. Please try Close again.`);
     }
   });
 }

@@ -6,7 +6,8 @@ import { validateSceneSources } from '../products/product-photo-rules.js';
 import { avatarCharacters, blueprintScenes, sceneImagesOf, sceneKey } from './guide-references.js';
 import { isGeneratedScene } from './reference-prompts.js';
 import { pickAutomaticProduct } from './automatic-product.js';
-import { listOf as list, messageOf, isObject, objectAt } from './guide-values.js';
+import { listOf as list, isObject, objectAt } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const hasImage = (entry) => isObject(entry) && Boolean(entry.path || entry.asset_uuid);
 
@@ -49,7 +50,7 @@ export function sceneBlocker(guide, record, scene, images) {
   try {
     validateSceneSources(guide, record, scene.scene_number, images);
   } catch (error) {
-    return messageOf(error);
+    return errorMessage(error);
   }
   return null;
 }
@@ -109,7 +110,7 @@ export function sequentialSceneCandidates(guide, record, images) {
       validateSceneSources(guide, record, scene.scene_number, images);
       ready.push(Number(key));
     } catch (error) {
-      blocked[key] = messageOf(error);
+      blocked[key] = errorMessage(error);
     }
   });
   return { ready, blocked };

@@ -13,7 +13,7 @@ import { productImagesForBlueprint } from './product-images.js';
 import { confirmSceneRegeneration } from './scene-regeneration.js';
 import { preparationController, quoteSceneImages } from './heygen-auto-preparation.js';
 import { visibleCharacterIds } from './heygen-pass-rules.js';
-import { messageOf } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const BATCH_RUNNING = 'Scene images are already being prepared. Wait for the current batch before replacing them.';
 const ENDED = ['Saved', 'Failed', 'Blocked'];
@@ -102,7 +102,7 @@ export async function generateCheckedScenes(guide, record, numbers, doc = global
         ready.push(number);
         set(number, 'Ready');
       } catch (error) {
-        set(number, 'Blocked', messageOf(error));
+        set(number, 'Blocked', errorMessage(error));
       }
     }
     await applyGuideChangeInOrder(guide, (item) => {
@@ -129,7 +129,7 @@ export async function generateCheckedScenes(guide, record, numbers, doc = global
     failure = error;
   } finally {
     for (const [number, item] of states) {
-      if (!ENDED.includes(item.status)) states.set(number, { status: 'Blocked', message: failure ? messageOf(failure) : 'Not started.' });
+      if (!ENDED.includes(item.status)) states.set(number, { status: 'Blocked', message: failure ? errorMessage(failure) : 'Not started.' });
     }
     showBar(states, doc);
     const summary = generationSummary(states, startedAt, new Date().toISOString());

@@ -6,16 +6,18 @@
 // `summary` (record of the last generation) gives its notice text; `refreshAutoPreparation`
 // (guide, record) runs for create-guide-flow guides. Views that have them hand them in.
 
-import { imageOperations, PageState } from '../state.js';
+import { PageState } from '../state.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { saveProductionGuide } from './guide-record.js';
 import { showMediaActivity } from './media-modal.js';
+import { errorMessage } from '../common/error-text.js';
 
 const ALREADY_RUNNING = 'An image operation is already running. Please wait for its result.';
 const NOTICE_LINGER_MS = 5000;
-
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
+// Image operations by guide id: the list re-read after every save replaces the guide
+// objects, so a flag on one object alone would let a second paid operation start.
+const imageOperations = new Map();
 
 export function imageOperationRunning(guide) {
   return Boolean(guide && (guide._mediaBusy || imageOperations.has(guide.production_guide_id)));
@@ -52,7 +54,7 @@ export function runImageOperation(guide, record, operation, hooks = {}, doc = gl
     try {
       await operation(event);
     } catch (error) {
-      failure = message(error);
+      failure = errorMessage(error);
       guide.visual_preparation_error = failure;
       if (button && button.id === 'kv-master-generate') {
         if (!guide.references || typeof guide.references !== 'object') guide.references = {};
@@ -67,7 +69,7 @@ export function runImageOperation(guide, record, operation, hooks = {}, doc = gl
       try {
         await hooks.rerender(guide, record);
       } catch (error) {
-        failure = message(error);
+        failure = errorMessage(error);
         showGuidePreparationStatus(failure, 'error', doc);
       }
     }

@@ -1,7 +1,7 @@
 // Plays a recording's preview inside an image-operation dialog from an object address,
 // released once the dialog has left the page.
 
-import { dataUrlBlob } from '../data-url.js';
+import { dataUrlBlob } from '../common/data-url.js';
 
 export function playModalAudio(dialog, preview, doc = globalThis.document) {
   const blob = dataUrlBlob((preview && preview.data_url) || '');

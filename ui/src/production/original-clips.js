@@ -5,6 +5,7 @@
 
 import { exampleRuns as inFlight } from '../state.js';
 import { ensureSceneInputs } from './shared-scene.js';
+import { errorMessage } from '../common/error-text.js';
 
 const UNAVAILABLE = 'The original video is unavailable on this device. Restore it to prepare this example.';
 const NOT_CREATED = 'The original scene clip was not created.';
@@ -22,7 +23,6 @@ function guideKey(guide) {
 }
 
 const finite = (value) => value !== null && value !== '' && value !== undefined && Number.isFinite(Number(value));
-const messageOf = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export function originalClipFilename(sceneNumber) {
   return `S${String(sceneNumber).padStart(3, '0')}_ORIGINAL_REFERENCE.mp4`;
@@ -134,7 +134,7 @@ export async function prepareOriginalClip(guide, scene, hooks = {}) {
     await hooks.save?.();
     return clip;
   } catch (error) {
-    setState('error', messageOf(error));
+    setState('error', errorMessage(error));
     try {
       await hooks.save?.();
     } catch {
@@ -155,7 +155,7 @@ export async function prepareOriginalClips(guide, scenes, hooks = {}) {
     try {
       await prepareOriginalClip(guide, scene, hooks);
     } catch (error) {
-      errors.push({ scene_number: scene.number, message: messageOf(error) });
+      errors.push({ scene_number: scene.number, message: errorMessage(error) });
     }
   }
   return { errors };
@@ -180,7 +180,7 @@ export async function ensureOriginalReferences(guide, scenes, hooks = {}) {
         unavailable.push(number);
         continue;
       }
-      throw new Error(`Scene ${number}: the original reference is not ready. ${messageOf(error)}`);
+      throw new Error(`Scene ${number}: the original reference is not ready. ${errorMessage(error)}`);
     }
   }
   return { unavailable };

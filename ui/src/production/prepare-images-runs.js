@@ -16,7 +16,7 @@ import { avatarCharacters, blueprintScenes, normalizeGuideReferences, sceneImage
 import { isGuideAudioReady } from './guide-audio.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { linkedAudio } from './shared-scene.js';
-import { messageOf } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const isObject = (value) => Boolean(value) && typeof value === 'object' && !Array.isArray(value);
 const list = (value) => (Array.isArray(value) ? value : []);
@@ -105,7 +105,7 @@ export async function generateCastAvatarOptions(guide, record, only, positions, 
       });
       saved += 1;
     } catch (error) {
-      failures.push({ id, position, text: messageOf(error) });
+      failures.push({ id, position, text: errorMessage(error) });
     }
   }));
   if (failures.length > 0) {
@@ -146,7 +146,7 @@ export async function generateSceneReferences(guide, record, numbers, productIma
         if (isObject(references.pending_jobs)) delete references.pending_jobs[`scene:${key}`];
       });
     } catch (error) {
-      const text = messageOf(error);
+      const text = errorMessage(error);
       progress(number, 'Failed', text);
       failed.push({ key, text });
       await applyGuideChangeInOrder(guide, (item) => { mapIn(referencesOf(item), 'scene_errors')[key] = text; }).catch(() => {});
@@ -196,7 +196,7 @@ export async function generateMissingSelectedAssets(guide, record, jobs) {
   if (avatarOptions > 0) firstStage.push(generateCastAvatarOptions(guide, record, null, null, jobs));
   if (master) firstStage.push(jobs.generateMasterVisual(guide, record, false));
   const settled = await Promise.allSettled(firstStage);
-  const stageFailures = settled.filter((outcome) => outcome.status === 'rejected').map((outcome) => messageOf(outcome.reason));
+  const stageFailures = settled.filter((outcome) => outcome.status === 'rejected').map((outcome) => errorMessage(outcome.reason));
   if (stageFailures.length > 0) throw new Error(stageFailures.join('; '));
   if (scenes.length === 0) return;
 
@@ -215,7 +215,7 @@ export async function generateMissingSelectedAssets(guide, record, jobs) {
       validateSceneSources(guide, record, key, images);
       eligible.push(key);
     } catch (error) {
-      leftOut[key] = messageOf(error);
+      leftOut[key] = errorMessage(error);
     }
   }
   if (Object.keys(leftOut).length > 0) {

@@ -7,7 +7,7 @@ import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { imageDataUrl } from '../escape.js';
 import { openConsole } from '../console-link.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { setRouteWithoutRender, showRoute } from '../navigation.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openAccountReferencePicker } from '../blueprints/account-reference-picker.js';
 import { productImagesForBlueprint } from './product-images.js';
@@ -18,7 +18,8 @@ import { prepareImagesMarkup } from './prepare-images-markup.js';
 import { showGuidePreparationStatus } from './guide-prep-status.js';
 import { finishGuideImagePreparation } from './guide-prep-finish.js';
 import { referenceImageJobs } from './prepare-images-jobs.js';
-import { messageOf, isObject } from './guide-values.js';
+import { isObject } from './guide-values.js';
+import { errorMessage } from '../common/error-text.js';
 
 const SOURCE_LIMIT = 4;
 
@@ -26,8 +27,7 @@ const SOURCE_LIMIT = 4;
 export async function openImagePreparation(guide, record) {
   if (guide?.platform_key === 'heygen') {
     PageState.productionGuideId = guide.production_guide_id;
-    PageState.route = 'production_guide_view';
-    renderCurrentRoute();
+    showRoute('production_guide_view');
     return;
   }
   await renderPrepareImagesPage(guide, record);
@@ -63,7 +63,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
   guide.visual_preparation_status = 'pending';
   await saveProductionGuide(guide);
   PageState.productionGuideId = guide.production_guide_id;
-  PageState.route = 'production_guide_view';
+  setRouteWithoutRender('production_guide_view');
   for (const overlay of doc.querySelectorAll('.guide-asset-overlay')) overlay.remove();
   let images = [];
   try {
@@ -77,7 +77,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
     try {
       return jobs.sceneImagePrompt ? String(jobs.sceneImagePrompt(guide, record, scene) ?? '') : '';
     } catch (error) {
-      return messageOf(error);
+      return errorMessage(error);
     }
   };
   page.innerHTML = prepareImagesMarkup(guide, record, images, promptOf);
@@ -89,7 +89,7 @@ export async function renderPrepareImagesPage(guide, record, jobs = referenceIma
 function wirePage(page, guide, record, jobs, doc) {
   const references = guide.references;
   const reopen = () => openImagePreparation(guide, record);
-  const fail = (error) => showGuidePreparationStatus(messageOf(error), 'error', doc);
+  const fail = (error) => showGuidePreparationStatus(errorMessage(error), 'error', doc);
   const act = (work) => Promise.resolve().then(work).catch(fail);
   const on = (selector, type, handler) => {
     for (const element of page.querySelectorAll(selector)) element.addEventListener(type, (event) => act(() => handler(element, event)));
@@ -196,7 +196,7 @@ function wirePage(page, guide, record, jobs, doc) {
       await generateMissingSelectedAssets(guide, record, jobs);
       guide.visual_preparation_error = null;
     } catch (error) {
-      guide.visual_preparation_error = messageOf(error);
+      guide.visual_preparation_error = errorMessage(error);
     }
     await saveProductionGuide(guide);
     await reopen();
@@ -209,7 +209,6 @@ function wirePage(page, guide, record, jobs, doc) {
   on('#guide-media-back', 'click', async () => {
     await saveProductionGuide(guide);
     PageState.blueprintId = record.blueprint_id;
-    PageState.route = 'blueprint_view';
-    renderCurrentRoute();
+    showRoute('blueprint_view');
   });
 }

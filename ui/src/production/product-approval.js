@@ -4,13 +4,13 @@
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { errorMessage } from '../common/error-text.js';
 
 const NO_CANDIDATE = 'No suitable saved image was found. Upload a clear product photo or screenshot, and we will use it for the relevant scenes.';
 const NOT_LOADED = 'This image could not be loaded. Try another image or upload your own.';
 const CONTROLS = 'button:not([disabled]), a[href]';
 
 let dialogCount = 0;
-const messageOf = (error) => (error instanceof Error ? error.message : String(error ?? ''));
 
 export function askProductImageApproval({ title = 'Use this product image?', candidates = [], loadImage, approve, upload } = {},
   doc = globalThis.document) {
@@ -70,7 +70,7 @@ export function askProductImageApproval({ title = 'Use this product image?', can
         // A load finishing after the dialog closed, or after another candidate was asked
         // for, is dropped.
         if (closed || turn !== showing) return;
-        errorLine.textContent = messageOf(error);
+        errorLine.textContent = errorMessage(error ?? '');
         area.textContent = NOT_LOADED;
         return;
       }
@@ -94,7 +94,7 @@ export function askProductImageApproval({ title = 'Use this product image?', can
         await approve(list[index]);
       } catch (error) {
         busy = false;
-        errorLine.textContent = messageOf(error);
+        errorLine.textContent = errorMessage(error ?? '');
         useButton.disabled = !loaded;
         return;
       }
@@ -109,7 +109,7 @@ export function askProductImageApproval({ title = 'Use this product image?', can
         answer = await upload();
       } catch (error) {
         busy = false;
-        errorLine.textContent = messageOf(error);
+        errorLine.textContent = errorMessage(error ?? '');
         return;
       }
       busy = false;

@@ -6,12 +6,12 @@ import { escapeHtml, imageDataUrl } from '../escape.js';
 import { chosenPaths, invoke, openFileDialog } from '../native.js';
 import { openMediaModal, showModalError } from './media-modal.js';
 import { productImageCategories, productImageCategoryLabel } from './product-image-categories.js';
+import { errorMessage } from '../common/error-text.js';
 
 const UPLOAD_FILTER = { name: 'Product/Service images — JPG, PNG, WebP, SVG or AVIF, maximum 5 MB each', extensions: ['jpg', 'jpeg', 'png', 'webp', 'svg', 'avif'] };
 const REFRESH_MS = 2500;
 const READY = 'Ready to upload — category will be selected and saved automatically.';
 
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 const fileName = (path) => String(path).split(/[\\/]/).pop();
 
 export function uploadCostLine(settings, failure) {
@@ -54,7 +54,7 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
   try {
     settings = await invoke('product_upload_analysis', {});
   } catch (error) {
-    settingsFailure = message(error);
+    settingsFailure = errorMessage(error);
   }
 
   const category = preset || 'product_image';
@@ -110,7 +110,7 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
       const source = imageDataUrl(prepared && prepared.data_url);
       if (source && !closed) rowElement(rows[index]).querySelector('img').src = source;
     }, (error) => {
-      rows[index].failure = message(error);
+      rows[index].failure = errorMessage(error);
       if (!closed) showModalError(dialog, error);
     });
   });
@@ -135,7 +135,7 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
         setState(row, state.text, state.running);
         if (state.running) running = true;
       } catch (error) {
-        if (!closed && row.revision === revision) setState(row, message(error), false);
+        if (!closed && row.revision === revision) setState(row, errorMessage(error), false);
       }
     }));
     if (running && !closed && timer === null) timer = setTimeout(refresh, REFRESH_MS);
@@ -189,7 +189,7 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
         row.asset = uploadMessage ? { ...answer.asset, upload_analysis_message: uploadMessage } : { ...answer.asset };
         setState(row, uploadMessage ? String(uploadMessage) : READY, true);
       } catch (error) {
-        setState(row, message(error), false);
+        setState(row, errorMessage(error), false);
       } finally {
         element.disabled = false;
       }

@@ -17,13 +17,14 @@ import { selectedGuideReferences } from './guide-lookups.js';
 import { guideExportImages } from './guide-exports.js';
 import { buildGuideDocument } from './guide-document.js';
 import { recordMyselfGuideData } from './record-myself-data.js';
-import { errorMessage, wireGuideHeader } from './guide-header-actions.js';
+import { wireGuideHeader } from './guide-header-actions.js';
 import { sceneImagePanel } from './scene-image-panel.js';
 import { wireSceneImageActions } from './scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
 import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
 import { afterNextPaint } from '../after-paint.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const SHOOT_STEPS = [
   { key: 'prepare', label: 'Prepare' },

@@ -12,7 +12,7 @@ import { uploadGuideReference } from './prepare-images-runs.js';
 import { rememberPreviousReference } from './reference-entries.js';
 import { getOrCreateSceneReference } from './scene-reference-generation.js';
 import { scenePanels, showPanelStatus, showSceneImage } from './scene-image-panel.js';
-import { errorMessage } from './guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const NO_BLUEPRINT = 'The saved Blueprint is unavailable. Your script and guide remain usable.';
 const SOURCES_TEXT = 'Choose up to four suitable source images when needed. A product photo is only required for an image showing the actual product; it never blocks filming or the script.';

@@ -14,6 +14,8 @@ import { openMediaModal, showModalError } from './media-modal.js';
 import { productImageCategories, productImageCategoryLabel } from './product-image-categories.js';
 import { productImagesForBlueprint } from './product-images.js';
 import { setSceneProducts } from './scene-products.js';
+import { errorMessage } from '../common/error-text.js';
+import { dataUrlBytes } from '../common/data-url.js';
 
 const MAX_SOURCES = 4;
 const NO_FRAME = 'The original scene frame is unavailable on this device. Upload an authentic product photo or select an existing one.';
@@ -23,7 +25,6 @@ const LIMIT_REACHED = 'Scene source limit reached. Remove a source and select th
 const TOO_MANY = 'Choose at most four source images.';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const message = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
 export function blueprintScene(record, sceneNumber) {
   const scenes = record && isObject(record.blueprint) && Array.isArray(record.blueprint.scenes) ? record.blueprint.scenes : [];
@@ -37,10 +38,8 @@ export function sceneSources(guide, sceneNumber) {
 }
 
 async function sha256Hex(dataUrl) {
-  const comma = String(dataUrl).indexOf(',');
-  const binary = atob(String(dataUrl).slice(comma + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  const bytes = dataUrlBytes(dataUrl);
+  if (!bytes) return null;
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
   return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
@@ -200,7 +199,7 @@ ${filter}
       if (followUp) followUp();
       else if (hooks.rerender) hooks.rerender(guide, record);
     } catch (error) {
-      showModalError(dialog, message(error));
+      showModalError(dialog, errorMessage(error));
       saveButton.disabled = false;
     }
   });

@@ -6,8 +6,9 @@ import { escapeHtml, imageDataUrl } from '../escape.js';
 import { invoke } from '../native.js';
 import { openProductDialog } from './product-dialog.js';
 import {
-  categoryOptions, confirmProductAction, errorText, plural, productImportRequest,
+  categoryOptions, confirmProductAction, plural, productImportRequest,
 } from './product-request.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const EDITOR_FIELDS = [
   { name: 'name', label: 'Product / Service name', max: 190, main: true, required: true },
@@ -38,7 +39,7 @@ export function productPayload(product, values) {
     try {
       url = new URL(payload.website_url);
     } catch (error) {
-      return { error: errorText(error) };
+      return { error: errorMessage(error) };
     }
     if ((url.protocol !== 'http:' && url.protocol !== 'https:') || url.username || url.password) {
       return { error: 'Enter an HTTP or HTTPS website URL without credentials.' };
@@ -163,7 +164,7 @@ ${photos}`,
         finish(answer ? answer.product_service : null);
       } catch (failure) {
         setBusy(false);
-        setStatus(errorText(failure), 'error');
+        setStatus(errorMessage(failure), 'error');
       }
     });
 
@@ -177,7 +178,7 @@ ${photos}`,
       try {
         await work();
       } catch (failure) {
-        setStatus(errorText(failure), 'error');
+        setStatus(errorMessage(failure), 'error');
       } finally {
         if (!shell.isClosed()) setBusy(false);
       }
@@ -258,7 +259,7 @@ ${photos}`,
         }
         setStatus(`${plural(saved, 'photo')} saved. Image analysis runs separately.`, 'success');
       } catch (failure) {
-        setStatus(`${saved > 0 ? `${plural(saved, 'photo')} saved. ` : ''}${errorText(failure)}`, 'error');
+        setStatus(`${saved > 0 ? `${plural(saved, 'photo')} saved. ` : ''}${errorMessage(failure)}`, 'error');
       }
     }
 

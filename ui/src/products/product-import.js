@@ -4,7 +4,8 @@
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { openProductDialog } from './product-dialog.js';
-import { categoryOptions, errorText, plural, productImportRequest } from './product-request.js';
+import { categoryOptions, plural, productImportRequest } from './product-request.js';
+import { errorMessage } from '../common/error-text.js';
 
 const PREVIEW_WORKERS = 4;
 const ADDRESS_START = /^https?:\/\//i;
@@ -243,7 +244,7 @@ export function openProductUrlImport(address = '') {
         await loadPreviews(generation);
       } catch (error) {
         if (shell.isClosed() || (detailsArrived && saving)) return;
-        setStatus(errorText(error), 'error');
+        setStatus(errorMessage(error), 'error');
       } finally {
         if (!shell.isClosed() && !saving) {
           busy = false;
@@ -271,7 +272,7 @@ export function openProductUrlImport(address = '') {
         else setStatus('');
       } catch (error) {
         if (shell.isClosed()) return;
-        setStatus(`Could not select this photo. Try another JPG, PNG, WebP, SVG or AVIF file. ${errorText(error)}`, 'error');
+        setStatus(`Could not select this photo. Try another JPG, PNG, WebP, SVG or AVIF file. ${errorMessage(error)}`, 'error');
       } finally {
         if (!shell.isClosed()) {
           busy = false;
@@ -337,8 +338,8 @@ export function openProductUrlImport(address = '') {
             card.note = '';
             if (card.role !== 'logo') savedProductPhotos += 1;
           } catch (error) {
-            card.note = errorText(error);
-            failures.push(errorText(error));
+            card.note = errorMessage(error);
+            failures.push(errorMessage(error));
           }
           if (shell.isClosed()) return;
         }
@@ -353,7 +354,7 @@ export function openProductUrlImport(address = '') {
         setStatus(['Product details were saved, but some selected photos could not be saved. Retry Save, upload replacements, or continue without the missing photos. Your product will not be duplicated.', ...failures].join(' '), 'error');
       } catch (error) {
         if (shell.isClosed()) return;
-        setStatus(`Could not finish saving. Your selections are kept. Check your connection and retry. ${errorText(error)}`, 'error');
+        setStatus(`Could not finish saving. Your selections are kept. Check your connection and retry. ${errorMessage(error)}`, 'error');
       } finally {
         if (!shell.isClosed()) {
           busy = false;

@@ -63,11 +63,6 @@ export async function confirmProductAction(title, text) {
   return answer === 'continue';
 }
 
-export function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
 export function plural(count, word) {
   return `${count} ${word}${count === 1 ? '' : 's'}`;
 }

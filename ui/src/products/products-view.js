@@ -5,7 +5,8 @@ import { escapeHtml, imageDataUrl } from '../escape.js';
 import { invoke } from '../native.js';
 import { openProductEditor } from './product-editor.js';
 import { openProductUrlImport } from './product-import.js';
-import { confirmProductAction, errorText } from './product-request.js';
+import { confirmProductAction } from './product-request.js';
+import { errorMessage } from '../common/error-text.js';
 
 export function matchingProducts(products, search) {
   const needle = String(search ?? '').toLowerCase();
@@ -78,7 +79,7 @@ export function renderProductsView(page) {
     try {
       await work();
     } catch (error) {
-      setStatus(errorText(error), 'error');
+      setStatus(errorMessage(error), 'error');
     } finally {
       running = false;
       if (root.isConnected) setButtons(false);
@@ -165,7 +166,7 @@ export function renderProductsView(page) {
       drawPage();
     } catch (error) {
       if (!root.isConnected) return;
-      root.innerHTML = `<h1 class="page-title">Products &amp; Services</h1><p class="status error">${escapeHtml(errorText(error))}</p><button type="button" class="btn" data-products-retry>Retry</button>`;
+      root.innerHTML = `<h1 class="page-title">Products &amp; Services</h1><p class="status error">${escapeHtml(errorMessage(error))}</p><button type="button" class="btn" data-products-retry>Retry</button>`;
       root.querySelector('[data-products-retry]').addEventListener('click', () => renderProductsView(page));
     }
   })();

@@ -2,11 +2,10 @@
 // window at the top once the new screen has been laid out.
 
 import { PageState } from '../state.js';
-import { renderCurrentRoute, scrollToTop } from '../navigation.js';
+import { showRoute, scrollToTop } from '../navigation.js';
 
 export function openTessary(videoId) {
   PageState.tessaryVideoId = videoId;
-  PageState.route = 'tessary';
-  renderCurrentRoute();
+  showRoute('tessary');
   scrollToTop();
 }

@@ -2,6 +2,7 @@
 // alerts and never fails its caller.
 
 import { invoke, saveFileDialog } from '../native.js';
+import { errorMessage } from '../common/error-text.js';
 
 // "Scene 3 Reference" gives Scene_3_Reference.jpg.
 export function referenceImageFileName(label) {
@@ -14,8 +15,6 @@ export function proposedJpegName(suggested) {
   return `${name || 'reference'}.jpg`;
 }
 
-const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
-
 export async function downloadReferenceImage(path, suggestedName, win = globalThis.window) {
   try {
     const chosen = await saveFileDialog({
@@ -27,6 +26,6 @@ export async function downloadReferenceImage(path, suggestedName, win = globalTh
     const answer = await invoke('download_reference_image', { sourcePath: path, targetPath });
     win.alert(`Image saved to ${(answer && answer.path) || targetPath}`);
   } catch (error) {
-    win.alert(`Could not save image: ${errorText(error)}`);
+    win.alert(`Could not save image: ${errorMessage(error)}`);
   }
 }

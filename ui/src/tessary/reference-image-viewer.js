@@ -4,8 +4,7 @@
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { downloadReferenceImage, referenceImageFileName } from './reference-image-download.js';
-
-const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
+import { errorMessage } from '../common/error-text.js';
 
 export async function openReferenceImageViewer(path, title, doc = globalThis.document) {
   for (const open of doc.querySelectorAll('.reference-modal')) open.remove();
@@ -15,7 +14,7 @@ export async function openReferenceImageViewer(path, title, doc = globalThis.doc
     const answer = await invoke('local_image_data_url', { path });
     source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
   } catch (error) {
-    win.alert(`Could not open image: ${errorText(error)}`);
+    win.alert(`Could not open image: ${errorMessage(error)}`);
     return;
   }
   const overlay = doc.createElement('div');

@@ -6,6 +6,7 @@ import { showStatus } from '../status.js';
 import { finiteNumber, formatSceneTime } from './value-readers.js';
 import { sourceFrameFigure } from './source-frames.js';
 import { MIN_SHOT_SECONDS, boundaryLabel, productionSceneList, saveShotMap, videoDuration } from './scene-list.js';
+import { errorMessage } from '../common/error-text.js';
 
 const NOTE = (count) => `${count} chronological scene sections. Source frames and timed advertising beats are supporting evidence. Times are seconds from the start of the video. Edit a shot and save it; shared boundaries update the neighboring shot. Changed intervals need their visual and speech descriptions reviewed.`;
 
@@ -60,8 +61,6 @@ function fieldNumber(input) {
   return Number.isFinite(value) ? value : null;
 }
 
-const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
-
 // onSaved(message, index): called after a successful save.
 export function wireSceneListEditor(container, video, onSaved) {
   const fail = (text) => showStatus('#tessary-shot-status', text, 'error', container.ownerDocument);
@@ -79,7 +78,7 @@ export function wireSceneListEditor(container, video, onSaved) {
       await saveShotMap(video, plan.cuts, plan.removed ? index : null);
     } catch (error) {
       button.disabled = false;
-      fail(errorText(error));
+      fail(errorMessage(error));
       return;
     }
     onSaved(plan.message, index);

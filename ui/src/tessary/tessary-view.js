@@ -19,9 +19,9 @@ import { exportTessaryJson, exportTessaryZip } from './tessary-export.js';
 import { startVideoAnalysis } from '../library/analysis-flow.js';
 import { tessaryRelatedWork } from '../library/work-panels.js';
 import { refreshRelatedWork, rerenderRelatedWork } from '../library/related-work-refresh.js';
+import { errorMessage } from '../common/error-text.js';
 
 const objectOf = (value) => (isPlainObject(value) ? value : {});
-const errorText = (error) => (typeof error === 'string' ? error : error && error.message ? error.message : String(error));
 
 function chips(video, tessary) {
   const meta = objectOf(tessary.source_video_metadata);
@@ -92,7 +92,7 @@ async function runExport(page, button, exporter, video, savedText) {
     const path = await exporter(video);
     if (path) showStatus('#tessary-download-status', savedText(path), 'success', page.ownerDocument);
   } catch (error) {
-    showStatus('#tessary-download-status', errorText(error), 'error', page.ownerDocument);
+    showStatus('#tessary-download-status', errorMessage(error), 'error', page.ownerDocument);
   } finally {
     button.disabled = false;
   }

@@ -3,13 +3,15 @@
 // settles, and Send. The view hands in what only it knows how to do: `rerender()` draws the
 // guide view again, `referenceImages(guide)` runs its reference-image step.
 
-import { PageState, capcutPollers, preparingGuides } from '../state.js';
+import { PageState, preparingGuides } from '../state.js';
 import { invoke, listen } from '../native.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const POLL_INTERVAL_MS = 2000;
+// Followers of CapCut preparation jobs by guide id: a marker, then the pending status timer.
+export const capcutPollers = new Map();
 const ALREADY_PREPARING = 'This project is already being prepared locally.';
 const PREPARING_TEXT = 'Preparing footage locally…';
 const PROGRESS_EVENT = 'capcut-local-progress';

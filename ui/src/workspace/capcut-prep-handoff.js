@@ -7,7 +7,7 @@ import { saveProductionGuide } from '../production/guide-record.js';
 import { ensureOriginalReferences } from '../production/original-clips.js';
 import { activeSceneAssets, asObject, fillMissingSpeech } from '../production/shared-scene.js';
 import { recordWorkspaceJob, recordedWorkspaceJob } from './capcut-prep-workspace.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const NOT_COMPLETE = 'Preparation is not complete. Check its status before sending.';
 

@@ -11,7 +11,7 @@ import { preparationSignature } from '../production/background-queue.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { asList, asObject, fillMissingSpeech } from '../production/shared-scene.js';
 import { unfinishedJobText } from './capcut-prep-status.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const STATUS_INTERVAL_MS = 2000;
 export const STATUS_LIMIT = 90;

@@ -12,6 +12,7 @@ import { lineIcon } from '../icons.js';
 import { mountTeleprompter } from '../production/teleprompter.js';
 import { openWorkspaceDialog } from './workspace-dialog.js';
 import { answerDataUrl } from '../production/guide-values.js';
+import { dataUrlBlob } from '../common/data-url.js';
 
 const MAX_KEPT_BYTES = 48 * 1024 * 1024;
 const MAX_SECONDS = 300;
@@ -69,21 +70,11 @@ export function measureAudioLevels(decoded) {
   return { peak, rms, silent: peak < SILENCE };
 }
 
-// Parameters may hold commas ("codecs=vp8,opus"), so only the last ";base64," ends the type.
-const DATA_URL = /^data:([a-z0-9!#$&^_.+-]+\/[a-z0-9!#$&^_.+-]+(?:;[^;]*)*?);base64,([A-Za-z0-9+/=\s]+)$/i;
-
+// A preview without any bytes is as unusable as a broken one.
 export function dataUrlToBlob(dataUrl) {
-  const match = typeof dataUrl === 'string' ? DATA_URL.exec(dataUrl) : null;
-  if (!match) throw new Error('The converted recording preview was invalid.');
-  let binary;
-  try {
-    binary = atob(match[2].replace(/\s+/g, ''));
-  } catch {
-    throw new Error('The converted recording preview was invalid.');
-  }
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return new Blob([bytes], { type: match[1] });
+  const blob = dataUrlBlob(dataUrl);
+  if (!blob || blob.size === 0) throw new Error('The converted recording preview was invalid.');
+  return blob;
 }
 
 const twoDigits = (value) => String(value).padStart(2, '0');

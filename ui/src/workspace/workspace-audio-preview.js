@@ -3,7 +3,7 @@
 // from an object address); a player whose row leaves the document is stopped and its source
 // released.
 
-import { dataUrlBlob } from '../data-url.js';
+import { dataUrlBlob } from '../common/data-url.js';
 import { asObject } from '../production/shared-scene.js';
 
 const METADATA_WAIT_MS = 15000;

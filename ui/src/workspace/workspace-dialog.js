@@ -9,6 +9,7 @@
 
 import { escapeHtml } from '../escape.js';
 import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { errorMessage } from '../common/error-text.js';
 
 const FOCUSABLE = 'button:not([disabled]), select, input, textarea, video[controls], audio[controls]';
 
@@ -17,12 +18,6 @@ let dialogCount = 0;
 function isSaving(box) {
   const flag = box.dataset.saving;
   return flag !== undefined && flag !== 'false';
-}
-
-function errorText(message) {
-  if (message === undefined || message === null) return '';
-  if (typeof message === 'object' && typeof message.message === 'string') return message.message;
-  return String(message);
 }
 
 export function openWorkspaceDialog(title, doc = globalThis.document) {
@@ -89,7 +84,7 @@ export function openWorkspaceDialog(title, doc = globalThis.document) {
       cleanup = typeof fn === 'function' ? fn : null;
     },
     error(message) {
-      const text = errorText(message);
+      const text = errorMessage(message ?? '');
       errorLine.textContent = text;
       errorLine.classList.toggle('hidden', text === '');
     },

@@ -30,7 +30,7 @@ import { showMatchedProducts } from './product-blocks.js';
 import { enrichWorkspaceModel, resetInterruptedWork } from './workspace-enrich.js';
 import { refreshGuideView } from './workspace-refresh.js';
 import { referenceHooks } from './workspace-references.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const ROOTS = { capcut: '.capcut-workspace', heygen: '.kv-guide-workspace', self_shoot: '.shoot-guide-v2' };
 const STATUS_LINES = { capcut: '#capcut-status', heygen: '#guide-prep-status', self_shoot: '#guide-action-status' };

@@ -13,7 +13,7 @@ import { preparedMediaFiles } from '../production/prepared-media.js';
 import { collectProductSources } from '../production/product-sources.js';
 import { activeSceneAssets, asList, asObject } from '../production/shared-scene.js';
 import { recordedWorkspaceJob } from './capcut-prep-workspace.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'webp'];
 const MISSING_SCENE_IMAGE = 'A saved scene image could not be loaded. Reopen the Production Guide and try again before downloading.';

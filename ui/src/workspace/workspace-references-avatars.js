@@ -11,7 +11,7 @@ import { referenceImageJobs } from '../production/prepare-images-jobs.js';
 import { generateCastAvatarOptions } from '../production/prepare-images-runs.js';
 import { openProductionMediaBrowser, uploadReferenceImage } from '../production/production-media.js';
 import { isObject, objectIn } from '../production/guide-values.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 export const AVATAR_HELP_URL = 'https://www.capcut.com/resource/how-to-create-an-avatar';
 const GENERATE_QUESTION = 'Generate 2 avatar image options? Image-generation credits apply. This creates reference images; the talking avatar and voice are created in CapCut.';

@@ -19,7 +19,7 @@ import { fillMissingSpeech, visualSelection } from '../production/shared-scene.j
 import { matchWorkspaceProducts } from './workspace-references-match.js';
 import { savedSceneImage } from './workspace-progress.js';
 import { isObject, objectIn } from '../production/guide-values.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const listOf = (value) => (Array.isArray(value) ? value : []);
 

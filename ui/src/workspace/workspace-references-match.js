@@ -1,7 +1,7 @@
 // Automatic product image choice for the workspace's scenes: the suggestions run when allowed,
 // and each open scene takes the clear match of pickAutomaticProduct.
 
-import { openProductReviews, productMatchRuns } from '../state.js';
+import { openProductReviews, productMatchRuns } from './product-matching-registry.js';
 import { blueprintHasNoProduct } from '../blueprints/blueprint-records.js';
 import { productInventoryFingerprint } from '../products/product-photo-rules.js';
 import { loadProductRecommendations } from '../products/product-suggestions.js';

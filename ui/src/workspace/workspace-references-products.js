@@ -3,7 +3,8 @@
 // after the generation that runs now).
 
 import { invoke } from '../native.js';
-import { openProductReviews, workspaceGenerations } from '../state.js';
+import { workspaceGenerations } from '../state.js';
+import { openProductReviews } from './product-matching-registry.js';
 import { isLogoImage } from '../products/product-photo-rules.js';
 import { productImportRequest } from '../products/product-request.js';
 import { askProductImageApproval } from '../production/product-approval.js';
@@ -15,7 +16,7 @@ import { sceneNeedsPreparedImage } from '../production/scene-states.js';
 import { generateReferences } from './workspace-references-generate.js';
 import { savedSceneImage } from './workspace-progress.js';
 import { isObject } from '../production/guide-values.js';
-import { errorMessage } from '../production/guide-header-actions.js';
+import { errorMessage } from '../common/error-text.js';
 
 const SERVICE_WORDS = /service|screen|ui|software/i;
 const listOf = (value) => (Array.isArray(value) ? value : []);

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge } from './fake-bridge.js';
-import { autoPreparingGuides, guidePreparations } from '../../src/state.js';
+import { autoPreparingGuides, guidePreparations } from '../../src/production/heygen-preparation-registry.js';
 import {
   pumpGuideVisualPreparation, resumeHeygenVisualPreparation, startGuideVisualPreparation,
 } from '../../src/production/heygen-auto-preparation.js';

@@ -1,0 +1,6 @@
+// The workspace's automatic product image choice, keyed by production_guide_id.
+
+// Running automatic product suggestion runs of the workspace.
+export const productMatchRuns = new Map();
+// Guides whose product image review is open; matching waits while the user reviews.
+export const openProductReviews = new Set();
