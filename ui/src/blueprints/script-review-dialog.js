@@ -3,7 +3,7 @@
 // versions, the text export, confirmation and applying a revision.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { sameScriptDraft } from '../../../src/capcut/engine/scene-inputs.mjs';
 import {
   actionPayload, applyLabel, applyQuestion, claimStatusText, confirmLabel, exportDraftText, highlightMarkup,
@@ -26,10 +26,9 @@ export async function showScriptReviewDialog({
   if (!Array.isArray(draft.turns)) draft.turns = [];
 
   return new Promise((resolve) => {
-    const previousFocus = doc.activeElement;
-    const overlay = doc.createElement('div');
-    overlay.className = 'sr-overlay';
-    overlay.innerHTML = `<section class="sr-dialog" role="dialog" aria-modal="true" aria-labelledby="sr-title">
+    const frame = openDialogFrame({
+      overlayClass: 'sr-overlay',
+      markup: `<section class="sr-dialog" role="dialog" aria-modal="true" aria-labelledby="sr-title">
   <header class="sr-head">
     <div><div class="sr-kicker">SCRIPT REVIEW</div><h2 id="sr-title">${escapeHtml(title)}</h2></div>
     <button type="button" class="btn" data-sr-close>Save and close</button>
@@ -52,8 +51,12 @@ export async function showScriptReviewDialog({
       <button type="button" class="btn btn-primary" data-sr-confirm></button>
     </div>
   </footer>
-</section>`;
-    const dialog = overlay.querySelector('.sr-dialog');
+</section>`,
+      focusable: FOCUSABLE,
+      onEscape: () => saveAndClose(),
+      initialFocus: '[data-sr-close]',
+    }, doc);
+    const { dialog } = frame;
     const $ = (selector) => dialog.querySelector(selector);
     let edited = false;
     let chain = Promise.resolve();
@@ -429,9 +432,7 @@ export async function showScriptReviewDialog({
       closed = true;
       clearTimeout(timer);
       if (resizer) resizer.disconnect();
-      doc.removeEventListener('keydown', onKey, true);
-      overlay.remove();
-      restoreFocus(previousFocus);
+      frame.close();
       resolve(result);
     }
 
@@ -444,15 +445,6 @@ export async function showScriptReviewDialog({
         return;
       }
       finish(false);
-    }
-
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        saveAndClose();
-        return;
-      }
-      wrapTab(event, dialog, FOCUSABLE);
     }
 
     $('[data-sr-close]').addEventListener('click', saveAndClose);
@@ -485,10 +477,7 @@ export async function showScriptReviewDialog({
       finish(true);
     }));
 
-    doc.addEventListener('keydown', onKey, true);
-    doc.body.appendChild(overlay);
     drawPassages();
     redrawChrome();
-    $('[data-sr-close]').focus();
   });
 }
