@@ -137,3 +137,34 @@ test('a dialog nothing may get past keeps Tab and Escape from the page', async (
     await context.close();
   }
 });
+
+// The finished-media picker sits on the image dialog's frame; it used to add a keyboard trap of
+// its own as well, so one Tab moved the focus two controls on.
+test('Tab in the finished-media picker moves one control at a time', async () => {
+  const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
+  const { page, context } = opened;
+  try {
+    await page.waitForSelector('#login-email');
+    await loadModules(page, ['src/production/finished-media-picker.js', 'src/production/media-modal.js']);
+    await page.evaluate(() => {
+      window.__kv.chooseFinishedMedia({
+        candidates: [0, 1, 2].map((i) => ({ label: 'Uploaded video', name: `clip-${i}.mp4`, duration: 2, asset: { asset_uuid: `a${i}`, has_video: true } })),
+        overlay: (title, body) => window.__kv.openMediaModal(title, body),
+        invoke: () => new Promise(() => {}),
+        importExisting: async () => null,
+      }).then((answer) => { window.__answer = answer; });
+    });
+    const at = () => page.evaluate(() => document.activeElement.dataset.mediaOption ?? document.activeElement.className);
+    assert.equal(await at(), '0');
+    const seen = [];
+    for (let i = 0; i < 3; i += 1) {
+      await page.keyboard.press('Tab');
+      seen.push(await at());
+    }
+    assert.deepEqual(seen, ['1', '2', 'prep-close']);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.__answer === null);
+  } finally {
+    await context.close();
+  }
+});
