@@ -25,6 +25,6 @@ export function wrapTab(event, container, selector = CONTROLS) {
 }
 
 // Gives the focus back to where it was before a dialog opened, if that element is still there.
-export function restoreFocus(previous) {
-  if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus();
+export function restoreFocus(previous, options) {
+  if (previous && typeof previous.focus === 'function' && previous.isConnected) previous.focus(options);
 }

@@ -3,6 +3,7 @@
 // The page never downloads anything itself: the button opens the download in the browser.
 
 import { escapeHtml } from './escape.js';
+import { openDialogFrame } from './common/dialog-frame.js';
 import { evaluateUpdatePolicy } from './update-policy.js';
 
 const CHECK_INTERVAL_MS = 30000;
@@ -33,20 +34,15 @@ export function installUpdateNotice(invoke, isSignedIn, env = {}) {
   let postponedVersion = '';
   let shown = null;
   let shownForm = '';
-  let focusBeforeDialog = null;
-  let trapKeys = null;
+  let frame = null;
 
   function close() {
-    if (shown) shown.remove();
+    const open = frame;
+    frame = null;
+    if (open) open.close();
+    else if (shown) shown.remove();
     shown = null;
     shownForm = '';
-    if (trapKeys) {
-      doc.removeEventListener('keydown', trapKeys, true);
-      trapKeys = null;
-    }
-    const restore = focusBeforeDialog;
-    focusBeforeDialog = null;
-    if (restore && typeof restore.focus === 'function') restore.focus({ preventScroll: true });
   }
 
   function build(current) {
@@ -99,24 +95,15 @@ export function installUpdateNotice(invoke, isSignedIn, env = {}) {
     if (form === shownForm) return;
     close();
     shownForm = form;
-    if (notice.required) focusBeforeDialog = doc.activeElement;
     const { outer, download } = build(notice);
     shown = outer;
-    doc.body.appendChild(outer);
     if (notice.required) {
-      download.focus();
       // The required dialog cannot be dismissed and the focus cannot leave it.
-      trapKeys = (event) => {
-        if (event.key === 'Tab') {
-          event.preventDefault();
-          event.stopPropagation();
-          download.focus();
-        } else if (event.key === 'Escape') {
-          event.preventDefault();
-          event.stopImmediatePropagation();
-        }
-      };
-      doc.addEventListener('keydown', trapKeys, true);
+      frame = openDialogFrame({
+        overlay: outer, stopKeys: true, onEscape: () => {}, initialFocus: download, focusOptions: { preventScroll: true },
+      }, doc);
+    } else {
+      doc.body.appendChild(outer);
     }
   }
 

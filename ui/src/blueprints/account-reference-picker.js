@@ -3,6 +3,7 @@
 // page hands in markIdentityChange and openImagePreparation.
 
 import { escapeHtml } from '../escape.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { invoke } from '../native.js';
 import { applyGuideChangeInOrder } from '../production/guide-record.js';
 import { loadLocalImages } from '../tessary/local-images.js';
@@ -13,18 +14,23 @@ const titleCase = (text) => String(text ?? '').replace(/_/g, ' ').replace(/\b\w/
 export function openAccountReferencePicker(guide, record, kind, characterId, { markIdentityChange, openImagePreparation } = {}, doc = globalThis.document) {
   const avatar = kind === 'avatar';
   const wanted = avatar ? ['avatar_candidates'] : ['environment', 'style'];
-  const overlay = doc.createElement('div');
-  overlay.className = 'production-prep-overlay';
-  overlay.innerHTML = `<div class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="account-ref-title">
+  // This picker has never trapped the keyboard, answered Escape or the backdrop, or moved the
+  // focus; the frame keeps it so.
+  const frame = openDialogFrame({
+    overlayClass: 'production-prep-overlay',
+    markup: `<div class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="account-ref-title">
   <div class="prep-head"><h2 id="account-ref-title">${avatar ? 'Reuse Account Avatar' : 'Reuse Account Visual'}</h2><button type="button" class="prep-close" aria-label="Close">×</button></div>
   <div class="prep-body">
     <p class="muted">Only your completed generated assets are listed. Reuse does not generate or charge for a new image.</p>
     <div id="account-ref-list"></div>
     <button type="button" class="btn" id="account-ref-more">Load More</button>
   </div>
-</div>`;
-  doc.body.appendChild(overlay);
-  overlay.querySelector('.prep-close').addEventListener('click', () => overlay.remove());
+</div>`,
+    keys: 'none',
+    returnFocus: false,
+  }, doc);
+  const { overlay } = frame;
+  overlay.querySelector('.prep-close').addEventListener('click', frame.close);
   const listElement = overlay.querySelector('#account-ref-list');
   const more = overlay.querySelector('#account-ref-more');
   let offset = 0;
@@ -45,7 +51,7 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
         references.master_choice = 'reuse';
       }
     });
-    overlay.remove();
+    frame.close();
     if (openImagePreparation) openImagePreparation(guide, record);
   }
 

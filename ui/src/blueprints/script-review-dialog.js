@@ -3,33 +3,28 @@
 // versions, the text export, confirmation and applying a revision.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
-import { sameScriptDraft } from '../../../src/capcut/engine/scene-inputs.mjs';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import {
   actionPayload, applyLabel, applyQuestion, claimStatusText, confirmLabel, exportDraftText, highlightMarkup,
-  highlightRanges, historyOptions, locatedClaims, removeQuote, sourceLink, speakerLabel, versionLine,
+  highlightRanges, historyOptions, locatedClaims, sourceLink, speakerLabel, versionLine,
 } from './claim-model.js';
 import { errorMessage } from '../common/error-text.js';
+import { ScriptReviewModel } from './script-review-model.js';
 
 export const SAVE_DELAY_MS = 650;
 const FOCUSABLE = 'button:not([disabled]), [data-claim-id], textarea:not([disabled]), select:not([disabled]), input:not([disabled]), a[href], summary';
 
-const clone = (value) => JSON.parse(JSON.stringify(value ?? null));
 
 export async function showScriptReviewDialog({
   jobUuid, request, exportText, onApply, beforeApply, title = 'Review your script',
   confirmPrompt = (text) => globalThis.confirm(text), doc = globalThis.document,
 }) {
-  let last = await request('get', actionPayload('get'));
-  let review = (last && last.review) || {};
-  let draft = clone(review.draft) || { turns: [] };
-  if (!Array.isArray(draft.turns)) draft.turns = [];
+  const model = new ScriptReviewModel(await request('get', actionPayload('get')));
 
   return new Promise((resolve) => {
-    const previousFocus = doc.activeElement;
-    const overlay = doc.createElement('div');
-    overlay.className = 'sr-overlay';
-    overlay.innerHTML = `<section class="sr-dialog" role="dialog" aria-modal="true" aria-labelledby="sr-title">
+    const frame = openDialogFrame({
+      overlayClass: 'sr-overlay',
+      markup: `<section class="sr-dialog" role="dialog" aria-modal="true" aria-labelledby="sr-title">
   <header class="sr-head">
     <div><div class="sr-kicker">SCRIPT REVIEW</div><h2 id="sr-title">${escapeHtml(title)}</h2></div>
     <button type="button" class="btn" data-sr-close>Save and close</button>
@@ -52,25 +47,17 @@ export async function showScriptReviewDialog({
       <button type="button" class="btn btn-primary" data-sr-confirm></button>
     </div>
   </footer>
-</section>`;
-    const dialog = overlay.querySelector('.sr-dialog');
+</section>`,
+      focusable: FOCUSABLE,
+      onEscape: () => saveAndClose(),
+      initialFocus: '[data-sr-close]',
+    }, doc);
+    const { dialog } = frame;
     const $ = (selector) => dialog.querySelector(selector);
-    let edited = false;
     let chain = Promise.resolve();
     let timer = null;
-    let selectedId = null;
-    let activeTurnId = null;
-    const skipped = new Set();
     let closed = false;
     const resizer = typeof ResizeObserver === 'function' ? new ResizeObserver(() => measureLayers()) : null;
-
-    function claims() {
-      return Array.isArray(review.claims) ? review.claims : [];
-    }
-
-    function turnById(id) {
-      return draft.turns.find((turn) => turn && turn.id === id);
-    }
 
     function setSaveState(text) {
       $('[data-sr-save-state]').textContent = text;
@@ -88,14 +75,9 @@ export async function showScriptReviewDialog({
       line.classList.add('hidden');
     }
 
-    function take(answer) {
-      last = answer || {};
-      if (last.review) review = last.review;
-    }
-
     async function send(action, payload = {}) {
-      const answer = await request(action, actionPayload(action, review, payload));
-      take(answer);
+      const answer = await request(action, model.payload(action, payload));
+      model.take(answer);
       return answer;
     }
 
@@ -103,25 +85,23 @@ export async function showScriptReviewDialog({
     function saveNow() {
       clearTimeout(timer);
       timer = null;
-      if (!edited) return chain;
-      const copy = clone(draft);
-      edited = false;
-      if (sameScriptDraft(copy, review.draft)) {
+      const next = model.beginSave();
+      if (next.kind === 'none') return chain;
+      if (next.kind === 'same') {
         setSaveState('Saved');
         return chain;
       }
       setSaveState('Saving…');
       const step = chain.then(async () => {
         try {
-          await send('save', { draft: copy });
+          await send('save', { draft: next.draft });
         } catch (error) {
-          edited = true;
+          model.saveFailed();
           setSaveState('Not saved');
           showError(error);
           throw error;
         }
-        setSaveState(edited ? 'Unsaved edits' : 'Saved');
-        if (!edited && review.draft) draft.cta_spoken_text = review.draft.cta_spoken_text;
+        setSaveState(model.saved());
         if (!closed) redrawChrome();
       });
       chain = step.catch(() => {});
@@ -130,7 +110,7 @@ export async function showScriptReviewDialog({
 
     async function flush() {
       await saveNow();
-      while (edited) await saveNow();
+      while (model.edited) await saveNow();
     }
 
     function scheduleSave() {
@@ -150,16 +130,12 @@ export async function showScriptReviewDialog({
       }
     }
 
-    function passageLocated(turn) {
-      return locatedClaims(claims(), turn.id, turn.text);
-    }
-
     function drawLayer(turn) {
       const box = dialog.querySelector(`[data-sr-turn="${CSS.escape(String(turn.id))}"]`);
       if (!box) return;
       const layer = box.querySelector('.sr-layer');
       const focusedId = doc.activeElement && layer.contains(doc.activeElement) ? doc.activeElement.dataset.claimId : null;
-      layer.innerHTML = `<div class="sr-layer-text">${highlightMarkup(turn.text, highlightRanges(passageLocated(turn)), selectedId)}</div>`;
+      layer.innerHTML = `<div class="sr-layer-text">${highlightMarkup(turn.text, highlightRanges(model.located(turn)), model.selectedId)}</div>`;
       measureBox(box);
       if (focusedId) {
         const mark = [...layer.querySelectorAll('[data-claim-id]')].find((item) => item.dataset.claimId === focusedId);
@@ -168,7 +144,7 @@ export async function showScriptReviewDialog({
     }
 
     function drawAllLayers() {
-      for (const turn of draft.turns) drawLayer(turn);
+      for (const turn of model.draft.turns) drawLayer(turn);
     }
 
     function syncScroll(box) {
@@ -200,7 +176,7 @@ export async function showScriptReviewDialog({
     function drawPassages() {
       const container = $('[data-sr-passages]');
       if (resizer) resizer.disconnect();
-      container.innerHTML = draft.turns.map((turn, index) => `<div class="sr-passage" data-sr-turn="${escapeHtml(turn.id)}">
+      container.innerHTML = model.draft.turns.map((turn, index) => `<div class="sr-passage" data-sr-turn="${escapeHtml(turn.id)}">
   <label class="sr-passage-label" for="sr-text-${index}">${escapeHtml(`${speakerLabel(turn.speaker_id)} · Passage ${index + 1}`)}</label>
   <div class="sr-editor">
     <textarea class="sr-text" id="sr-text-${index}" rows="4" spellcheck="false">${escapeHtml(turn.text)}</textarea>
@@ -212,45 +188,29 @@ export async function showScriptReviewDialog({
       measureLayers();
     }
 
-    function chooseClaimFor(turn, caret) {
-      const located = passageLocated(turn);
-      if (caret !== undefined) {
-        const hit = located.find((item) => caret >= item.start && caret <= item.end);
-        if (hit) return hit.claim.id;
-      }
-      if (located.some((item) => item.claim.id === selectedId)) return selectedId;
-      const open = located.find((item) => !skipped.has(item.claim.id));
-      if (open) return open.claim.id;
-      return located.length > 0 ? located[0].claim.id : null;
-    }
-
     function activate(turn, caret) {
-      activeTurnId = turn.id;
-      selectedId = chooseClaimFor(turn, caret);
+      model.activate(turn, caret);
       drawClaimPanel();
       drawAllLayers();
     }
 
     function wirePassage(box) {
-      const turn = draft.turns.find((item) => String(item.id) === box.dataset.srTurn);
+      const turn = model.draft.turns.find((item) => String(item.id) === box.dataset.srTurn);
       const text = box.querySelector('textarea');
       const layer = box.querySelector('.sr-layer');
       if (resizer) resizer.observe(text);
       text.addEventListener('input', () => {
-        if (turn.text === text.value) return;
-        turn.text = text.value;
-        edited = true;
+        if (!model.edit(turn, text.value)) return;
         setSaveState('Unsaved edits');
         scheduleSave();
-        if (selectedId) drawClaimPanel();
+        if (model.selectedId) drawClaimPanel();
         drawLayer(turn);
       });
       text.addEventListener('focus', () => activate(turn));
       text.addEventListener('click', () => activate(turn, text.selectionStart));
       text.addEventListener('scroll', () => syncScroll(box));
       const pickMark = (mark) => {
-        activeTurnId = turn.id;
-        selectedId = mark.dataset.claimId;
+        model.pick(turn.id, mark.dataset.claimId);
         drawClaimPanel();
         drawAllLayers();
         $('[data-sr-claims]').scrollTop = 0;
@@ -270,17 +230,13 @@ export async function showScriptReviewDialog({
 
     function drawClaimPanel() {
       const panel = $('[data-sr-claims]');
-      const turn = activeTurnId !== null ? turnById(activeTurnId) : null;
-      if (!turn) {
+      const view = model.panel();
+      if (!view) {
         panel.innerHTML = '';
         return;
       }
-      const located = passageLocated(turn);
-      if (selectedId && !located.some((item) => item.claim.id === selectedId)) {
-        const open = located.find((item) => !skipped.has(item.claim.id));
-        selectedId = open ? open.claim.id : null;
-      }
-      const selected = located.find((item) => item.claim.id === selectedId);
+      const { turn, located, selected } = view;
+      const { selectedId, skipped } = model;
       let markup = '';
       if (located.length > 1) {
         markup += `<div class="sr-claim-tabs">${located.map((item, index) => `<button type="button" class="btn btn-compact" data-sr-pick="${escapeHtml(item.claim.id)}" aria-pressed="${item.claim.id === selectedId}">${escapeHtml(`Claim ${index + 1}${skipped.has(item.claim.id) ? ' · Skipped' : ''}: ${item.claim.quote}`)}</button>`).join('')}</div>`;
@@ -292,7 +248,7 @@ export async function showScriptReviewDialog({
         return;
       }
       const claim = selected.claim;
-      const sources = Array.isArray(review.sources) ? review.sources : [];
+      const sources = Array.isArray(model.review.sources) ? model.review.sources : [];
       const attached = new Set((Array.isArray(claim.source_ids) ? claim.source_ids : []).map(String));
       const suggested = Array.isArray(claim.suggested_source_ids) && claim.suggested_source_ids.length > 0;
       const reason = `${claim.reason || 'Potential factual product statement.'}${claim.priority === 'high' ? ' Prioritize this claim when reviewing.' : ''}`;
@@ -336,7 +292,7 @@ export async function showScriptReviewDialog({
     function wirePanel(panel, turn, selected) {
       for (const button of panel.querySelectorAll('[data-sr-pick]')) {
         button.addEventListener('click', () => {
-          selectedId = button.dataset.srPick;
+          model.pick(undefined, button.dataset.srPick);
           drawClaimPanel();
           drawAllLayers();
         });
@@ -349,22 +305,14 @@ export async function showScriptReviewDialog({
       for (const box of panel.querySelectorAll('[data-sr-source]')) box.addEventListener('change', updateVerify);
       panel.querySelector('[data-sr-claim-close]').addEventListener('click', () => {
         const id = claim.id;
-        selectedId = null;
-        activeTurnId = null;
+        model.closeClaim();
         drawClaimPanel();
         drawAllLayers();
         const mark = [...dialog.querySelectorAll('[data-claim-id]')].find((item) => item.dataset.claimId === id);
         if (mark) mark.focus();
       });
       panel.querySelector('[data-sr-skip]').addEventListener('click', () => {
-        skipped.add(claim.id);
-        const next = claims().find((item) => {
-          if (!item || skipped.has(item.id)) return false;
-          const owner = turnById(item.turn_id);
-          return owner && locatedClaims([item], owner.id, owner.text).length > 0;
-        });
-        selectedId = next ? next.id : null;
-        if (next) activeTurnId = next.turn_id;
+        model.skip(claim.id);
         drawClaimPanel();
         drawAllLayers();
       });
@@ -380,10 +328,7 @@ export async function showScriptReviewDialog({
         box.setSelectionRange(current.start, current.end);
       });
       panel.querySelector('[data-sr-remove]').addEventListener('click', () => {
-        const current = locatedClaims([claim], turn.id, turn.text)[0];
-        if (!current) return;
-        turn.text = removeQuote(turn.text, current.start, claim.quote.length);
-        edited = true;
+        if (!model.removeClaim(turn, claim)) return;
         setSaveState('Unsaved edits');
         scheduleSave();
         drawPassages();
@@ -403,16 +348,16 @@ export async function showScriptReviewDialog({
     function drawHistory() {
       const select = $('[data-sr-history]');
       const chosen = select.value;
-      select.innerHTML = historyOptions(review.history)
+      select.innerHTML = historyOptions(model.review.history)
         .map((option) => `<option value="${escapeHtml(option.value)}"${option.value === chosen ? ' selected' : ''}>${escapeHtml(option.label)}</option>`)
         .join('');
     }
 
     function drawFooter() {
-      $('[data-sr-version]').textContent = versionLine(review);
-      $('[data-sr-confirm]').textContent = confirmLabel(last.job_status);
+      $('[data-sr-version]').textContent = versionLine(model.review);
+      $('[data-sr-confirm]').textContent = confirmLabel(model.last.job_status);
       const apply = $('[data-sr-apply]');
-      const label = applyLabel(last);
+      const label = applyLabel(model.last);
       apply.classList.toggle('hidden', label === null);
       apply.textContent = label || '';
     }
@@ -429,9 +374,7 @@ export async function showScriptReviewDialog({
       closed = true;
       clearTimeout(timer);
       if (resizer) resizer.disconnect();
-      doc.removeEventListener('keydown', onKey, true);
-      overlay.remove();
-      restoreFocus(previousFocus);
+      frame.close();
       resolve(result);
     }
 
@@ -446,29 +389,15 @@ export async function showScriptReviewDialog({
       finish(false);
     }
 
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        saveAndClose();
-        return;
-      }
-      wrapTab(event, dialog, FOCUSABLE);
-    }
-
     $('[data-sr-close]').addEventListener('click', saveAndClose);
     $('[data-sr-restore]').addEventListener('click', () => runAction(async () => {
-      const version = Number($('[data-sr-history]').value);
-      const entry = (Array.isArray(review.history) ? review.history : []).find((item) => item && Number(item.version) === version);
-      if (!entry || $('[data-sr-history]').value === '') throw new Error('Select a saved version first.');
-      draft = clone(entry.draft) || { turns: [] };
-      if (!Array.isArray(draft.turns)) draft.turns = [];
-      edited = true;
+      model.restore($('[data-sr-history]').value);
       drawPassages();
       await saveNow();
     }));
-    $('[data-sr-export]').addEventListener('click', () => runAction(() => exportText(exportDraftText(draft))));
+    $('[data-sr-export]').addEventListener('click', () => runAction(() => exportText(exportDraftText(model.draft))));
     $('[data-sr-confirm]').addEventListener('click', () => runAction(async () => {
-      if (last.job_status !== 'awaiting_script' && sameScriptDraft(draft, review.confirmed)) {
+      if (model.unchangedSinceConfirmed()) {
         setSaveState('No wording changes to confirm');
         return;
       }
@@ -476,19 +405,14 @@ export async function showScriptReviewDialog({
       if (answer && answer.job_status === 'queued') finish(true);
     }));
     $('[data-sr-apply]').addEventListener('click', () => runAction(async () => {
-      const impact = last.impact || {};
-      if (impact.error) throw new Error(impact.error);
-      if (!confirmPrompt(applyQuestion(impact.affected_scenes))) return;
+      if (!confirmPrompt(applyQuestion(model.applyImpact()))) return;
       if (beforeApply) await beforeApply();
       const answer = await send('apply');
       if (onApply) await onApply(answer && answer.applied);
       finish(true);
     }));
 
-    doc.addEventListener('keydown', onKey, true);
-    doc.body.appendChild(overlay);
     drawPassages();
     redrawChrome();
-    $('[data-sr-close]').focus();
   });
 }

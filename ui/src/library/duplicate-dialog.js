@@ -1,7 +1,7 @@
 // The question asked when a chosen file's content is already in the library.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 
 // Resolves with "cancel", "view" or "analyze".
 export function confirmDuplicateVideo(existing, fileName) {
@@ -22,30 +22,22 @@ export function confirmDuplicateVideo(existing, fileName) {
     <button type="button" class="btn btn-primary" data-duplicate-choice="analyze">Analyze Again</button>
   </div>
 </div>`;
-  const previous = document.activeElement;
   return new Promise((resolve) => {
+    let frame = null;
     const finish = (choice) => {
-      overlay.remove();
-      restoreFocus(previous);
+      frame.close();
       resolve(choice);
     };
     overlay.addEventListener('click', (event) => {
-      if (event.target === overlay) {
-        finish('cancel');
-        return;
-      }
       const button = event.target.closest('[data-duplicate-choice]');
       if (button) finish(button.getAttribute('data-duplicate-choice'));
     });
-    overlay.addEventListener('keydown', (event) => {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        finish('cancel');
-        return;
-      }
-      wrapTab(event, overlay);
-    });
-    document.body.append(overlay);
-    overlay.querySelector('[data-duplicate-choice="view"]').focus();
+    frame = openDialogFrame({
+      overlay,
+      keys: 'overlay',
+      onEscape: () => finish('cancel'),
+      onBackdrop: () => finish('cancel'),
+      initialFocus: '[data-duplicate-choice="view"]',
+    }, document);
   });
 }

@@ -3,7 +3,7 @@
 // click on the backdrop.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 
 let dialogCount = 0;
 
@@ -21,53 +21,39 @@ function releaseMedia(root) {
 
 export function askChoice({ title, body = '', choices = [] }, doc = globalThis.document) {
   return new Promise((resolve) => {
-    const previous = doc.activeElement;
     const titleId = `sw-choice-title-${++dialogCount}`;
-    const overlay = doc.createElement('div');
-    overlay.className = 'sw-choice-overlay';
     const buttons = choices
       .map((choice, index) => {
         const kind = choice.primary ? 'btn btn-primary' : 'btn';
         return `<button type="button" class="${kind}" data-choice-index="${index}">${escapeHtml(choice.label)}</button>`;
       })
       .join('');
-    overlay.innerHTML = `<section class="sw-choice-dialog" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
-  <div class="sw-choice-head"><h2 id="${titleId}">${escapeHtml(title)}</h2><button type="button" class="sw-choice-close" aria-label="Close">×</button></div>
-  <div class="sw-choice-body">${body}</div>
-  <div class="sw-choice-actions">${buttons}</div>
-</section>`;
-    const dialog = overlay.querySelector('section');
     let settled = false;
 
     function finish(value) {
       if (settled) return;
       settled = true;
-      releaseMedia(overlay);
-      doc.removeEventListener('keydown', onKey, true);
-      overlay.remove();
-      restoreFocus(previous);
+      releaseMedia(frame.overlay);
+      frame.close();
       resolve(value);
     }
 
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        finish(null);
-        return;
-      }
-      wrapTab(event, dialog, 'button:not([disabled]), select:not([disabled]), textarea:not([disabled])');
-    }
-
-    overlay.addEventListener('click', (event) => {
-      if (event.target === overlay) finish(null);
-    });
+    const frame = openDialogFrame({
+      overlayClass: 'sw-choice-overlay',
+      markup: `<section class="sw-choice-dialog" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
+  <div class="sw-choice-head"><h2 id="${titleId}">${escapeHtml(title)}</h2><button type="button" class="sw-choice-close" aria-label="Close">×</button></div>
+  <div class="sw-choice-body">${body}</div>
+  <div class="sw-choice-actions">${buttons}</div>
+</section>`,
+      focusable: 'button:not([disabled]), select:not([disabled]), textarea:not([disabled])',
+      onEscape: () => finish(null),
+      onBackdrop: () => finish(null),
+      initialFocus: '[data-choice-index]',
+    }, doc);
+    const { dialog } = frame;
     dialog.querySelector('.sw-choice-close').addEventListener('click', () => finish(null));
     for (const button of dialog.querySelectorAll('[data-choice-index]')) {
       button.addEventListener('click', () => finish(choices[Number(button.dataset.choiceIndex)].value));
     }
-    doc.addEventListener('keydown', onKey, true);
-    doc.body.appendChild(overlay);
-    const first = dialog.querySelector('[data-choice-index]');
-    if (first) first.focus();
   });
 }

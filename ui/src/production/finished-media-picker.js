@@ -3,7 +3,7 @@
 // yet a workspace asset is imported once, for its preview and for the final choice alike.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { frameOf } from '../common/dialog-frame.js';
 import { formatMediaDuration, isGraphicAsset, isVideoAsset } from './finished-media.js';
 import { showModalError } from './media-modal.js';
 import { answerDataUrl } from './guide-values.js';
@@ -15,7 +15,6 @@ const assetOf = (answer) => (answer?.asset_uuid ? answer : answer?.asset ?? null
 
 export function chooseFinishedMedia({ candidates = [], graphic = false, overlay, invoke, importExisting }, doc = globalThis.document) {
   return new Promise((resolve) => {
-    const previous = doc.activeElement;
     const kind = graphic ? 'image' : 'video';
     const loading = graphic ? 'Image preview loading…' : '▶ Video preview loading…';
     const options = candidates.map((candidate, index) => `<button type="button" class="kv-media-option" data-media-option="${index}" data-media-kind="${kind}" aria-pressed="false">
@@ -27,7 +26,7 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
     const body = `<p class="kv-media-help">Select a preview, then choose Use selected. Preview failures do not remove your saved files.</p>
 <div class="kv-media-options" role="group" aria-label="Available media">${options}</div>`;
     const dialog = overlay(graphic ? 'Choose a finished graphic' : 'Choose a finished video', body);
-    const backdrop = dialog.parentElement;
+    const frame = frameOf(dialog);
     const closeButton = dialog.querySelector('.prep-close');
     const useButton = doc.createElement('button');
     useButton.type = 'button';
@@ -101,27 +100,22 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
     function finish(value) {
       if (closed) return;
       closed = true;
-      doc.removeEventListener('keydown', onKey, true);
-      backdrop.remove();
-      restoreFocus(previous);
+      frame.close();
       resolve(value);
     }
 
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        if (!busy) finish(null);
-        return;
-      }
-      wrapTab(event, dialog);
+    // While the choice is being added the frame refuses Escape and the backdrop, and the close
+    // button is disabled.
+    function setBusy(on) {
+      busy = on;
+      frame.setBusy(on, [closeButton]);
     }
 
     async function useSelected() {
       if (busy || selected < 0) return;
-      busy = true;
+      setBusy(true);
       useButton.disabled = true;
       useButton.textContent = 'Adding…';
-      closeButton.disabled = true;
       try {
         const asset = await candidateAsset(selected);
         if (!(graphic ? isGraphicAsset(asset) : isVideoAsset(asset))) {
@@ -135,7 +129,7 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
         showModalError(dialog, error);
         useButton.textContent = 'Use selected';
         useButton.disabled = false;
-        closeButton.disabled = false;
+        setBusy(false);
       }
     }
 
@@ -149,8 +143,8 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
     });
     useButton.addEventListener('click', useSelected);
     closeButton.addEventListener('click', () => { if (!busy) finish(null); });
-    backdrop.addEventListener('click', (event) => { if (event.target === backdrop && !busy) finish(null); });
-    doc.addEventListener('keydown', onKey, true);
+    // The image frame answers Escape with its close button; a click beside it cancels too.
+    frame.onBackdrop = () => finish(null);
     optionButtons[0]?.focus();
 
     for (let worker = 0; worker < Math.min(PREVIEW_WORKERS, candidates.length); worker += 1) previewWorker();

@@ -4,6 +4,7 @@
 
 import { PageState } from '../state.js';
 import { escapeHtml } from '../escape.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { setRouteWithoutRender, showRoute } from '../navigation.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { guideDestinationLabel } from './guide-lookups.js';
@@ -35,9 +36,11 @@ export function renderGuidePreparationPage(guide, title = 'Preparing Your Produc
 
 export function showImagePreparationError(guide, record, message, doc = globalThis.document) {
   for (const overlay of doc.querySelectorAll('.guide-asset-overlay')) overlay.remove();
-  const overlay = doc.createElement('div');
-  overlay.className = 'guide-asset-overlay';
-  overlay.innerHTML = `<div class="guide-prep-error" role="alertdialog" aria-modal="true" aria-labelledby="guide-prep-error-title">
+  // The notice holds the focus on Retry but answers no keys and gives no focus back: leaving it
+  // always moves on to another view.
+  const frame = openDialogFrame({
+    overlayClass: 'guide-asset-overlay',
+    markup: `<div class="guide-prep-error" role="alertdialog" aria-modal="true" aria-labelledby="guide-prep-error-title">
   <p class="eyebrow">Production Guide</p>
   <h2 id="guide-prep-error-title">Image preparation needs attention</h2>
   <p class="guide-prep-error-text">${escapeHtml(message)}</p>
@@ -45,17 +48,20 @@ export function showImagePreparationError(guide, record, message, doc = globalTh
     <button type="button" class="btn btn-primary" id="guide-prep-retry">Retry</button>
     <button type="button" class="btn" id="guide-prep-back">Return to Blueprint</button>
   </div>
-</div>`;
-  doc.body.appendChild(overlay);
+</div>`,
+    keys: 'none',
+    returnFocus: false,
+    initialFocus: '#guide-prep-retry',
+  }, doc);
+  const { overlay } = frame;
   overlay.querySelector('#guide-prep-retry').addEventListener('click', () => {
     startGuideImagePreparation(guide, record, true, doc);
   });
   overlay.querySelector('#guide-prep-back').addEventListener('click', () => {
-    overlay.remove();
+    frame.close();
     PageState.blueprintId = guide.blueprint_id;
     showRoute('blueprint_view');
   });
-  overlay.querySelector('#guide-prep-retry').focus();
   return overlay;
 }
 

@@ -2,7 +2,7 @@
 // activity notice that reports a running image operation.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { showActionError } from './action-error.js';
 
 let modalCount = 0;
@@ -26,31 +26,17 @@ export function openMediaModal(title, body, doc = globalThis.document) {
   }
   const closeButton = dialog.querySelector('.prep-close');
   closeButton.addEventListener('click', () => overlay.remove());
-  // The keyboard stays inside; Escape is the close button, so each dialog's own close
-  // handling runs; the focus goes back where it was once the dialog leaves the page,
-  // however it was closed.
-  const onKey = (event) => {
-    // Only the topmost dialog answers the keyboard.
-    const overlays = doc.querySelectorAll('body > .production-prep-overlay');
-    if (overlays[overlays.length - 1] !== overlay) return;
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      if (!closeButton.disabled) closeButton.click();
-      return;
-    }
-    wrapTab(event, dialog);
-  };
-  doc.addEventListener('keydown', onKey);
-  const previous = doc.activeElement;
-  const watcher = new doc.defaultView.MutationObserver(() => {
-    if (overlay.isConnected) return;
-    watcher.disconnect();
-    doc.removeEventListener('keydown', onKey);
-    restoreFocus(previous);
-  });
-  doc.body.appendChild(overlay);
-  watcher.observe(doc.body, { childList: true });
-  closeButton.focus();
+  // Escape is the close button, so each dialog's own close handling runs; only the topmost
+  // dialog answers the keyboard, and the focus goes back where it was once the dialog leaves
+  // the page, however it was closed.
+  openDialogFrame({
+    overlay,
+    keys: 'document-bubble',
+    topmost: 'body > .production-prep-overlay',
+    onEscape: () => { if (!closeButton.disabled) closeButton.click(); },
+    watchRemoval: true,
+    initialFocus: closeButton,
+  }, doc);
   return dialog;
 }
 

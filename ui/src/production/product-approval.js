@@ -3,8 +3,8 @@
 // closed. Approving and uploading are single-flight and keep the dialog open while they run.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { errorMessage } from '../common/error-text.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 
 const NO_CANDIDATE = 'No suitable saved image was found. Upload a clear product photo or screenshot, and we will use it for the relevant scenes.';
 const NOT_LOADED = 'This image could not be loaded. Try another image or upload your own.';
@@ -15,11 +15,10 @@ let dialogCount = 0;
 export function askProductImageApproval({ title = 'Use this product image?', candidates = [], loadImage, approve, upload } = {},
   doc = globalThis.document) {
   return new Promise((resolve) => {
-    const previous = doc.activeElement;
     const titleId = `gp-product-title-${++dialogCount}`;
-    const overlay = doc.createElement('div');
-    overlay.className = 'sr-overlay';
-    overlay.innerHTML = `<div class="gp-product" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
+    const frame = openDialogFrame({
+      overlayClass: 'sr-overlay',
+      markup: `<div class="gp-product" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
   <header class="gp-product-head"><h2 id="${titleId}">${escapeHtml(title)}</h2><button type="button" class="btn" data-close>Later</button></header>
   <p>Confirm that this shows your selected product. We will reuse approved images where appropriate.</p>
   <div class="gp-candidate" data-candidate></div>
@@ -29,8 +28,14 @@ export function askProductImageApproval({ title = 'Use this product image?', can
     <button type="button" class="btn" data-next>Show another</button>
     <button type="button" class="btn" data-upload>Upload my own</button>
   </footer>
-</div>`;
-    const dialog = overlay.querySelector('[role="dialog"]');
+</div>`,
+      dialog: '[role="dialog"]',
+      focusable: CONTROLS,
+      onEscape: () => close(false),
+      busy: () => busy,
+      initialFocus: '[data-close]',
+    }, doc);
+    const { dialog } = frame;
     const area = dialog.querySelector('[data-candidate]');
     const errorLine = dialog.querySelector('[data-error]');
     const useButton = dialog.querySelector('[data-use]');
@@ -45,9 +50,7 @@ export function askProductImageApproval({ title = 'Use this product image?', can
     function close(answer) {
       if (closed) return;
       closed = true;
-      doc.removeEventListener('keydown', onKey, true);
-      overlay.remove();
-      restoreFocus(previous);
+      frame.close();
       resolve(answer);
     }
 
@@ -121,15 +124,6 @@ export function askProductImageApproval({ title = 'Use this product image?', can
       }
     }
 
-    function onKey(event) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        if (!busy) close(false);
-        return;
-      }
-      wrapTab(event, dialog, CONTROLS);
-    }
-
     dialog.querySelector('[data-close]').addEventListener('click', () => {
       if (!busy) close(false);
     });
@@ -140,9 +134,6 @@ export function askProductImageApproval({ title = 'Use this product image?', can
     });
     useButton.addEventListener('click', useImage);
     dialog.querySelector('[data-upload]').addEventListener('click', uploadOwn);
-    doc.addEventListener('keydown', onKey, true);
-    doc.body.appendChild(overlay);
-    dialog.querySelector('[data-close]').focus();
     show();
   });
 }

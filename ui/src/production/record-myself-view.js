@@ -4,6 +4,7 @@
 
 import { invoke, saveFileDialog } from '../native.js';
 import { escapeHtml } from '../escape.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { showStatus } from '../status.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
@@ -159,25 +160,29 @@ function detailSections(data, guide) {
 }
 
 function openReferenceGallery(references, doc = globalThis.document) {
-  const overlay = doc.createElement('div');
-  overlay.className = 'production-prep-overlay';
-  overlay.innerHTML = `<div class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="shoot-gallery-title">
+  // The gallery closes on a click beside it but leaves the keyboard and the focus alone.
+  const frame = openDialogFrame({
+    overlayClass: 'production-prep-overlay',
+    markup: `<div class="production-prep-modal" role="dialog" aria-modal="true" aria-labelledby="shoot-gallery-title">
   <div class="prep-head"><div><div class="eyebrow">Record Myself</div><h2 id="shoot-gallery-title">Reference Images</h2></div><button type="button" class="prep-close" aria-label="Close">×</button></div>
   <div class="prep-body">
     <p class="muted">Use these as fast visual references while recording.</p>
     <div class="shoot-gallery">${references.map((entry, index) => `<button type="button" class="shoot-gallery-tile" data-gallery-tile="${index}"><img data-local-image="${escapeHtml(entry.path)}" alt="${escapeHtml(entry.label)}"><span>${escapeHtml(entry.kind === 'scene' ? `Scene ${entry.scene_number}` : entry.label)}</span></button>`).join('')}</div>
   </div>
   <div class="kv-modal-footer"><button type="button" class="btn" data-gallery-close>Close</button></div>
-</div>`;
-  const close = () => overlay.remove();
-  overlay.addEventListener('click', (event) => { if (event.target === overlay) close(); });
+</div>`,
+    keys: 'none',
+    returnFocus: false,
+    onBackdrop: () => close(),
+  }, doc);
+  const { overlay } = frame;
+  const close = () => frame.close();
   overlay.querySelector('.prep-close').addEventListener('click', close);
   overlay.querySelector('[data-gallery-close]').addEventListener('click', close);
   for (const tile of overlay.querySelectorAll('[data-gallery-tile]')) {
     const entry = references[Number(tile.getAttribute('data-gallery-tile'))];
     tile.addEventListener('click', () => openReferenceImageViewer(entry.path, entry.label, doc));
   }
-  doc.body.appendChild(overlay);
   loadLocalImages(overlay);
 }
 

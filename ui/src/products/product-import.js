@@ -4,67 +4,20 @@
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { openProductDialog } from './product-dialog.js';
-import { categoryOptions, plural, productImportRequest } from './product-request.js';
+import { categoryOptions, productImportRequest } from './product-request.js';
 import { errorMessage } from '../common/error-text.js';
+import { ProductImportModel, runWorkers } from './product-import-model.js';
 
 const PREVIEW_WORKERS = 4;
-const ADDRESS_START = /^https?:\/\//i;
 const PAGE_FIELDS = [
   { name: 'company_name', label: 'Brand', max: 190 },
   { name: 'name', label: 'Product / Service Name', max: 190 },
   { name: 'script_name', label: 'Name to use in scripts', max: 190, hint: 'Preferred name for scripts. The writer may shorten it naturally while keeping the correct product identity.' },
 ];
 
-// The cards a page read yields: the photos chosen from this computer, then the page's
-// candidates (or its plain image addresses, unselected).
-export function draftCards(draft, localCards) {
-  const candidates = Array.isArray(draft.image_candidates) ? draft.image_candidates : null;
-  const fromPage = candidates
-    ? candidates.map((item) => ({ url: item && item.url, role: (item && item.role) || 'product_image', selected: Boolean(item && item.selected) }))
-    : (Array.isArray(draft.images) ? draft.images : []).map((url) => ({ url, role: 'product_image', selected: false }));
-  return [...localCards, ...fromPage.filter((card) => typeof card.url === 'string' && card.url)];
-}
-
-// Runs work(item) over the items with at most `limit` at a time, in order; stops taking
-// items once stopped() says so.
-export async function runWorkers(items, limit, work, stopped = () => false) {
-  let next = 0;
-  async function worker() {
-    while (next < items.length && !stopped()) {
-      const item = items[next];
-      next += 1;
-      await work(item);
-    }
-  }
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-}
-
-export function previewStatus({ notice, unavailable, anySelectedAvailable }) {
-  let text = notice || 'Review the imported details and photos.';
-  if (unavailable > 0) {
-    text += ` ${unavailable} photo preview${unavailable === 1 ? ' was' : 's were'} unavailable. Upload replacement photos if needed.`;
-  }
-  text += anySelectedAvailable
-    ? ' Suitable photos are selected. Click Save Product when ready.'
-    : ' You can save without photos and add them later in your timeline.';
-  return text;
-}
-
-// The saved product's photos that are not logos. A save answer may count its saved photos
-// without listing them on the product; then the address cards just saved stand in for them.
-export function savedProductPhotoCount(answer, product, savedCards, failedUrls) {
-  const images = product && Array.isArray(product.images) ? product.images : [];
-  const counted = answer && answer.saved_image_count !== undefined && answer.saved_image_count !== null
-    ? Number(answer.saved_image_count) : images.length;
-  if (images.length === 0 && counted > 0) {
-    return savedCards.filter((card) => card.role !== 'logo' && !failedUrls.has(card.url)).length;
-  }
-  return images.filter((image) => image && image.asset_type !== 'logo' && !image.logo_only).length;
-}
-
 export function openProductUrlImport(address = '') {
   return new Promise((resolve) => {
-    const requestId = globalThis.crypto.randomUUID();
+    const model = new ProductImportModel(globalThis.crypto.randomUUID());
     const shell = openProductDialog({
       title: 'Import from Product URL',
       body: `<div class="kv-product-dialog-actions">
@@ -102,15 +55,6 @@ export function openProductUrlImport(address = '') {
     const $ = (selector) => dialog.querySelector(selector);
     const field = (name) => dialog.querySelector(`[data-import-field="${name}"]`);
     const statusLine = $('[data-import-status]');
-    let cards = [];
-    let meta = { external_product_id: '', original_title: '' };
-    let busy = false;
-    let saving = false;
-    let previewsLoading = false;
-    let savedProduct = null;
-    // The saved product's photos that are not logos, as the last save counted them.
-    let savedProductPhotos = 0;
-    let readGeneration = 0;
 
     function finish(value) {
       if (shell.isClosed()) return;
@@ -125,34 +69,29 @@ export function openProductUrlImport(address = '') {
     }
 
     function applyState() {
-      for (const control of dialog.querySelectorAll('button, input, select, textarea')) control.disabled = busy;
-      $('[data-import-cancel]').disabled = saving;
-      if (previewsLoading || savedProduct) {
+      const controls = model.controls(field('type').value);
+      for (const control of dialog.querySelectorAll('button, input, select, textarea')) control.disabled = controls.all;
+      $('[data-import-cancel]').disabled = controls.cancel;
+      if (controls.address) {
         $('[data-import-read]').disabled = true;
         $('[data-import-url]').disabled = true;
       }
-      if (previewsLoading) {
+      if (controls.saveAndUpload) {
         $('[data-import-save]').disabled = true;
         $('[data-import-upload]').disabled = true;
       }
-      cards.forEach((card, index) => {
+      controls.cards.forEach((card, index) => {
         const element = dialog.querySelector(`[data-import-card="${index}"]`);
         if (!element) return;
-        element.querySelector('[data-card-select]').disabled = busy || card.unavailable || card.uploaded;
-        element.querySelector('[data-card-role]').disabled = busy || card.uploaded;
+        element.querySelector('[data-card-select]').disabled = card.select;
+        element.querySelector('[data-card-role]').disabled = card.role;
       });
-      const type = field('type').value;
-      $('[data-import-save]').textContent = savedProduct ? 'Save Photos & Continue' : type === 'service' ? 'Save Service' : 'Save Product';
-      const selection = $('[data-import-selection]');
-      if (cards.length === 0) {
-        selection.textContent = 'Photos are optional. Save now and add them later in your timeline.';
-      } else {
-        const count = cards.filter((card) => card.selected && !card.unavailable && card.role !== 'logo').length;
-        selection.textContent = `${plural(count, 'product photo')} selected. ${savedProductPhotos > 0 ? 'A product photo is already saved.' : 'You can save without photos and add them later in your timeline.'}`;
-      }
+      $('[data-import-save]').textContent = controls.saveLabel;
+      $('[data-import-selection]').textContent = controls.selection;
     }
 
     function drawCards() {
+      const { cards } = model;
       $('[data-import-cards]').innerHTML = cards.map((card, index) => {
         const source = imageDataUrl(card.data_url);
         const picture = source
@@ -183,90 +122,67 @@ export function openProductUrlImport(address = '') {
     }
 
     async function loadPreviews(generation) {
-      previewsLoading = true;
+      model.previewsLoading = true;
       applyState();
-      const stale = () => shell.isClosed() || generation !== readGeneration;
-      await runWorkers(cards.filter((card) => card.url && !card.data_url), PREVIEW_WORKERS, async (card) => {
+      const stale = () => shell.isClosed() || !model.isCurrent(generation);
+      await runWorkers(model.cardsToPreview(), PREVIEW_WORKERS, async (card) => {
+        let answer;
         try {
-          const answer = await productImportRequest({ action: 'image', url: card.url });
-          card.data_url = answer && answer.data_url;
-          card.image_token = answer && answer.image_token;
-          if (!imageDataUrl(card.data_url)) throw new Error('no preview');
+          answer = await productImportRequest({ action: 'image', url: card.url });
         } catch {
-          card.unavailable = true;
-          card.selected = false;
+          model.takePreview(card, null, true);
+          return;
         }
+        model.takePreview(card, answer);
       }, stale);
       if (stale()) return;
-      previewsLoading = false;
-      if (saving) return;
+      model.previewsLoading = false;
+      if (model.saving) return;
       drawCards();
-      const unavailable = cards.filter((card) => card.unavailable).length;
-      setStatus(previewStatus({
-        notice: meta.notice,
-        unavailable,
-        anySelectedAvailable: cards.some((card) => card.selected && !card.unavailable),
-      }), meta.import_status === 'partial' || unavailable > 0 ? 'error' : '');
+      const summary = model.previewSummary();
+      setStatus(summary.text, summary.kind);
     }
 
     async function readPage() {
       const url = $('[data-import-url]').value.trim();
-      if (!ADDRESS_START.test(url)) {
-        setStatus('Enter the specific product page URL, not a category, search results or brand storefront. You can also enter details below.', 'error');
+      const read = model.startRead(url);
+      if (read.error) {
+        setStatus(read.error, 'error');
         return;
       }
-      const generation = ++readGeneration;
-      busy = true;
+      const { generation } = read;
       applyState();
       setStatus('Reading the product page and finding photos…');
       let detailsArrived = false;
       try {
         const answer = await productImportRequest({ action: 'preview', url });
-        if (shell.isClosed() || generation !== readGeneration) return;
-        const draft = (answer && answer.draft) || {};
-        meta = {
-          external_product_id: draft.external_product_id || '',
-          original_title: draft.original_title || '',
-          notice: draft.notice,
-          import_status: draft.import_status,
-        };
-        cards = draftCards(draft, cards.filter((card) => card.local));
-        field('company_name').value = draft.company_name || '';
-        field('supporting_notes').value = draft.supporting_notes || '';
-        field('name').value = draft.name || '';
-        field('script_name').value = draft.script_name || draft.name || '';
-        field('description').value = draft.description || '';
-        field('type').value = draft.type === 'service' ? 'service' : 'product';
+        if (shell.isClosed() || !model.isCurrent(generation)) return;
+        const values = model.takeDraft((answer && answer.draft) || {});
+        for (const name of ['company_name', 'supporting_notes', 'name', 'script_name', 'description', 'type']) field(name).value = values[name];
         detailsArrived = true;
-        busy = false;
         drawCards();
         setStatus('Product details are ready. Save without photos now, or wait for optional photo previews.');
         await loadPreviews(generation);
       } catch (error) {
-        if (shell.isClosed() || (detailsArrived && saving)) return;
+        if (shell.isClosed() || (detailsArrived && model.saving)) return;
         setStatus(errorMessage(error), 'error');
       } finally {
-        if (!shell.isClosed() && !saving) {
-          busy = false;
+        if (!shell.isClosed() && !model.saving) {
+          model.busy = false;
           applyState();
         }
       }
     }
 
     async function uploadPhoto() {
-      busy = true;
+      model.busy = true;
       applyState();
       setStatus('Choose a JPG, PNG, WebP, SVG or AVIF product photo from your computer.');
       try {
         const answer = await productImportRequest({ action: 'pick_local' });
         if (shell.isClosed()) return;
-        let added = 0;
-        for (const image of (answer && answer.images) || []) {
-          if (!image || cards.some((card) => card.path && card.path === image.path)) continue;
-          cards.push({ path: image.path, data_url: image.data_url, local: true, selected: true, role: 'product_image' });
-          added += 1;
-        }
-        busy = false;
+        const added = model.addLocal(answer && answer.images);
+        model.busy = false;
         drawCards();
         if (added > 0) setStatus('Photo selected. Click Save Product to save it with this product.');
         else setStatus('');
@@ -275,80 +191,52 @@ export function openProductUrlImport(address = '') {
         setStatus(`Could not select this photo. Try another JPG, PNG, WebP, SVG or AVIF file. ${errorMessage(error)}`, 'error');
       } finally {
         if (!shell.isClosed()) {
-          busy = false;
+          model.busy = false;
           applyState();
         }
       }
     }
 
     async function save(withPhotos) {
-      if (busy || saving) return;
+      if (model.busy || model.saving) return;
       const name = field('name').value.trim();
-      if (!name) {
-        setStatus('Enter a product or service name before saving.', 'error');
-        field('name').focus();
-        return;
-      }
       const url = $('[data-import-url]').value.trim();
-      if (url && !ADDRESS_START.test(url)) {
-        setStatus('Enter a valid HTTP or HTTPS URL, or clear the URL to save manually.', 'error');
+      const refusal = model.saveRefusal(name, url);
+      if (refusal) {
+        setStatus(refusal.text, 'error');
+        if (refusal.focus) field(refusal.focus).focus();
         return;
       }
-      const toSave = withPhotos ? cards.filter((card) => card.selected && !card.unavailable && !card.uploaded) : [];
-      const addressCards = toSave.filter((card) => !card.local);
-      const localCards = toSave.filter((card) => card.local);
-      busy = true;
-      saving = true;
+      const { addressCards, localCards } = model.startSave(withPhotos);
       applyState();
       setStatus('Saving product details and selected photos…');
       try {
-        const answer = await productImportRequest({
-          external_product_id: meta.external_product_id,
-          original_title: meta.original_title,
-          request_id: requestId,
-          product_service_id: savedProduct ? savedProduct.id : null,
-          action: 'save',
+        const answer = await productImportRequest(model.saveRequest({
           name,
-          script_name: field('script_name').value.trim() || name,
+          script_name: field('script_name').value,
           type: field('type').value,
           company_name: field('company_name').value,
           supporting_notes: field('supporting_notes').value,
           description: field('description').value,
-          website_url: url || null,
-          images: addressCards.map((card) => ({ url: card.url, asset_type: card.role, image_token: card.image_token })),
-        });
+          url,
+        }, addressCards));
         if (shell.isClosed()) return;
-        savedProduct = (answer && answer.product_service) || savedProduct;
-        const failedUrls = new Set(((answer && answer.image_failures) || []).map((item) => item && item.url));
-        savedProductPhotos = savedProductPhotoCount(answer, savedProduct, addressCards, failedUrls);
-        const failures = [];
-        for (const card of addressCards) {
-          if (failedUrls.has(card.url)) {
-            card.note = 'Could not save this photo. Retry Save or upload a replacement.';
-            failures.push('A selected photo could not be saved. Try Save again or upload a replacement.');
-          } else {
-            card.uploaded = true;
-            card.note = '';
-          }
-        }
+        const failures = model.takeSaveAnswer(answer, addressCards);
         for (const card of localCards) {
           try {
-            await productImportRequest({ action: 'upload_local', product_service_id: savedProduct && savedProduct.id, path: card.path, asset_type: card.role });
-            card.uploaded = true;
-            card.note = '';
-            if (card.role !== 'logo') savedProductPhotos += 1;
+            await productImportRequest(model.uploadRequest(card));
+            model.localSaved(card);
           } catch (error) {
-            card.note = errorMessage(error);
+            model.localFailed(card, errorMessage(error));
             failures.push(errorMessage(error));
           }
           if (shell.isClosed()) return;
         }
         if (failures.length === 0) {
-          finish(savedProduct);
+          finish(model.savedProduct);
           return;
         }
-        busy = false;
-        saving = false;
+        model.idle();
         drawCards();
         $('[data-import-continue]').classList.remove('hidden');
         setStatus(['Product details were saved, but some selected photos could not be saved. Retry Save, upload replacements, or continue without the missing photos. Your product will not be duplicated.', ...failures].join(' '), 'error');
@@ -357,25 +245,24 @@ export function openProductUrlImport(address = '') {
         setStatus(`Could not finish saving. Your selections are kept. Check your connection and retry. ${errorMessage(error)}`, 'error');
       } finally {
         if (!shell.isClosed()) {
-          busy = false;
-          saving = false;
+          model.idle();
           applyState();
         }
       }
     }
 
     $('[data-import-cancel]').addEventListener('click', () => finish(null));
-    $('[data-import-read]').addEventListener('click', () => { if (!busy) readPage(); });
+    $('[data-import-read]').addEventListener('click', () => { if (!model.busy) readPage(); });
     $('[data-import-url]').addEventListener('keydown', (event) => {
       if (event.key === 'Enter') {
         event.preventDefault();
         if (!$('[data-import-read]').disabled) readPage();
       }
     });
-    $('[data-import-upload]').addEventListener('click', () => { if (!busy) uploadPhoto(); });
-    $('[data-import-save]').addEventListener('click', () => { if (!previewsLoading) save(true); });
+    $('[data-import-upload]').addEventListener('click', () => { if (!model.busy) uploadPhoto(); });
+    $('[data-import-save]').addEventListener('click', () => { if (!model.previewsLoading) save(true); });
     $('[data-import-save-bare]').addEventListener('click', () => save(false));
-    $('[data-import-continue]').addEventListener('click', () => finish(savedProduct));
+    $('[data-import-continue]').addEventListener('click', () => finish(model.savedProduct));
     field('type').addEventListener('change', applyState);
     applyState();
     $('[data-import-url]').focus();

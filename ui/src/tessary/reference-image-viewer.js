@@ -3,6 +3,7 @@
 
 import { invoke } from '../native.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { downloadReferenceImage, referenceImageFileName } from './reference-image-download.js';
 import { errorMessage } from '../common/error-text.js';
 
@@ -34,28 +35,18 @@ export async function openReferenceImageViewer(path, title, doc = globalThis.doc
   if (source) overlay.querySelector('img').src = source;
   const closeButton = overlay.querySelector('[data-modal-close]');
   const downloadButton = overlay.querySelector('[data-modal-download]');
-  const returnFocus = doc.activeElement;
-  const close = () => {
-    overlay.remove();
-    if (returnFocus && typeof returnFocus.focus === 'function') returnFocus.focus({ preventScroll: true });
-  };
-  overlay.addEventListener('click', (event) => {
-    if (event.target === overlay) close();
-  });
   // The keyboard stays inside the viewer: Tab moves between its two buttons, Escape closes it.
-  overlay.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      close();
-    } else if (event.key === 'Tab') {
-      event.preventDefault();
-      (doc.activeElement === closeButton ? downloadButton : closeButton).focus();
-    }
-  });
+  const frame = openDialogFrame({
+    overlay,
+    keys: 'overlay',
+    onEscape: () => close(),
+    onBackdrop: () => close(),
+    initialFocus: closeButton,
+    focusOptions: { preventScroll: true },
+  }, doc);
+  const close = () => frame.close();
   closeButton.addEventListener('click', close);
   downloadButton.addEventListener('click', () => {
     downloadReferenceImage(path, referenceImageFileName(title), win);
   });
-  doc.body.appendChild(overlay);
-  closeButton.focus();
 }

@@ -13,17 +13,10 @@ import { mountTeleprompter } from '../production/teleprompter.js';
 import { openWorkspaceDialog } from './workspace-dialog.js';
 import { answerDataUrl } from '../production/guide-values.js';
 import { dataUrlBlob } from '../common/data-url.js';
+import { READY_TEXT, UNAVAILABLE, SILENT_TAKE, clockText, initialRecorder, recorderStep } from './recorder-machine.js';
 
-const MAX_KEPT_BYTES = 48 * 1024 * 1024;
-const MAX_SECONDS = 300;
-const MAX_ATTEMPTS = 3;
 const PLAYBACK_WAIT_MS = 12000;
 const SILENCE = 0.00003;
-
-const UNAVAILABLE = 'Recording is unavailable here. Upload a recording instead.';
-const DENIED = 'Camera or microphone access was denied. Allow access in device settings, or upload a recording.';
-const NO_USABLE = 'No usable recording was captured. Check the microphone and try again.';
-const SILENT_TAKE = 'No microphone sound was captured. Check the selected microphone and mute setting, then retake. This take will not replace your scene audio.';
 
 const VIDEO_TYPES = ['video/webm;codecs=vp8,opus', 'video/webm', 'video/mp4'];
 const AUDIO_TYPES = ['audio/webm;codecs=opus', 'audio/webm', 'audio/mp4'];
@@ -76,12 +69,6 @@ export function dataUrlToBlob(dataUrl) {
   if (!blob || blob.size === 0) throw new Error('The converted recording preview was invalid.');
   return blob;
 }
-
-const twoDigits = (value) => String(value).padStart(2, '0');
-const clockText = (seconds) => {
-  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
-  return `${Math.floor(whole / 60)}:${twoDigits(whole % 60)}`;
-};
 
 function stopTracks(stream) {
   for (const track of stream?.getTracks?.() ?? []) {
@@ -218,28 +205,24 @@ export function openInAppRecorder(options = {}) {
     const micChoice = $('[data-rec-mic]');
     const cameraChoice = $('[data-rec-camera]');
 
-    let state = 'idle';
+    // The flow lives in the machine; this closure binds it to the page: it reports clicks,
+    // device and timer events, and carries out the effects each step asks for.
+    let machine = initialRecorder({ video, cameraBlocked: cameraTakesUnavailable });
     let stream = null;
     let recorder = null;
     let chunks = [];
-    let keptBytes = 0;
-    let seconds = 0;
-    let failed = false;
     let take = null;
     let asset = null;
     let checkedAudio = null;
-    let attempts = 0;
-    let preparing = false;
     let meterTimer = null;
     let meterContext = null;
-    let clockTimer = null;
     let objectUrl = null;
     let playbackWait = null;
-    let accepted = null;
-    let uploading = false;
     let resizeObserver = null;
+    let steps = 0;
+    const timers = new Map();
     const pickedType = pickRecorderMimeType(video);
-    const closed = () => state === 'closed';
+    const closed = () => machine.state === 'closed';
     const show = (element, flag) => element.classList.toggle('hidden', !flag);
 
     const teleprompter = mountTeleprompter($('[data-rec-reader]'), {
@@ -264,8 +247,65 @@ export function openInAppRecorder(options = {}) {
       }
     }
 
+    // One event through the machine. An effect may report an event of its own (a failing
+    // start, the dialog closing); that later step supersedes what was left of this one.
+    function send(event) {
+      const step = recorderStep(machine, event);
+      machine = step.machine;
+      const turn = ++steps;
+      for (const effect of step.effects) {
+        if (turn !== steps) return;
+        perform(effect);
+      }
+    }
+
+    function perform(effect) {
+      switch (effect.type) {
+        case 'error': dialog.error(effect.text); break;
+        case 'status': status.textContent = effect.text; break;
+        case 'timer': armTimer(effect); break;
+        case 'cancelTimer': disarmTimer(effect.name); break;
+        case 'acquire': startButton.disabled = true; acquire(); break;
+        case 'startFailed': showStartFailed(); break;
+        case 'countdown': showCountdown(effect.number); break;
+        case 'beginRecording': beginRecording(); break;
+        case 'stopCapture': stopCapture(); break;
+        case 'endCapture': endCapture(); break;
+        case 'emptyTake': showEmptyTake(); break;
+        case 'enableStart': startButton.disabled = false; break;
+        case 'blockCamera': cameraTakesUnavailable = true; break;
+        case 'cameraUnavailable': showCameraUnavailable(); break;
+        case 'checking': showChecking(); break;
+        case 'attempt': runAttempt(); break;
+        case 'ready': becomeReady(); break;
+        case 'failed': show(retakeButton, true); retakeButton.disabled = false; break;
+        case 'disableUse': useButton.disabled = true; break;
+        case 'resetTake': resetTake(); break;
+        case 'closeDialog': dialog.close(); break;
+        case 'teardown': teardown(effect.exit); break;
+        default: break;
+      }
+    }
+
+    function armTimer({ name, ms, repeat }) {
+      disarmTimer(name);
+      const fire = () => {
+        if (!repeat) timers.delete(name);
+        send({ type: name });
+      };
+      timers.set(name, { repeat, id: repeat ? setInterval(fire, ms) : setTimeout(fire, ms) });
+    }
+
+    function disarmTimer(name) {
+      const armed = timers.get(name);
+      if (!armed) return;
+      timers.delete(name);
+      if (armed.repeat) clearInterval(armed.id);
+      else clearTimeout(armed.id);
+    }
+
     function refreshFooter() {
-      show(footer, state === 'recording' && teleprompter.docked);
+      show(footer, machine.state === 'recording' && teleprompter.docked);
     }
 
     function setPlaybackEnabled(flag) {
@@ -296,8 +336,7 @@ export function openInAppRecorder(options = {}) {
     }
 
     function releaseDevices() {
-      if (clockTimer !== null) clearInterval(clockTimer);
-      clockTimer = null;
+      disarmTimer('clock');
       stopMeter();
       stopTracks(stream);
       stream = null;
@@ -326,7 +365,7 @@ export function openInAppRecorder(options = {}) {
           for (const sample of samples) peak = Math.max(peak, Math.abs(sample));
           if (track.muted) inputStatus.textContent = 'Microphone is muted or unavailable.';
           else if (peak > SILENCE) inputStatus.textContent = `Microphone sound detected · ${label}`;
-          else if (seconds >= 3) inputStatus.textContent = 'No microphone sound detected. Speak and check your mute setting.';
+          else if (machine.seconds >= 3) inputStatus.textContent = 'No microphone sound detected. Speak and check your mute setting.';
           else inputStatus.textContent = `Listening · ${label}`;
         }, 200);
       } catch {
@@ -334,8 +373,6 @@ export function openInAppRecorder(options = {}) {
         stopMeter();
       }
     }
-
-    const wait = (ms) => new Promise((done) => { setTimeout(done, ms); });
 
     function videoConstraints() {
       const landscape = aspectRatio === '16:9';
@@ -347,18 +384,22 @@ export function openInAppRecorder(options = {}) {
       return constraints;
     }
 
-    async function startRecording() {
-      if (take || state !== 'idle') return;
+    function startRecording() {
       const devices = globalThis.navigator?.mediaDevices;
-      if (!devices || typeof devices.getUserMedia !== 'function' || typeof globalThis.MediaRecorder !== 'function'
-        || (video && cameraTakesUnavailable)) {
-        dialog.error(UNAVAILABLE);
-        return;
-      }
-      dialog.error('');
-      startButton.disabled = true;
+      const supported = Boolean(devices) && typeof devices.getUserMedia === 'function' && typeof globalThis.MediaRecorder === 'function';
+      send({ type: 'start', supported, cameraBlocked: cameraTakesUnavailable });
+    }
+
+    function startFailed(error) {
+      if (closed()) return;
+      const refused = error?.name === 'NotAllowedError' || error?.name === 'PermissionDeniedError';
+      send({ type: 'startFailed', denied: refused, message: error?.message || String(error?.name || error) });
+    }
+
+    // The devices, the level meter and the media recorder, ready before the countdown.
+    async function acquire() {
       try {
-        const granted = await devices.getUserMedia({
+        const granted = await globalThis.navigator.mediaDevices.getUserMedia({
           audio: micChoice.value ? { deviceId: { exact: micChoice.value } } : true,
           video: video ? videoConstraints() : false,
         });
@@ -373,15 +414,9 @@ export function openInAppRecorder(options = {}) {
         if (closed()) return;
         setChoicesEnabled(false);
         inputStatus.textContent = `Microphone: ${track.label || 'System default'}`;
-        track.addEventListener('ended', () => {
-          if (state !== 'recording') return;
-          failed = true;
-          dialog.error('The microphone disconnected. Retake with an available microphone.');
-          stopRecording();
-        });
+        track.addEventListener('ended', () => send({ type: 'micEnded' }));
         startMeter(track);
 
-        state = 'capturing';
         setPlaybackEnabled(false);
         if (video) {
           show(placeholder, false);
@@ -391,9 +426,6 @@ export function openInAppRecorder(options = {}) {
           preview.play().catch(() => {});
         }
         chunks = [];
-        keptBytes = 0;
-        seconds = 0;
-        failed = false;
 
         const settings = { audioBitsPerSecond: 128000 };
         if (pickedType) settings.mimeType = pickedType;
@@ -403,68 +435,65 @@ export function openInAppRecorder(options = {}) {
         recorder.addEventListener('dataavailable', (event) => {
           if (!event.data || event.data.size === 0) return;
           chunks.push(event.data);
-          keptBytes += event.data.size;
-          if (keptBytes >= MAX_KEPT_BYTES) stopRecording();
+          send({ type: 'chunk', size: event.data.size });
         });
-        recorder.addEventListener('error', () => {
-          failed = true;
-          dialog.error('Recording failed. Check your microphone and retake.');
-          stopRecording();
-        });
+        recorder.addEventListener('error', () => send({ type: 'recorderError' }));
         recorder.addEventListener('stop', () => finishRecording(thisRecorder));
 
         if (!blankScript) teleprompter.dock(true);
-        state = 'countdown';
-        show(countdown, true);
-        for (const number of [3, 2, 1]) {
-          countdown.textContent = String(number);
-          status.textContent = `Starting in ${number}`;
-          await wait(1000);
-          if (closed()) return;
-        }
-        show(countdown, false);
-
-        recorder.start(1000);
-        state = 'recording';
-        footerStop.disabled = false;
-        refreshFooter();
-        teleprompter.start();
-        show(startButton, false);
-        show(stopButton, true);
-        stopButton.disabled = false;
-        status.textContent = 'Recording · 0:00';
-        clockTimer = setInterval(() => {
-          seconds += 1;
-          status.textContent = `Recording · ${clockText(seconds)}`;
-          if (seconds >= MAX_SECONDS) stopRecording();
-        }, 1000);
       } catch (error) {
-        if (closed()) return;
-        state = 'idle';
-        recorder = null;
-        show(countdown, false);
-        releaseDevices();
-        detachLivePreview();
-        if (teleprompter.docked) teleprompter.dock(false);
-        setChoicesEnabled(true);
-        startButton.disabled = false;
-        const refused = error?.name === 'NotAllowedError' || error?.name === 'PermissionDeniedError';
-        dialog.error(refused ? DENIED : (error?.message || String(error?.name || error)));
+        startFailed(error);
+        return;
       }
+      send({ type: 'acquired' });
+    }
+
+    function showCountdown(number) {
+      show(countdown, number !== null);
+      if (number === null) return;
+      countdown.textContent = String(number);
+      status.textContent = `Starting in ${number}`;
+    }
+
+    function beginRecording() {
+      try {
+        recorder.start(1000);
+      } catch (error) {
+        startFailed(error);
+        return;
+      }
+      footerStop.disabled = false;
+      refreshFooter();
+      teleprompter.start();
+      show(startButton, false);
+      show(stopButton, true);
+      stopButton.disabled = false;
+    }
+
+    function showStartFailed() {
+      recorder = null;
+      show(countdown, false);
+      releaseDevices();
+      detachLivePreview();
+      if (teleprompter.docked) teleprompter.dock(false);
+      setChoicesEnabled(true);
+      startButton.disabled = false;
     }
 
     function stopRecording() {
+      send({ type: 'stop' });
+    }
+
+    function stopCapture() {
       teleprompter.stop();
       if (teleprompter.docked) teleprompter.dock(false);
       footerStop.disabled = true;
       stopButton.disabled = true;
-      stopClockAndRecorder();
+      stopRecorder();
     }
 
     // The recorder's stop event follows and finishes the take (or, once closed, does nothing).
-    function stopClockAndRecorder() {
-      if (clockTimer !== null) clearInterval(clockTimer);
-      clockTimer = null;
+    function stopRecorder() {
       if (recorder && recorder.state !== 'inactive') {
         try {
           recorder.stop();
@@ -476,37 +505,30 @@ export function openInAppRecorder(options = {}) {
 
     function finishRecording(stopped) {
       if (closed() || stopped !== recorder) return;
-      state = 'preparing';
+      const type = stopped.mimeType || chunks[0]?.type || pickedType;
+      const captured = new Blob(chunks, type ? { type } : {});
+      chunks = [];
+      take = captured.size > 0 ? captured : null;
+      send({ type: 'captured', size: captured.size });
+    }
+
+    function endCapture() {
       teleprompter.stop();
       if (teleprompter.docked) teleprompter.dock(false);
       refreshFooter();
       show(stopButton, false);
       releaseDevices();
       detachLivePreview();
-      const type = stopped.mimeType || chunks[0]?.type || pickedType;
-      const captured = new Blob(chunks, type ? { type } : {});
-      chunks = [];
       setChoicesEnabled(true);
-      if (failed || captured.size === 0) {
-        const cameraCameOutEmpty = video && !failed && captured.size === 0;
-        state = 'idle';
-        take = null;
-        if (video) show(placeholder, true);
-        show(preview, false);
-        show(startButton, true);
-        startButton.textContent = 'Start recording';
-        status.textContent = 'Ready to record · maximum 5 minutes per take';
-        if (cameraCameOutEmpty) {
-          cameraTakesUnavailable = true;
-          showCameraUnavailable();
-        } else {
-          startButton.disabled = false;
-          dialog.error(NO_USABLE);
-        }
-        return;
-      }
-      take = captured;
-      prepareTake();
+    }
+
+    function showEmptyTake() {
+      take = null;
+      if (video) show(placeholder, true);
+      show(preview, false);
+      show(startButton, true);
+      startButton.textContent = 'Start recording';
+      status.textContent = READY_TEXT;
     }
 
     // The camera cannot record in this run: the recorder says so and offers the upload in place
@@ -612,8 +634,19 @@ export function openInAppRecorder(options = {}) {
       checkOpen();
     }
 
+    async function runAttempt() {
+      try {
+        await attempt();
+      } catch (error) {
+        if (error instanceof Closed || closed()) return;
+        send({ type: 'attemptFailed', message: error?.message, silent: error instanceof SilentTake, saved: Boolean(asset) });
+        return;
+      }
+      send({ type: 'attemptSucceeded' });
+    }
+
     function fitFrame() {
-      if (!video || state !== 'ready' || !preview.videoWidth || !preview.videoHeight) return;
+      if (!video || machine.state !== 'preview' || !preview.videoWidth || !preview.videoHeight) return;
       const ratio = preview.videoWidth / preview.videoHeight;
       const width = Math.min(main.clientWidth, frame.clientHeight * ratio);
       const height = width / ratio;
@@ -624,7 +657,6 @@ export function openInAppRecorder(options = {}) {
     }
 
     function becomeReady() {
-      state = 'ready';
       fitFrame();
       setPlaybackEnabled(true);
       refreshTime();
@@ -636,10 +668,7 @@ export function openInAppRecorder(options = {}) {
       inputStatus.textContent = checkedAudio.levels.silent ? 'No speech captured; this scene only needs video.' : 'Microphone sound captured.';
     }
 
-    async function prepareTake(previousError = null) {
-      if (preparing || closed()) return;
-      preparing = true;
-      state = 'preparing';
+    function showChecking() {
       setPlaybackEnabled(false);
       show(countdown, false);
       dialog.error('');
@@ -647,41 +676,6 @@ export function openInAppRecorder(options = {}) {
       useButton.disabled = true;
       retakeButton.disabled = true;
       show(startButton, false);
-      let lastError = previousError;
-      let silent = false;
-      try {
-        while (attempts < MAX_ATTEMPTS) {
-          attempts += 1;
-          status.textContent = attempts === 1
-            ? 'Preparing your recording for playback…'
-            : `Recovering your recording automatically… (${attempts} of ${MAX_ATTEMPTS})`;
-          try {
-            await attempt();
-            becomeReady();
-            return;
-          } catch (error) {
-            if (error instanceof Closed || closed()) return;
-            lastError = error;
-            if (error instanceof SilentTake) {
-              silent = true;
-              break;
-            }
-            if (attempts < MAX_ATTEMPTS) {
-              await wait(400 * attempts);
-              if (closed()) return;
-            }
-          }
-        }
-        state = 'failed';
-        dialog.error(lastError?.message || 'The saved take could not be played.');
-        if (silent) status.textContent = 'This take has no microphone sound. Check the microphone before retaking.';
-        else if (asset) status.textContent = 'Automatic preparation could not finish. Your saved take has been preserved; it has not replaced this scene.';
-        else status.textContent = 'Automatic preparation could not finish. Your captured take is still held in this recording window.';
-        show(retakeButton, true);
-        retakeButton.disabled = false;
-      } finally {
-        preparing = false;
-      }
     }
 
     function refreshTime() {
@@ -690,11 +684,8 @@ export function openInAppRecorder(options = {}) {
       if (doc.activeElement !== seek && total > 0) seek.value = String(Math.round((preview.currentTime / total) * 1000));
     }
 
-    function retake() {
-      if (preparing || closed()) return;
-      state = 'idle';
+    function resetTake() {
       cancelPlaybackWait();
-      attempts = 0;
       checkedAudio = null;
       teleprompter.reset();
       releasePreviewSource();
@@ -713,43 +704,36 @@ export function openInAppRecorder(options = {}) {
       show(retakeButton, false);
       show(useButton, false);
       useButton.disabled = true;
-      dialog.error('');
-      status.textContent = 'Ready for another take';
       setChoicesEnabled(true);
-      if (video && cameraTakesUnavailable) showCameraUnavailable();
     }
 
-    function close() {
+    function teardown(exit) {
       doc.body.style.overflow = scrollingBefore;
-      state = 'closed';
       cancelPlaybackWait();
       teleprompter.destroy();
-      stopClockAndRecorder();
+      for (const name of [...timers.keys()]) disarmTimer(name);
+      stopRecorder();
       releaseDevices();
       releasePreviewSource();
       resizeObserver?.disconnect();
       globalThis.removeEventListener('resize', fitFrame);
       // The upload runs once the recorder is gone; its recording is the answer, as a take is.
-      resolve(uploading ? Promise.resolve().then(() => upload()).then((uploaded) => uploaded ?? null) : accepted);
+      if (exit === 'upload') resolve(Promise.resolve().then(() => upload()).then((uploaded) => uploaded ?? null));
+      else resolve(exit === 'save' ? asset : null);
     }
 
-    dialog.setCleanup(close);
+    dialog.setCleanup(() => send({ type: 'closed' }));
     startButton.addEventListener('click', () => { startRecording(); });
     stopButton.addEventListener('click', stopRecording);
     footerStop.addEventListener('click', stopRecording);
-    retakeButton.addEventListener('click', retake);
-    uploadButton?.addEventListener('click', () => {
-      if (closed()) return;
-      uploading = true;
-      dialog.close();
-    });
+    retakeButton.addEventListener('click', () => send({ type: 'retake', cameraBlocked: cameraTakesUnavailable }));
+    uploadButton?.addEventListener('click', () => send({ type: 'upload' }));
     useButton.addEventListener('click', () => {
-      if (useButton.disabled || !asset || state !== 'ready') return;
-      accepted = asset;
-      dialog.close();
+      if (useButton.disabled || !asset) return;
+      send({ type: 'use' });
     });
     playButton.addEventListener('click', async () => {
-      if (state !== 'ready') return;
+      if (machine.state !== 'preview') return;
       if (!preview.paused) {
         preview.pause();
         return;
@@ -761,28 +745,26 @@ export function openInAppRecorder(options = {}) {
       }
     });
     restartButton.addEventListener('click', () => {
-      if (state === 'ready') preview.currentTime = 0;
+      if (machine.state === 'preview') preview.currentTime = 0;
     });
     seek.addEventListener('input', () => {
-      if (state !== 'ready') return;
+      if (machine.state !== 'preview') return;
       const total = Number.isFinite(preview.duration) && preview.duration > 0 ? preview.duration : (asset?.duration_seconds ?? 0);
       preview.currentTime = (Number(seek.value) / 1000) * total;
     });
     muteButton.addEventListener('click', () => {
-      if (state !== 'ready') return;
+      if (machine.state !== 'preview') return;
       preview.muted = !preview.muted;
       muteButton.textContent = preview.muted ? 'Unmute' : 'Mute';
     });
-    preview.addEventListener('play', () => { if (state === 'ready') playButton.textContent = 'Pause'; });
+    preview.addEventListener('play', () => { if (machine.state === 'preview') playButton.textContent = 'Pause'; });
     preview.addEventListener('pause', () => { playButton.textContent = 'Play'; });
     preview.addEventListener('ended', () => { playButton.textContent = 'Play'; });
-    preview.addEventListener('timeupdate', () => { if (state === 'ready') refreshTime(); });
-    preview.addEventListener('loadedmetadata', () => { if (state === 'ready') { refreshTime(); fitFrame(); } });
+    preview.addEventListener('timeupdate', () => { if (machine.state === 'preview') refreshTime(); });
+    preview.addEventListener('loadedmetadata', () => { if (machine.state === 'preview') { refreshTime(); fitFrame(); } });
     preview.addEventListener('error', () => {
-      if (state !== 'ready') return;
-      useButton.disabled = true;
-      const failure = new Error(`The saved take could not be loaded for playback (media error ${preview.error?.code ?? 0}).`);
-      prepareTake(failure);
+      if (machine.state !== 'preview') return;
+      send({ type: 'playbackFailed', message: `The saved take could not be loaded for playback (media error ${preview.error?.code ?? 0}).` });
     });
     if (typeof globalThis.ResizeObserver === 'function') {
       resizeObserver = new globalThis.ResizeObserver(() => fitFrame());
@@ -790,7 +772,7 @@ export function openInAppRecorder(options = {}) {
     }
     globalThis.addEventListener('resize', fitFrame);
 
-    if (video && cameraTakesUnavailable) showCameraUnavailable();
+    if (machine.state === 'cameraUnavailable') showCameraUnavailable();
     fillDevices();
   });
 }

@@ -8,8 +8,8 @@
 // then, so a save is never cut off half-way. close() called by the code itself always closes.
 
 import { escapeHtml } from '../escape.js';
-import { wrapTab, restoreFocus } from '../focus-trap.js';
 import { errorMessage } from '../common/error-text.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 
 const FOCUSABLE = 'button:not([disabled]), select, input, textarea, video[controls], audio[controls]';
 
@@ -21,7 +21,6 @@ function isSaving(box) {
 }
 
 export function openWorkspaceDialog(title, doc = globalThis.document) {
-  const previous = doc.activeElement;
   const titleId = `aw-dialog-title-${++dialogCount}`;
   const box = doc.createElement('div');
   box.className = 'sw-choice-overlay';
@@ -30,51 +29,40 @@ export function openWorkspaceDialog(title, doc = globalThis.document) {
   <div class="aw-dialog-body" data-aw-body></div>
   <p class="aw-dialog-error hidden" role="alert" data-aw-error></p>
 </section>`;
-  const dialog = box.querySelector('section');
   const body = box.querySelector('[data-aw-body]');
   const errorLine = box.querySelector('[data-aw-error]');
   const closeButton = box.querySelector('[data-aw-close]');
   let cleanup = null;
-  let closed = false;
+  let closing = false;
 
   function close() {
-    if (closed) return;
-    closed = true;
+    if (closing) return;
+    closing = true;
     const run = cleanup;
     cleanup = null;
-    doc.removeEventListener('keydown', onKey, true);
     try {
       if (run) run();
     } finally {
-      box.remove();
-      restoreFocus(previous);
+      frame.close();
     }
   }
 
   function closeByUser() {
-    if (!isSaving(box)) close();
+    if (!frame.isBusy()) close();
   }
 
-  function onKey(event) {
-    // Dialogs stack (a recorder or a script over the Audio dialog): only the top one takes
-    // the keys, else a Tab would be pulled back into the dialog underneath.
-    const overlays = doc.querySelectorAll('.sw-choice-overlay');
-    if (overlays[overlays.length - 1] !== box) return;
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      closeByUser();
-      return;
-    }
-    wrapTab(event, dialog, FOCUSABLE);
-  }
-
+  // Dialogs stack (a recorder or a script over the Audio dialog): only the top one takes
+  // the keys, else a Tab would be pulled back into the dialog underneath.
+  const frame = openDialogFrame({
+    overlay: box,
+    topmost: '.sw-choice-overlay',
+    focusable: FOCUSABLE,
+    onEscape: closeByUser,
+    onBackdrop: closeByUser,
+    busy: () => isSaving(box),
+    initialFocus: closeButton,
+  }, doc);
   closeButton.addEventListener('click', closeByUser);
-  box.addEventListener('click', (event) => {
-    if (event.target === box) closeByUser();
-  });
-  doc.addEventListener('keydown', onKey, true);
-  doc.body.appendChild(box);
-  closeButton.focus();
 
   return {
     box,

@@ -3,7 +3,7 @@
 // back; the scene action hooks inside work as they do on the page.
 
 import { escapeHtml } from '../escape.js';
-import { restoreFocus, wrapTab } from '../focus-trap.js';
+import { openDialogFrame } from '../common/dialog-frame.js';
 import { wireSceneActions } from './workspace-hooks.js';
 import { fullScriptChoices, fullScriptText } from './workspace-progress.js';
 
@@ -12,41 +12,25 @@ const CYCLE = 'button:not([disabled]), select:not([disabled]), textarea:not([dis
 
 export function openBuildDialog(page, title, body) {
   const doc = page.doc;
-  const previous = doc.activeElement;
   const titleId = `sw-build-title-${++dialogCount}`;
-  const overlay = doc.createElement('div');
-  overlay.className = 'sw-choice-overlay';
-  overlay.innerHTML = `<section class="sw-choice-dialog sw-build-dialog" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
+  const frame = openDialogFrame({
+    overlayClass: 'sw-choice-overlay',
+    markup: `<section class="sw-choice-dialog sw-build-dialog" role="dialog" aria-modal="true" aria-labelledby="${titleId}">
 <div class="sw-choice-head"><h2 id="${titleId}">${escapeHtml(title)}</h2><button type="button" class="sw-choice-close" aria-label="Close">×</button></div>
 <div class="sw-build-dialog-body">${body}</div>
-</section>`;
-  const dialog = overlay.querySelector('section');
+</section>`,
+    focusable: CYCLE,
+    onEscape: () => close(),
+    onBackdrop: () => close(),
+    initialFocus: '.sw-choice-close',
+  }, doc);
+  const { overlay, dialog } = frame;
   const close = () => {
     if (!overlay.isConnected) return;
-    doc.removeEventListener('keydown', onKey, true);
-    overlay.remove();
-    restoreFocus(previous);
+    frame.close();
   };
-  function onKey(event) {
-    if (!overlay.isConnected) {
-      doc.removeEventListener('keydown', onKey, true);
-      return;
-    }
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      close();
-      return;
-    }
-    wrapTab(event, dialog, CYCLE);
-  }
-  overlay.addEventListener('click', (event) => {
-    if (event.target === overlay) close();
-  });
   dialog.querySelector('.sw-choice-close').addEventListener('click', close);
-  doc.addEventListener('keydown', onKey, true);
-  doc.body.appendChild(overlay);
   wireSceneActions(page, dialog, { dialog: overlay });
-  dialog.querySelector('.sw-choice-close').focus();
   return { overlay, dialog, close };
 }
 

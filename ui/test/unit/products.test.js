@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { productPayload, photoLimitError } from '../../src/products/product-editor.js';
-import { draftCards, previewStatus, runWorkers, savedProductPhotoCount } from '../../src/products/product-import.js';
+import { draftCards, previewStatus, runWorkers, savedProductPhotoCount } from '../../src/products/product-import-model.js';
 import { matchingProducts } from '../../src/products/products-view.js';
 import { productImportRequest } from '../../src/products/product-request.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
