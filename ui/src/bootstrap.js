@@ -2,11 +2,11 @@
 // Home or Settings is shown or the window gets the focus back.
 
 import { PageState, creditBalanceText } from './state.js';
-import { invoke } from './native.js';
+import { loadBootstrap } from './api/account.js';
 import { runUpdateCheck } from './update-notice.js';
 
 export async function refreshBootstrap() {
-  PageState.bootstrap = await invoke('desktop_bootstrap', {});
+  PageState.bootstrap = await loadBootstrap();
   runUpdateCheck();
   const balance = creditBalanceText(PageState);
   for (const element of document.querySelectorAll('[data-credit-balance]')) element.textContent = balance;

@@ -1,13 +1,13 @@
 // Signed-in pages of the service's web console, opened in the user's browser, and the
 // page-wide handling of every "Buy Credits" link.
 
-import { invoke } from './native.js';
+import { openAuthenticatedConsole } from './api/account.js';
 
 export const CREDITS_CONSOLE_PATH = '/console/?view=billing&focus=credits';
 
 export async function openConsole(path = '/console/') {
   try {
-    return await invoke('open_authenticated_console', { path });
+    return await openAuthenticatedConsole(path);
   } catch (error) {
     console.error('Authenticated console open failed', error);
     throw error;

@@ -2,7 +2,8 @@
 // the #app element stays empty.
 
 import { PageState } from './state.js';
-import { invoke } from './native.js';
+import { loadUpdatePolicy } from './api/account.js';
+import { openExternalUrl } from './api/desktop.js';
 import { installCreditLinkStyle, installCreditLinks } from './console-link.js';
 import { installUpdateNotice } from './update-notice.js';
 import { installFocusRefresh, startApp } from './startup.js';
@@ -14,7 +15,7 @@ performance.mark('kelvaro:script');
 // has run to its end, so everything installed below is in place when it does.
 startApp();
 installCreditLinkStyle(document);
-installUpdateNotice(invoke, () => Boolean(PageState.auth));
+installUpdateNotice({ loadUpdatePolicy, openExternalUrl }, () => Boolean(PageState.auth));
 installCreditLinks(document);
 installFocusRefresh(window);
 window.addEventListener('popstate', (event) => {

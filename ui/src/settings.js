@@ -2,7 +2,7 @@
 // The balance cell carries data-credit-balance, so every bootstrap refresh rewrites it.
 
 import { escapeHtml } from './escape.js';
-import { invoke } from './native.js';
+import { openAppDataFolder } from './api/desktop.js';
 import { openConsole } from './console-link.js';
 import { creditBalanceText } from './state.js';
 
@@ -33,6 +33,6 @@ export function renderSettings(page, state) {
     openConsole('/console/').catch(() => {});
   });
   page.querySelector('#open-data').addEventListener('click', () => {
-    invoke('open_app_data_folder', {}).catch(() => {});
+    openAppDataFolder().catch(() => {});
   });
 }

@@ -3,7 +3,7 @@
 
 import { PageState, accountEmail, creditBalanceText } from './state.js';
 import { escapeHtml } from './escape.js';
-import { invoke } from './native.js';
+import { logout } from './api/account.js';
 import { openConsole } from './console-link.js';
 import { navGroup, renderRoute } from './router.js';
 import { newInboxCount } from './video-inbox.js';
@@ -48,7 +48,7 @@ export function sidebarMarkup(state) {
 }
 
 function logOut(onSignedOut) {
-  invoke('logout', {}).catch(() => {});
+  logout().catch(() => {});
   PageState.auth = null;
   PageState.bootstrap = null;
   for (const key of ['planSourceUrl', 'planSignupUrl', 'planSignupSourceId', 'planSignupAnalyzed', 'reverseDraft']) {

@@ -2,7 +2,7 @@
 // code is verified. Both modes use the same two commands; only the texts differ.
 
 import { PageState } from './state.js';
-import { invoke } from './native.js';
+import { sendLoginCode, verifyLoginCode } from './api/account.js';
 import { showStatus, hideStatus } from './status.js';
 import { brandMarkup } from './brand.js';
 
@@ -112,7 +112,7 @@ export function renderSignIn(mode = 'signin', onSignedIn) {
       return;
     }
     try {
-      await invoke('send_login_code', { email });
+      await sendLoginCode(email);
     } catch (error) {
       showStatus('#login-status', String(error), 'error');
       return;
@@ -139,7 +139,7 @@ export function renderSignIn(mode = 'signin', onSignedIn) {
       return;
     }
     try {
-      PageState.auth = await invoke('verify_login_code', { email: PageState.pendingEmail, code });
+      PageState.auth = await verifyLoginCode(PageState.pendingEmail, code);
       await onSignedIn();
       if (PageState.authMode === 'create') {
         console.log('Kelvaro account verified/created and desktop session established.');

@@ -3,6 +3,8 @@
 
 import { PageState } from './state.js';
 import { invoke } from './native.js';
+import { restoreSession } from './api/account.js';
+import { listLocalVideos } from './api/library.js';
 import { refreshBootstrap } from './bootstrap.js';
 import { importWebTessarys } from './web-tessarys.js';
 import { syncVideoInbox } from './video-inbox.js';
@@ -21,7 +23,7 @@ function signedInModules() {
 export async function runSignedInStartup() {
   const modules = signedInModules();
   await refreshBootstrap();
-  PageState.videos = await invoke('list_local_videos', {});
+  PageState.videos = await listLocalVideos();
   await importWebTessarys(PageState);
   await syncVideoInbox(PageState);
   await syncCloudBlueprints();
@@ -39,10 +41,10 @@ export async function runSignedInStartup() {
 
 export async function startApp() {
   try {
-    const answer = await invoke('restore_session', {});
+    const session = await restoreSession();
     performance.mark('kelvaro:restore_session');  // read by the start-up benchmark
-    if (answer && answer.authenticated === true) {
-      PageState.auth = answer;
+    if (session) {
+      PageState.auth = session;
       await runSignedInStartup();
       return;
     }

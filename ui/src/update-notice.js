@@ -23,7 +23,8 @@ export function runUpdateCheck() {
   return runCheck();
 }
 
-export function installUpdateNotice(invoke, isSignedIn, env = {}) {
+// api: {loadUpdatePolicy, openExternalUrl}, the two commands the notice needs.
+export function installUpdateNotice(api, isSignedIn, env = {}) {
   const doc = env.document || globalThis.document;
   const win = env.window || globalThis.window;
   const now = env.now || (() => Date.now());
@@ -63,7 +64,7 @@ export function installUpdateNotice(invoke, isSignedIn, env = {}) {
     const download = outer.querySelector('[data-kv-update-download]');
     const feedback = outer.querySelector('[data-kv-update-feedback]');
     download.addEventListener('click', () => {
-      invoke('open_external_url', { url: current.url }).then(
+      api.openExternalUrl(current.url).then(
         () => { feedback.textContent = 'After installing, reopen Kelvaro.'; },
         () => { feedback.textContent = 'Could not open the download. Please try again.'; },
       );
@@ -113,7 +114,7 @@ export function installUpdateNotice(invoke, isSignedIn, env = {}) {
     inFlight = true;
     lastCheckStarted = now();
     try {
-      const answer = await invoke('desktop_update_policy', {});
+      const answer = await api.loadUpdatePolicy();
       if (isSignedIn()) {
         notice = evaluateUpdatePolicy(answer);
         render();

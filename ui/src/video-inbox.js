@@ -2,7 +2,7 @@
 // signed up with. Failures here are only logged: they never stop the page.
 
 import { PageState, accountEmail } from './state.js';
-import { invoke } from './native.js';
+import { loadVideoInbox, setVideoInboxStatus } from './api/library.js';
 import { normaliseSourceUrl } from './source-url.js';
 
 const OPEN_STATUSES = new Set(['pending', 'claimed', 'downloaded', 'failed']);
@@ -23,12 +23,12 @@ function tessaryUuidOf(video) {
 
 export async function syncVideoInbox(state = PageState) {
   try {
-    const answer = await invoke('desktop_video_inbox', {});
-    const items = answer && Array.isArray(answer.items) ? answer.items : [];
+    const inbox = await loadVideoInbox();
+    const { items } = inbox;
     state.videoInbox = items;
-    state.planSignupUrl = (answer && answer.initial_source_url) || null;
-    state.planSignupSourceId = (answer && answer.initial_source_id) || null;
-    state.planSignupAnalyzed = Boolean(answer) && answer.initial_source_analyzed === true;
+    state.planSignupUrl = inbox.initialSourceUrl;
+    state.planSignupSourceId = inbox.initialSourceId;
+    state.planSignupAnalyzed = inbox.initialSourceAnalyzed;
     await markSignupSourceAnalyzed(undefined, state);
 
     const analysed = state.videos.filter((video) => video && video.status === 'tessary_ready' && video.source_url);
@@ -37,12 +37,7 @@ export async function syncVideoInbox(state = PageState) {
       const video = analysed.find((candidate) => candidate.source_url === item.source_url);
       if (!video) continue;
       try {
-        await invoke('desktop_video_inbox_status', {
-          inboxUuid: item.inbox_uuid,
-          status: 'analyzed',
-          tessaryUuid: tessaryUuidOf(video),
-          errorCode: null,
-        });
+        await setVideoInboxStatus(item.inbox_uuid, 'analyzed', tessaryUuidOf(video), null);
         item.status = 'analyzed';
       } catch (error) {
         console.error('Video Inbox reconciliation skipped', error);
@@ -57,12 +52,7 @@ export async function syncVideoInbox(state = PageState) {
 
 export async function reportInboxStatus(item, status, tessaryUuid = null, errorCode = null, state = PageState) {
   try {
-    await invoke('desktop_video_inbox_status', {
-      inboxUuid: item.inbox_uuid,
-      status,
-      tessaryUuid: tessaryUuid ?? null,
-      errorCode: errorCode ?? null,
-    });
+    await setVideoInboxStatus(item.inbox_uuid, status, tessaryUuid ?? null, errorCode ?? null);
   } catch (error) {
     console.error('Video Inbox status update failed', error);
   }
@@ -114,12 +104,7 @@ export async function markSignupSourceAnalyzed(video, state = PageState) {
     }
     if (state.planSignupAnalyzed !== true && state.planSignupSourceId) {
       try {
-        await invoke('desktop_video_inbox_status', {
-          inboxUuid: `signup-${state.planSignupSourceId}`,
-          status: 'analyzed',
-          tessaryUuid: null,
-          errorCode: null,
-        });
+        await setVideoInboxStatus(`signup-${state.planSignupSourceId}`, 'analyzed', null, null);
         state.planSignupAnalyzed = true;
       } catch (error) {
         console.error('Signup completion sync will retry', error);

@@ -3,6 +3,7 @@
 
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
+import { listFormats } from '../api/desktop.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showStatus } from '../status.js';
 import { openConsole } from '../console-link.js';
@@ -46,10 +47,10 @@ export function startBlueprintSetup(sourceType, videos) {
   };
   const setup = PageState.blueprintSetup;
   showRoute('blueprint_setup');
-  Promise.all([invoke('desktop_products', {}), invoke('desktop_formats', {})])
+  Promise.all([invoke('desktop_products', {}), listFormats()])
     .then(([products, formats]) => {
       setup.products = products && Array.isArray(products.products_services) ? products.products_services : [];
-      setup.formats = formats && Array.isArray(formats.formats) ? formats.formats : [];
+      setup.formats = formats;
       // A choice made while the lists were loading stands; the defaults fill only what is unset.
       const chosen = setup.products.find((item) => item && item.is_default) || setup.products[0];
       if (setup.selectedProductId === null) setup.selectedProductId = chosen ? Number(chosen.id) : null;

@@ -2,7 +2,8 @@
 // buttons, the script review, and "Download All" as a PDF.
 
 import { PageState } from '../state.js';
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { exportBlueprintPdf } from '../api/documents.js';
 import { escapeHtml } from '../escape.js';
 import { replacePageContent } from '../page-content.js';
 import { renderCurrentRoute, showRoute } from '../navigation.js';
@@ -223,7 +224,7 @@ export function renderBlueprintView(page, state = PageState) {
     try {
       await savePdfWithReport({
         choosePath: () => saveFileDialog({ defaultPath: `${guideFileBaseName(body.title || 'Video Blueprint')}.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] }),
-        render: (targetPath) => invoke('export_blueprint_pdf_to_downloads', { targetPath, blueprint: blueprintDocument(record) }),
+        render: (targetPath) => exportBlueprintPdf(targetPath, blueprintDocument(record)),
         report: ({ phase, message, error }) => {
           if (phase === 'error') {
             showActionError(status, error);

@@ -4,6 +4,11 @@
 
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
+import {
+  authorizeVideoAnalysis, createVideoAnalysis, listLocalVideos, quoteVideoAnalysis, removeAnalysisAudio, syncVideoAnalysis,
+  transcribeVideoAudio,
+} from '../api/library.js';
+import { bundledDenoPath, ensureEvidenceDirectory, listFormats } from '../api/desktop.js';
 import { escapeHtml } from '../escape.js';
 import { showStatus } from '../status.js';
 import { showRoute } from '../navigation.js';
@@ -120,8 +125,8 @@ function progressPage(runId, platformName, productLabel) {
 }
 
 async function reloadVideos() {
-  const list = await invoke('list_local_videos', {});
-  if (Array.isArray(list)) PageState.videos = list;
+  const list = await listLocalVideos();
+  if (list) PageState.videos = list;
 }
 
 function replaceVideo(video) {
@@ -150,7 +155,7 @@ async function sourceVideo(input, progress) {
   const known = findImportedVideoByUrl(input.url, PageState.videos);
   if (known) return known;
   progress.stage(TEXTS.address);
-  const deno = await invoke('bundled_deno_path', {});
+  const deno = await bundledDenoPath();
   progress.live('Checking video length…');
   const probe = await probeWebVideo(input.url, deno);
   if (Number(probe.duration) > MAX_SECONDS) throw new Error(tooLong(probe.duration));
@@ -170,21 +175,21 @@ async function startAnalysis(video, progress) {
   if (!claimAnalysisStart(id)) return;
   try {
     progress.live('Checking analysis pricing and authorizing…');
-    await invoke('quote_video_analysis', { videoId: id });
-    const authorization = await invoke('authorize_video_analysis', { videoId: id });
-    const folder = await invoke('ensure_evidence_directory', { videoId: id });
+    await quoteVideoAnalysis(id);
+    const authorization = await authorizeVideoAnalysis(id);
+    const folder = await ensureEvidenceDirectory(id);
     const audioPath = `${String(folder).replace(/\\/g, '/').replace(/\/$/, '')}/analysis_audio.wav`;
     progress.live('Preparing speech and audio intelligence…');
     try {
       const code = await extractSpeechAudio(video, audioPath);
       if (code === 0) {
-        await invoke('transcribe_video_audio', { videoId: id, requestUuid: authorization && authorization.request_uuid, audioPath });
+        await transcribeVideoAudio(id, authorization && authorization.request_uuid, audioPath);
       }
     } finally {
-      await invoke('remove_analysis_audio', { audioPath }).catch(() => {});
+      await removeAnalysisAudio(audioPath).catch(() => {});
     }
     progress.live('Submitting sampled evidence for Tessary analysis…');
-    await invoke('create_video_analysis', { videoId: id });
+    await createVideoAnalysis(id);
   } finally {
     releaseAnalysisStart(id);
   }
@@ -199,7 +204,7 @@ async function analyse(video, progress) {
   await startAnalysis(video, progress);
   for (let poll = 0; poll < LIMITS.analysisPolls; poll += 1) {
     await sleep(LIMITS.analysisMs);
-    const current = await invoke('sync_video_analysis', { videoId: video.video_id });
+    const current = await syncVideoAnalysis(video.video_id);
     replaceVideo(current);
     if (current && current.status === 'tessary_ready') {
       await markSignupSourceAnalyzed(current);
@@ -214,12 +219,12 @@ async function analyse(video, progress) {
 async function makeBlueprint(input, video, progress) {
   const hasProduct = input.productId !== 'none';
   progress.stage([2, 'Creating your Blueprint', hasProduct ? `Applying the Tessary to ${input.productName}.` : 'Using the reference video’s subject.', 'What is a Blueprint?', 'A Blueprint turns the Tessary into a new script, scenes and creative direction.']);
-  const [products, formats] = await Promise.all([invoke('desktop_products', {}), invoke('desktop_formats', {})]);
+  const [products, formats] = await Promise.all([invoke('desktop_products', {}), listFormats()]);
   const productList = products && Array.isArray(products.products_services) ? products.products_services : [];
   const product = hasProduct ? productList.find((item) => item && Number(item.id) === Number(input.productId)) : null;
   if (hasProduct && !product) throw new Error('Selected Product / Service was not found.');
   const wanted = String((video.tessary.primary_format && video.tessary.primary_format.format_name) || '').toLowerCase();
-  const format = (formats && Array.isArray(formats.formats) ? formats.formats : []).find((item) => item && wanted && String(item.name ?? '').toLowerCase() === wanted) || null;
+  const format = formats.find((item) => item && wanted && String(item.name ?? '').toLowerCase() === wanted) || null;
   progress.live('Authorizing Blueprint generation…');
   const authorization = await invoke('authorize_blueprint_generation', {});
   const created = await invoke('create_blueprint_job', {

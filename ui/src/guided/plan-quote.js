@@ -1,7 +1,9 @@
 // Pricing planned work before it starts, and reading how long a source video is.
 
 import { PageState } from '../state.js';
-import { invoke, runTool } from '../native.js';
+import { runTool } from '../native.js';
+import { quoteVideoPlan } from '../api/library.js';
+import { bundledDenoPath } from '../api/desktop.js';
 import { readMediaMetadata } from '../library/media-metadata.js';
 import { findImportedVideoByUrl } from '../library/import-rules.js';
 import { probeWebVideo } from '../library/downloader.js';
@@ -15,7 +17,7 @@ export async function requestPlanQuote(durationSeconds, platformKey, options = {
   sceneCount = 7, includeAnalysis = true, includeBlueprint = true, reuseAvatar = false, includeGuide = true, avatarOptionCount = 0,
 } = {}) {
   const sceneReferences = Boolean(options.scenes);
-  const quote = await invoke('quote_video_plan', {
+  const quote = await quoteVideoPlan({
     durationSeconds: number(durationSeconds),
     platformKey,
     presenter: options.presenter,
@@ -46,7 +48,7 @@ export async function readSourceDuration({ url = null, path = null }) {
   }
   const known = findImportedVideoByUrl(url, PageState.videos);
   if (known && known.duration_seconds) return number(known.duration_seconds);
-  const deno = await invoke('bundled_deno_path', {});
+  const deno = await bundledDenoPath();
   const probe = await probeWebVideo(url, deno);
   return number(probe && probe.duration);
 }

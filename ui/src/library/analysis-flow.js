@@ -2,7 +2,11 @@
 // upload, job, then a 2-second poll until the Tessary is ready or the analysis failed.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import {
+  authorizeVideoAnalysis, createVideoAnalysis, quoteVideoAnalysis, removeAnalysisAudio, saveLocalVideo, syncVideoAnalysis,
+  transcribeVideoAudio,
+} from '../api/library.js';
+import { ensureEvidenceDirectory } from '../api/desktop.js';
 import { showStatus, hideStatus } from '../status.js';
 import { refreshBootstrap } from '../bootstrap.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
@@ -32,7 +36,7 @@ async function refreshBalanceQuietly() {
 async function refuseMissingEvidence(video, analysisError, statusText) {
   const record = { ...video, status: 'prepare_failed', analysis_error: analysisError, frames: [], thumbnail_path: null, prepared_at: null };
   try {
-    await invoke('save_local_video', { video: record });
+    await saveLocalVideo(record);
   } catch {
     // The record in the page still shows the failure; the next preparation rewrites it.
   }
@@ -69,7 +73,7 @@ async function runAnalysis(videoId, replace) {
   let audioPath = null;
   try {
     showStatus(STATUS, 'Checking analysis price…');
-    const quote = await invoke('quote_video_analysis', { videoId });
+    const quote = await quoteVideoAnalysis(videoId);
     const question = analysisConfirmText(video, quote);
     if (!globalThis.confirm(question)) {
       hideStatus(STATUS);
@@ -81,31 +85,31 @@ async function runAnalysis(videoId, replace) {
     }
 
     showStatus(STATUS, 'Authorizing analysis…');
-    const authorization = await invoke('authorize_video_analysis', { videoId });
+    const authorization = await authorizeVideoAnalysis(videoId);
     await reloadVideos();
     rerenderLibraryIfShown();
 
-    const folder = await invoke('ensure_evidence_directory', { videoId });
+    const folder = await ensureEvidenceDirectory(videoId);
     audioPath = evidencePath(folder, SPEECH_TRACK_NAME);
     showStatus(STATUS, 'Extracting a small audio derivative locally for transcription…');
     const code = await extractSpeechAudio(findVideo(videoId) || video, audioPath);
     if (code === 0) {
       showStatus(STATUS, 'Transcribing speech and analyzing audio…');
-      await invoke('transcribe_video_audio', { videoId, requestUuid: authorization && authorization.request_uuid, audioPath });
+      await transcribeVideoAudio(videoId, authorization && authorization.request_uuid, audioPath);
     } else {
       console.warn('No usable audio derivative was produced; continuing visual-only.');
     }
-    await invoke('remove_analysis_audio', { audioPath }).catch(() => {});
+    await removeAnalysisAudio(audioPath).catch(() => {});
 
     showStatus(STATUS, 'Submitting sampled evidence for Tessary analysis…');
-    await invoke('create_video_analysis', { videoId });
+    await createVideoAnalysis(videoId);
     await reloadVideos();
     await refreshBalanceQuietly();
     rerenderLibraryIfShown();
     showStatus(STATUS, `Analysis queued using ${paymentSourceText(authorization)}. The background worker is processing it.`, 'success');
     pollVideoAnalysis(videoId);
   } catch (error) {
-    if (audioPath) await invoke('remove_analysis_audio', { audioPath }).catch(() => {});
+    if (audioPath) await removeAnalysisAudio(audioPath).catch(() => {});
     await reloadVideos();
     await refreshBalanceQuietly();
     rerenderLibraryIfShown();
@@ -147,7 +151,7 @@ export function pollVideoAnalysis(videoId) {
     if (waiting) return;
     waiting = true;
     try {
-      const video = await invoke('sync_video_analysis', { videoId });
+      const video = await syncVideoAnalysis(videoId);
       replaceVideo(video);
       if (video && FINAL.has(video.status) && PageState.pollers.get(videoId) === handle) await finishPoll(videoId, video);
     } catch (error) {

@@ -1,7 +1,7 @@
 // Web addresses through the downloader (yt-dlp): probe for length and title, download into a
 // fresh workspace, and turn its output and errors into the page's values and texts.
 
-import { invoke } from '../native.js';
+import { createDownloadWorkspace } from '../api/library.js';
 import { YT_DLP, webDownloadArgs, webProbeArgs } from './tool-lines.js';
 import { runToolSettled } from './tool-run.js';
 import { UNSUPPORTED_WEBSITE_TEXT, requireDownloadableAddress } from './web-address.js';
@@ -103,7 +103,7 @@ export async function probeWebVideo(url, denoPath) {
 // {title, path}; the caller refuses an empty path with its own text.
 export async function downloadWebVideo(url, denoPath, blockedText) {
   const address = requireDownloadableAddress(url);
-  const folder = await invoke('create_download_workspace', {});
+  const folder = await createDownloadWorkspace();
   const run = await runToolSettled(YT_DLP, webDownloadArgs(address, denoPath, downloaderOutputTemplate(folder)));
   if (run.code !== 0) throw downloaderFailure(run.stderr, blockedText);
   return readDownloaderResult(run.stdout);

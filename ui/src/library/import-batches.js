@@ -3,6 +3,7 @@
 
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
+import { bundledDenoPath } from '../api/desktop.js';
 import { showStatus } from '../status.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { confirmDuplicateVideo } from './duplicate-dialog.js';
@@ -90,7 +91,7 @@ export function importVideoUrls(urls) {
           card.addOpenVideo(existing.video_id);
           continue;
         }
-        const denoPath = await invoke('bundled_deno_path', {});
+        const denoPath = await bundledDenoPath();
         card.set('Checking video length…');
         const probe = await probeWebVideo(url, denoPath);
         if (probe.duration > DURATION_LIMIT_SECONDS) throw new Error(durationLimitMessage(probe.duration));

@@ -1,7 +1,7 @@
 // Video Inbox rows of the library: download, prepare and analyse one entry, or remove it.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { bundledDenoPath } from '../api/desktop.js';
 import { showStatus } from '../status.js';
 import { reportInboxStatus } from '../video-inbox.js';
 import { showRoute } from '../navigation.js';
@@ -36,7 +36,7 @@ export async function analyzeInboxVideo(inboxUuid) {
   try {
     showStatus(STATUS, 'Checking video length…');
     await reportInboxStatus(entry, 'claimed');
-    const denoPath = await invoke('bundled_deno_path', {});
+    const denoPath = await bundledDenoPath();
     const probe = await probeWebVideo(entry.source_url, denoPath);
     if (probe.duration > DURATION_LIMIT_SECONDS) throw new Error(durationLimitMessage(probe.duration));
     showStatus(STATUS, 'Downloading this video locally…');

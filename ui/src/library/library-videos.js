@@ -1,7 +1,7 @@
 // The library list in the page state: replacing one record and reloading the whole list.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listLocalVideos } from '../api/library.js';
 
 export function replaceVideo(record, state = PageState) {
   if (!record || typeof record !== 'object' || !record.video_id) return;
@@ -17,8 +17,8 @@ export function findVideo(videoId, state = PageState) {
 // Reloads the list; on failure the old list stays.
 export async function reloadVideos(state = PageState) {
   try {
-    const list = await invoke('list_local_videos', {});
-    if (Array.isArray(list)) state.videos = list;
+    const list = await listLocalVideos();
+    if (list) state.videos = list;
   } catch (error) {
     console.error('Could not reload the video library', error);
   }

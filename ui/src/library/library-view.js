@@ -1,7 +1,7 @@
 // The Video Library screen: videos on this computer and new Video Inbox entries.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { openSourceUrl, openVideoLibrary, thumbnailDataUrl } from '../api/desktop.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showStatus } from '../status.js';
 import { syncVideoInbox } from '../video-inbox.js';
@@ -103,7 +103,7 @@ export async function loadLibraryThumbnails(root = document) {
     // A later render replaced this one: its own loader fills the new images.
     if (!image.isConnected) continue;
     try {
-      const answer = await invoke('thumbnail_data_url', { videoId: image.getAttribute('data-thumb') });
+      const answer = await thumbnailDataUrl(image.getAttribute('data-thumb'));
       const source = imageDataUrl(answer);
       if (source) await showThumbnail(image, source);
     } catch (error) {
@@ -135,7 +135,7 @@ function onVideoAction(action, videoId) {
 function bind(view, state) {
   view.querySelector('#library-import').addEventListener('click', () => showRoute('import'));
   view.querySelector('#library-open-folder').addEventListener('click', () => {
-    invoke('open_video_library', {}).catch((error) => showStatus(STATUS, String(error), 'error'));
+    openVideoLibrary().catch((error) => showStatus(STATUS, String(error), 'error'));
   });
   view.querySelector('#library-refresh').addEventListener('click', () => refreshLibrary());
   view.querySelector('#library-sort').addEventListener('change', (event) => {
@@ -152,7 +152,7 @@ function bind(view, state) {
     }
     const source = target.closest('[data-source-url]');
     if (source) {
-      invoke('open_source_url', { url: source.getAttribute('data-source-url') })
+      openSourceUrl(source.getAttribute('data-source-url'))
         .catch((error) => showStatus(STATUS, String(error), 'error'));
       return;
     }

@@ -1,7 +1,8 @@
 // Local preparation of a library video: metadata, candidate cuts, one evidence frame per
 // shot, and the "ready" record. Also the two ffmpeg runs made later for analysis and review.
 
-import { invoke } from '../native.js';
+import { importLocalVideo, saveLocalVideo } from '../api/library.js';
+import { localFileReady, resetEvidenceDirectory } from '../api/desktop.js';
 import { readMediaMetadata } from './media-metadata.js';
 import { cutList, detectedSceneTimes, frameCandidates, sampleTimes } from './shot-cuts.js';
 import { evidencePath, frameFileName } from './evidence-files.js';
@@ -18,8 +19,7 @@ function reporter(progress) {
 // A stored file that exists and is not empty; a failed check counts as missing.
 export async function storedFileReady(path) {
   try {
-    const answer = await invoke('verify_local_file', { path });
-    return Boolean(answer && answer.exists === true && Number(answer.size) > 0);
+    return await localFileReady(path);
   } catch {
     return false;
   }
@@ -48,7 +48,7 @@ export async function prepareLocalVideo(video, progress, stage = {}) {
 
   report('Extracting one evidence frame per candidate shot…', 45);
   stage.evidenceReset = true;
-  const folder = await invoke('reset_evidence_directory', { videoId: video.video_id });
+  const folder = await resetEvidenceDirectory(video.video_id);
 
   const frames = [];
   for (let index = 0; index < samples.length; index += 1) {
@@ -83,7 +83,7 @@ export async function prepareLocalVideo(video, progress, stage = {}) {
     analysis_error: null,
     prepared_at: new Date().toISOString(),
   };
-  await invoke('save_local_video', { video: record });
+  await saveLocalVideo(record);
   report('Saving local video record…', 96);
   return record;
 }
@@ -91,19 +91,13 @@ export async function prepareLocalVideo(video, progress, stage = {}) {
 // Copies a file into the library and prepares it; a failed preparation leaves the record
 // "prepare_failed" with its text, and the first error goes on to the caller.
 export async function importAndPrepareVideo(sourcePath, sourceUrl, progress, title) {
-  const record = await invoke('import_local_video', {
-    sourcePath,
-    sourceUrl: sourceUrl ?? null,
-    sourceTitle: title ?? null,
-  });
+  const record = await importLocalVideo(sourcePath, sourceUrl, title);
   try {
     reporter(progress)('Reading video metadata…', 30);
     return await prepareLocalVideo(record, progress);
   } catch (error) {
     try {
-      await invoke('save_local_video', {
-        video: { ...record, status: 'prepare_failed', analysis_error: errorText(error), prepared_at: null },
-      });
+      await saveLocalVideo({ ...record, status: 'prepare_failed', analysis_error: errorText(error), prepared_at: null });
     } catch {
       // The preparation's own error is the one the user needs to see.
     }

@@ -1,6 +1,6 @@
 // "Retry preparation" of a library video.
 
-import { invoke } from '../native.js';
+import { saveLocalVideo } from '../api/library.js';
 import { showStatus } from '../status.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { prepareLocalVideo } from './prepare-video.js';
@@ -16,7 +16,7 @@ export async function retryPreparation(videoId) {
   const preparing = { ...before, status: 'preparing', analysis_error: null, frames: [], thumbnail_path: null, prepared_at: null };
   const stage = { evidenceReset: false };
   try {
-    await invoke('save_local_video', { video: preparing });
+    await saveLocalVideo(preparing);
     const record = await prepareLocalVideo(preparing, null, stage);
     replaceVideo(record);
     rerenderLibraryIfShown();
@@ -28,7 +28,7 @@ export async function retryPreparation(videoId) {
       ? { ...before, frames: [], thumbnail_path: null, status: 'prepare_failed', analysis_error: text }
       : { ...before, status: 'prepare_failed', analysis_error: text };
     try {
-      await invoke('save_local_video', { video: failed });
+      await saveLocalVideo(failed);
     } catch {
       // The preparation's own error is the one the user needs to see.
     }

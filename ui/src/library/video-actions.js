@@ -1,6 +1,6 @@
 // Renaming and deleting a library video.
 
-import { invoke } from '../native.js';
+import { deleteLocalVideo, saveLocalVideo } from '../api/library.js';
 import { showStatus } from '../status.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { findVideo, reloadVideos, replaceVideo } from './library-videos.js';
@@ -23,7 +23,7 @@ export async function renameVideo(videoId) {
   }
   const record = { ...video, display_name: title };
   try {
-    await invoke('save_local_video', { video: record });
+    await saveLocalVideo(record);
   } catch (error) {
     showStatus(STATUS, String(error), 'error');
     return;
@@ -36,7 +36,7 @@ export async function renameVideo(videoId) {
 export async function deleteVideo(videoId) {
   if (!globalThis.confirm('Delete this local video, its extracted evidence, and its local Tessary? This cannot be undone.')) return;
   try {
-    await invoke('delete_local_video', { videoId });
+    await deleteLocalVideo(videoId);
   } catch (error) {
     showStatus(STATUS, String(error), 'error');
     return;

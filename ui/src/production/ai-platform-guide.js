@@ -2,7 +2,7 @@
 // guide's images, each scene's script, prompt and reference, the platform prompt, the full
 // script, settings, assets and final checks, each with a copy button.
 
-import { invoke } from '../native.js';
+import { openExternalUrl } from '../api/desktop.js';
 import { escapeHtml } from '../escape.js';
 import { showStatus } from '../status.js';
 import { renderCurrentRoute } from '../navigation.js';
@@ -125,11 +125,11 @@ export function renderAiPlatformGuide(page, guide, document) {
     button?.addEventListener('click', () => copyTextWithFeedback(text, button));
   }
   root.querySelector('#guide-product-url')?.addEventListener('click', () => {
-    invoke('open_external_url', { url: productUrl }).catch(() => {});
+    openExternalUrl(productUrl).catch(() => {});
   });
   root.querySelector('#guide-open-platform')?.addEventListener('click', async () => {
     try {
-      await invoke('open_external_url', { url: address });
+      await openExternalUrl(address);
     } catch (error) {
       showStatus('#guide-action-status', errorMessage(error), 'error', root);
     }

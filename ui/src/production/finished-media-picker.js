@@ -7,6 +7,7 @@ import { frameOf } from '../common/dialog-frame.js';
 import { formatMediaDuration, isGraphicAsset, isVideoAsset } from './finished-media.js';
 import { showModalError } from './media-modal.js';
 import { answerDataUrl } from './guide-values.js';
+import { localImageDataUrl } from '../api/desktop.js';
 
 const PREVIEW_WORKERS = 3;
 
@@ -62,7 +63,7 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
 
     async function previewUrl(index) {
       const candidate = candidates[index];
-      if (graphic) return dataUrlOf(await invoke('local_image_data_url', { path: candidate.path || candidate.asset?.path }));
+      if (graphic) return imageDataUrl(await localImageDataUrl(candidate.path || candidate.asset?.path));
       const asset = await candidateAsset(index);
       if (!asset.has_video) throw new Error('Video unavailable');
       const duration = Number(candidate.duration ?? asset.duration_seconds) || 0;

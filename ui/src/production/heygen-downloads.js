@@ -4,7 +4,8 @@
 // names the package's files (product sources included) exactly.
 
 import { escapeHtml } from '../escape.js';
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { exportProductionGuideAssets, exportSceneImagesZip } from '../api/documents.js';
 import { productImageRequirement } from '../products/product-photo-rules.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
@@ -138,14 +139,14 @@ async function chooseTarget(guide, suffix) {
 
 export async function downloadSceneImagesZip(guide, targetPath) {
   const selectedImages = guideExportImages(selectedGuideReferences(guide).filter((entry) => entry.kind === 'scene'));
-  const answer = await invoke('export_scene_images_zip', { targetPath, selectedImages });
+  const answer = await exportSceneImagesZip(targetPath, selectedImages);
   guide.visual_preparation_error = `Saved: ${answer && answer.path}`;
 }
 
 export async function downloadHeygenPackage(guide, record, name, targetPath) {
   const sources = await collectProductSources(guide, true);
   const prompts = await heygenPrompts(guide);
-  const answer = await invoke('export_production_guide_assets_to_downloads', {
+  const answer = await exportProductionGuideAssets({
     preferredFilename: name,
     targetPath,
     guide: heygenPackageGuide(guide, record, prompts, sources),

@@ -8,6 +8,7 @@
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { chosenPaths, invoke, openFileDialog } from '../native.js';
+import { localImageDataUrl } from '../api/desktop.js';
 import { showRoute } from '../navigation.js';
 import { applyChosenReference } from './chosen-reference.js';
 import { registerGuideMedia } from './guide-media-state.js';
@@ -154,8 +155,8 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
     grid.appendChild(card);
     items.set(key, { entry, card });
     if (entry.path) {
-      invoke('local_image_data_url', { path: String(entry.path) }).then((answer) => {
-        card.querySelector('img').src = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+      localImageDataUrl(String(entry.path)).then((url) => {
+        card.querySelector('img').src = imageDataUrl(url);
       }, () => {});
     }
     const retry = card.querySelector('[data-media-retry]');

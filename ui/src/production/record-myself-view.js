@@ -2,7 +2,8 @@
 // detailed guide in eight sections, optional scene images and background, the PDF and the
 // images ZIP.
 
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { downloadProductionGuidePdf, exportProductionGuideAssets } from '../api/documents.js';
 import { escapeHtml } from '../escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { showStatus } from '../status.js';
@@ -265,7 +266,7 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
     try {
       const targetPath = await saveFileDialog({ defaultPath: `${guideFileBaseName(document.title)} - Record Myself.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
       if (!targetPath) return;
-      const answer = await invoke('download_production_guide_pdf', { guideData: buildGuideDocument(guide), targetPath });
+      const answer = await downloadProductionGuidePdf(buildGuideDocument(guide), targetPath);
       status(`PDF saved to ${firstText(answer && answer.path) || targetPath}.`, 'success');
     } catch (error) {
       status(errorMessage(error), 'error');
@@ -312,7 +313,7 @@ function wireZip(zipButton, { guide, document, status }) {
     try {
       const targetPath = await saveFileDialog({ defaultPath: name, filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });
       if (!targetPath) return;
-      const answer = await invoke('export_production_guide_assets_to_downloads', {
+      const answer = await exportProductionGuideAssets({
         preferredFilename: name, targetPath, guide: buildGuideDocument(guide), selectedImages: guideExportImages(selectedGuideReferences(guide)),
       });
       status(`ZIP saved: ${firstText(answer && answer.path, answer && answer.filename)}`, 'success');

@@ -3,11 +3,11 @@
 // resumes the same job next time instead of paying again.
 
 import { invoke } from '../native.js';
+import { localImageDataUrl } from '../api/desktop.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { blueprintScene, validateSceneSources } from '../products/product-photo-rules.js';
 import { applyGuideChangeInOrder } from './guide-record.js';
 import { productImagesForBlueprint } from './product-images.js';
-import { answerDataUrl } from './guide-values.js';
 
 const POLL_MS = 2000;
 const POLL_LIMIT = 150;
@@ -42,7 +42,7 @@ async function referenceList(references) {
     const role = ref.reference_role || 'supporting_reference';
     if (ref.asset_uuid) list.push({ asset_uuid: ref.asset_uuid, role });
     else if (ref.job_uuid) list.push({ job_uuid: ref.job_uuid, index: ref.index ?? 0, role });
-    else if (ref.path) list.push({ data_url: answerDataUrl(await invoke('local_image_data_url', { path: ref.path })), role });
+    else if (ref.path) list.push({ data_url: await localImageDataUrl(ref.path), role });
   }
   return list;
 }
@@ -53,7 +53,7 @@ async function sourceFrameDataUrl(record, sceneNumber) {
     ? scene.source_shot_number : sceneNumber);
   if (!path) return null;
   try {
-    return answerDataUrl(await invoke('local_image_data_url', { path })) || null;
+    return (await localImageDataUrl(path)) || null;
   } catch {
     return null;
   }

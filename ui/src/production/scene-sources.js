@@ -6,6 +6,7 @@
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { invoke } from '../native.js';
+import { localImageDataUrl } from '../api/desktop.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { applyGuideChangeInOrder } from './guide-record.js';
@@ -80,8 +81,7 @@ export async function useOriginalFrameAsSource(guide, record, sceneNumber, doc =
       if (!savedAsset) {
         let digest = null;
         try {
-          const frame = await invoke('local_image_data_url', { path: String(framePath) });
-          digest = await sha256Hex(typeof frame === 'string' ? frame : frame && frame.data_url);
+          digest = await sha256Hex(await localImageDataUrl(String(framePath)));
         } catch {
           digest = null;
         }

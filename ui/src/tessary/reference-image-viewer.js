@@ -1,7 +1,7 @@
 // A full-window viewer for one stored reference image, with its download. At most one is open.
 // Its sizes sit on the elements themselves, so they hold whatever the style sheet says.
 
-import { invoke } from '../native.js';
+import { localImageDataUrl } from '../api/desktop.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { downloadReferenceImage, referenceImageFileName } from './reference-image-download.js';
@@ -12,8 +12,7 @@ export async function openReferenceImageViewer(path, title, doc = globalThis.doc
   const win = doc.defaultView;
   let source;
   try {
-    const answer = await invoke('local_image_data_url', { path });
-    source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+    source = imageDataUrl(await localImageDataUrl(path));
   } catch (error) {
     win.alert(`Could not open image: ${errorMessage(error)}`);
     return;

@@ -2,7 +2,8 @@
 // rebuilds the shot map, aligns the Tessary's structure with it, gives every shot an evidence
 // frame and stores the record; the record in memory changes only once the save succeeded.
 
-import { invoke } from '../native.js';
+import { saveLocalVideo } from '../api/library.js';
+import { ensureEvidenceDirectory } from '../api/desktop.js';
 import { asArray, finiteNumber, isPlainObject } from './value-readers.js';
 import { extractShotReviewFrame } from '../library/prepare-video.js';
 import { evidencePath, shotReviewFileName } from '../library/evidence-files.js';
@@ -172,7 +173,7 @@ export async function saveShotMap(video, cuts, removedIndex = null) {
   const oldShots = productionSceneList(video);
   const tessary = isPlainObject(video.tessary) ? video.tessary : {};
   const oldStructure = asArray(tessary.structure);
-  const folder = await invoke('ensure_evidence_directory', { videoId: video.video_id });
+  const folder = await ensureEvidenceDirectory(video.video_id);
 
   let frames = asArray(video.frames).slice();
   const shots = [];
@@ -232,7 +233,7 @@ export async function saveShotMap(video, cuts, removedIndex = null) {
       evidence_frame_timestamps: shotMap.map((shot) => shot.reference_time_seconds),
     },
   };
-  await invoke('save_local_video', { video: changed });
+  await saveLocalVideo(changed);
   // The same object the state's list holds, so every view sees the saved record.
   Object.assign(video, changed);
   return video;

@@ -2,7 +2,7 @@
 // nearest prepared frame. Each distinct time (to the millisecond) is asked once per render;
 // a newer render stops the filling of an older one.
 
-import { invoke } from '../native.js';
+import { nearestFrameDataUrl } from '../api/desktop.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { finiteNumber, formatSceneTime } from './value-readers.js';
 
@@ -24,15 +24,15 @@ function timeKey(image) {
   return `${image.getAttribute('data-frame-video')}\u0000${Number(image.getAttribute('data-frame-time')).toFixed(3)}`;
 }
 
-function show(image, answer) {
-  const source = imageDataUrl(answer && answer.data_url);
+function show(image, frame) {
+  const source = imageDataUrl(frame.dataUrl);
   if (!source) return;
   const figure = image.closest('.context-frame');
   image.src = source;
   image.classList.remove('hidden');
   figure?.querySelector('.context-frame-placeholder')?.classList.add('hidden');
   const caption = figure?.querySelector('.context-frame-caption');
-  if (caption) caption.textContent = `Nearest source frame · ${formatSceneTime(answer.time_seconds)}`;
+  if (caption) caption.textContent = `Nearest source frame · ${formatSceneTime(frame.timeSeconds)}`;
 }
 
 // Fills the frames of `root` one time after another; resolves when all were tried.
@@ -49,12 +49,9 @@ export async function loadSourceFrames(root) {
     if (current !== renderCount) return;
     const first = images[0];
     try {
-      const answer = await invoke('nearest_frame_data_url', {
-        videoId: first.getAttribute('data-frame-video'),
-        timeSeconds: Number(first.getAttribute('data-frame-time')),
-      });
+      const frame = await nearestFrameDataUrl(first.getAttribute('data-frame-video'), Number(first.getAttribute('data-frame-time')));
       if (current !== renderCount) return;
-      for (const image of images) show(image, answer);
+      for (const image of images) show(image, frame);
     } catch (error) {
       console.error('Source evidence frame failed', error);
     }

@@ -1,6 +1,7 @@
 // The Tessary's two downloads: the ZIP package and the JSON file, both named after the video.
 
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { exportTessaryAssets, saveTessaryJsonExport } from '../api/tessary.js';
 import { asArray } from './value-readers.js';
 
 // The video's name made safe as a file name: runs of characters that file systems refuse
@@ -26,8 +27,7 @@ export async function exportTessaryZip(video) {
     filters: [{ name: 'ZIP archive', extensions: ['zip'] }],
   });
   if (!targetPath) return null;
-  const answer = await invoke('export_tessary_assets', { videoId: video.video_id, targetPath });
-  return (answer && answer.path) || targetPath;
+  return (await exportTessaryAssets(video.video_id, targetPath)) || targetPath;
 }
 
 export async function exportTessaryJson(video) {
@@ -36,6 +36,5 @@ export async function exportTessaryJson(video) {
     filters: [{ name: 'JSON file', extensions: ['json'] }],
   });
   if (!targetPath) return null;
-  const answer = await invoke('save_tessary_json_export', { targetPath, jsonText: tessaryJsonText(video) });
-  return (answer && answer.path) || targetPath;
+  return (await saveTessaryJsonExport(targetPath, tessaryJsonText(video))) || targetPath;
 }

@@ -3,6 +3,7 @@
 // picture through a small page-wide cache, so a redraw of the same scenes asks nothing again.
 
 import { invoke } from '../native.js';
+import { localImageDataUrl } from '../api/desktop.js';
 import { answerDataUrl } from '../production/guide-values.js';
 
 export const IMAGE_WORKERS = 4;
@@ -22,7 +23,7 @@ function imageKey(image) {
 }
 
 async function localImage(path) {
-  const url = answerDataUrl(await invoke('local_image_data_url', { path }));
+  const url = await localImageDataUrl(path);
   if (!url) throw new Error(UNAVAILABLE);
   return url;
 }

@@ -2,7 +2,8 @@
 // file the user needs to finish the video elsewhere. The native side renders the document and
 // writes the archive; this module decides what goes in and under which names.
 
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { exportProductionGuideAssets } from '../api/documents.js';
 import { guideDocumentData } from './workspace-package-data.js';
 import { buildGuideDocument } from '../production/guide-document.js';
 import { guideExportImages } from '../production/guide-exports.js';
@@ -146,7 +147,7 @@ export async function downloadWorkspacePackage({
       ...guideExportImages([...references, ...productSources]),
       ...packageFiles(guide, record, references),
     ];
-    const answer = await invoke('export_production_guide_assets_to_downloads', {
+    const answer = await exportProductionGuideAssets({
       preferredFilename: filename, targetPath, guide: data, selectedImages,
     });
     const unavailable = failedClips.length > 0 ? `. Original clips unavailable for scenes ${failedClips.join(', ')}.` : '';

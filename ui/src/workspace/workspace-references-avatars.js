@@ -2,7 +2,7 @@
 // uploaded or saved image, one of the generated options, or two new options (paid). Nothing
 // changes an identity while scene images are being made from it.
 
-import { invoke } from '../native.js';
+import { openExternalUrl } from '../api/desktop.js';
 import { liveGuides, workspaceGenerations } from '../state.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
 import { applyChosenReference } from '../production/chosen-reference.js';
@@ -83,7 +83,7 @@ export async function avatarAction(ctx, action, character, option) {
 
 export async function avatarHelp(ctx) {
   try {
-    await invoke('open_external_url', { url: AVATAR_HELP_URL });
+    await openExternalUrl(AVATAR_HELP_URL);
   } catch (error) {
     ctx.status(errorMessage(error));
   }
