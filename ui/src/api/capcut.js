@@ -36,7 +36,7 @@ export async function cancelCapcutPrep(requestUuid) {
 }
 
 // Installs the completed job as a new CapCut project: {path, project_name}.
-export async function sendCapcutProject(jobUuid, productionGuideId) {
+export async function installCapcutProject(jobUuid, productionGuideId) {
   const answer = await invoke('capcut_send_project', { jobUuid, productionGuideId });
   return { path: answer?.path, project_name: answer?.project_name };
 }

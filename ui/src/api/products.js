@@ -65,10 +65,11 @@ export async function productImageAnalysisStatus(jobUuid) {
   return (await invoke('product_image_analysis_status', { jobUuid })) || {};
 }
 
-// The saved recommendation for a Blueprint's photos, when there is one.
+// The saved recommendation for a Blueprint's photos (`result`, when there is one) and the
+// analysis job still running for them (`pendingJob`, or null).
 export async function currentProductImageRecommendations(blueprintJobUuid) {
   const answer = await invoke('product_image_recommendations_current', { blueprintJobUuid });
-  return answer && answer.result;
+  return { result: answer && answer.result, pendingJob: (answer && answer.pending_job) || null };
 }
 
 // How new photo analysis is paid: {payment_source, credits_per_image}.

@@ -3,7 +3,8 @@
 // actions run one at a time per guide through runImageOperation.
 
 import { PageState, autoPreparingGuides, liveGuides } from '../state.js';
-import { invoke } from '../native.js';
+import { saveBlueprint } from '../api/blueprints.js';
+import { productImageDataUrl } from '../api/products.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';
 import { loadLocalImages } from '../tessary/local-images.js';
@@ -83,8 +84,7 @@ async function loadProductPictures(root) {
   for (const picture of root.querySelectorAll('img[data-kv-product-source], img[data-kv-product]')) {
     const id = picture.getAttribute('data-kv-product-source') || picture.getAttribute('data-kv-product');
     try {
-      const answer = await invoke('product_asset_data_url', { assetUuid: id });
-      const source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+      const source = imageDataUrl(await productImageDataUrl(id));
       if (!source) throw new Error('no image');
       picture.src = source;
     } catch {
@@ -108,7 +108,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   }
   if (!list(PageState.blueprints).some((item) => item && item.blueprint_id === record.blueprint_id)) {
     PageState.blueprints = [record, ...list(PageState.blueprints)];
-    await invoke('save_local_blueprint', { blueprint: record });
+    await saveBlueprint(record);
   }
   guide._blueprint_record = record;
   if (!guide._mediaRevision) {
