@@ -1,12 +1,11 @@
 // Blueprints travel both ways at sign-in: every local Blueprint is uploaded (the service
 // keeps its copy by uuid) and Blueprints made on other computers are saved here.
 
-import { invoke } from './native.js';
+import { listBlueprints, listCloudBlueprints, saveBlueprint, syncCloudBlueprint } from './api/blueprints.js';
 
 async function localBlueprints() {
   try {
-    const list = await invoke('list_local_blueprints', {});
-    return Array.isArray(list) ? list : [];
+    return await listBlueprints();
   } catch {
     return [];
   }
@@ -47,22 +46,21 @@ export async function syncCloudBlueprints() {
       if (!id) continue;
       localIds.add(id);
       try {
-        await invoke('sync_cloud_blueprint', uploadArguments(record, id));
+        await syncCloudBlueprint(uploadArguments(record, id));
       } catch (error) {
         console.error('Blueprint cloud upload failed', id, error);
       }
     }
     let items = [];
     try {
-      const answer = await invoke('desktop_cloud_blueprints', {});
-      items = answer && Array.isArray(answer.items) ? answer.items : [];
+      items = await listCloudBlueprints();
     } catch {
       items = [];
     }
     for (const item of items) {
       if (!item || !item.blueprint_uuid || localIds.has(String(item.blueprint_uuid))) continue;
       try {
-        await invoke('save_local_blueprint', { blueprint: recordFromCloud(item) });
+        await saveBlueprint(recordFromCloud(item));
       } catch (error) {
         console.error('Blueprint cloud import failed', item.blueprint_uuid, error);
       }

@@ -5,6 +5,7 @@ import { PageState } from './state.js';
 import { invoke } from './native.js';
 import { restoreSession } from './api/account.js';
 import { listLocalVideos } from './api/library.js';
+import { listBlueprints } from './api/blueprints.js';
 import { refreshBootstrap } from './bootstrap.js';
 import { importWebTessarys } from './web-tessarys.js';
 import { syncVideoInbox } from './video-inbox.js';
@@ -28,8 +29,7 @@ export async function runSignedInStartup() {
   await syncVideoInbox(PageState);
   await syncCloudBlueprints();
   try {
-    const list = await invoke('list_local_blueprints', {});
-    PageState.blueprints = Array.isArray(list) ? list : [];
+    PageState.blueprints = await listBlueprints();
   } catch {
     PageState.blueprints = [];
   }

@@ -4,7 +4,8 @@
 
 import { escapeHtml } from '../escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
-import { invoke } from '../native.js';
+import { listAccountReferenceImages } from '../api/blueprints.js';
+import { referenceImageJobResult, saveGuideReferenceImage } from '../api/guides.js';
 import { applyGuideChangeInOrder } from '../production/guide-record.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { errorMessage } from '../common/error-text.js';
@@ -61,16 +62,16 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
     button.disabled = true;
     area.textContent = 'Loading images…';
     try {
-      const answer = await invoke('reference_image_job_result', { jobUuid: item.job_uuid });
-      const images = answer && answer.result && Array.isArray(answer.result.images) ? answer.result.images : [];
+      const result = await referenceImageJobResult(item.job_uuid);
+      const images = Array.isArray(result.images) ? result.images : [];
       const options = [];
       for (let position = 0; position < images.length; position += 1) {
         const image = images[position];
-        const path = await invoke('save_production_guide_reference_image', {
-          productionGuideId: guide.production_guide_id,
-          filename: `${avatar ? 'avatar' : 'master'}_reuse_${item.job_uuid}_${position}.jpg`,
-          b64: image && image.b64_json,
-        });
+        const path = await saveGuideReferenceImage(
+          guide.production_guide_id,
+          `${avatar ? 'avatar' : 'master'}_reuse_${item.job_uuid}_${position}.jpg`,
+          image && image.b64_json,
+        );
         options.push({ job_uuid: item.job_uuid, index: image && image.index !== undefined && image.index !== null ? image.index : position, path });
       }
       area.innerHTML = options.map((option, index) => `<div class="guide-account-option"><img alt="Account reference option" data-local-image="${escapeHtml(option.path)}"><button type="button" class="btn btn-compact" data-account-use="${index}">Use This Image</button></div>`).join('');
@@ -89,8 +90,8 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
   async function loadPage() {
     more.disabled = true;
     try {
-      const answer = await invoke('account_reference_images', { offset });
-      const items = (answer && Array.isArray(answer.items) ? answer.items : []).filter((item) => item && wanted.includes(item.reference_type));
+      const page = await listAccountReferenceImages(offset);
+      const items = page.items.filter((item) => item && wanted.includes(item.reference_type));
       for (const item of items) {
         const card = doc.createElement('div');
         card.className = 'guide-account-item';
@@ -98,7 +99,7 @@ export function openAccountReferencePicker(guide, record, kind, characterId, { m
         card.querySelector('[data-account-review]').addEventListener('click', () => reviewOptions(item, card));
         listElement.appendChild(card);
       }
-      offset = answer ? answer.next_offset : null;
+      offset = page.nextOffset;
       more.classList.toggle('hidden', offset === null || offset === undefined);
       if (!listElement.querySelector('.guide-account-item')) {
         listElement.innerHTML = '<p class="muted">No matching generated assets found on this page. Load more if available.</p>';

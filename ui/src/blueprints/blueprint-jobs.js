@@ -4,7 +4,7 @@
 // job leave one record.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { blueprintJobResult, blueprintJobStatus, listBlueprints, saveBlueprint, scriptReviewContext } from '../api/blueprints.js';
 import { escapeHtml } from '../escape.js';
 import { refreshBootstrap } from '../bootstrap.js';
 import { showRoute } from '../navigation.js';
@@ -20,13 +20,8 @@ export const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms);
 
 const finishing = new Map();
 
-async function storedBlueprints() {
-  const list = await invoke('list_local_blueprints', {});
-  return Array.isArray(list) ? list : [];
-}
-
 export async function reloadBlueprints() {
-  PageState.blueprints = await storedBlueprints();
+  PageState.blueprints = await listBlueprints();
 }
 
 // reuseStored: a Blueprint already stored for the job is the answer, nothing is saved.
@@ -34,12 +29,11 @@ export async function reloadBlueprints() {
 export function finishBlueprintJob(jobUuid, makeRecord, { reuseStored = true } = {}) {
   if (finishing.has(jobUuid)) return finishing.get(jobUuid);
   const run = (async () => {
-    const stored = await storedBlueprints();
+    const stored = await listBlueprints();
     const existing = stored.find((item) => item && item.job_uuid === jobUuid);
     if (existing && reuseStored) return existing;
-    const result = await invoke('blueprint_job_result', { jobUuid });
-    const record = makeRecord(result ? result.blueprint : undefined, stored);
-    await invoke('save_local_blueprint', { blueprint: record });
+    const record = makeRecord(await blueprintJobResult(jobUuid), stored);
+    await saveBlueprint(record);
     return record;
   })();
   finishing.set(jobUuid, run);
@@ -91,8 +85,7 @@ export async function pollBlueprintJob(jobUuid, setup, retrySetup) {
   const hasProduct = setup.selectedProductId !== 'none';
   try {
     for (;;) {
-      const answer = await invoke('blueprint_job_status', { jobUuid });
-      const job = (answer && answer.job) || {};
+      const job = await blueprintJobStatus(jobUuid);
       if (job.status === 'awaiting_script') {
         if (await openScriptReview(jobUuid, null)) {
           await sleep(CONFIRMED_POLL_MS);
@@ -153,9 +146,8 @@ export function showBlueprintFailure({ jobUuid, error, jobFailed, retry }) {
 
 // Continues one pending job: its review when it waits for one, then up to 900 checks.
 export async function resumeBlueprintJob(jobUuid) {
-  const got = await invoke('script_review_request', { jobUuid, action: 'get', payload: {} });
-  const context = (got && got.context) || {};
-  if (got && got.job_status === 'awaiting_script') {
+  const { context, jobStatus } = await scriptReviewContext(jobUuid);
+  if (jobStatus === 'awaiting_script') {
     if (!(await openScriptReview(jobUuid, null))) {
       showRoute('blueprints');
       return;
@@ -166,8 +158,7 @@ export async function resumeBlueprintJob(jobUuid) {
   processingStatus('Your script is confirmed. Preparing scenes and production directions…');
   for (let check = 0; check < RESUME_CHECKS; check += 1) {
     await sleep(POLL_MS);
-    const answer = await invoke('blueprint_job_status', { jobUuid });
-    const job = (answer && answer.job) || {};
+    const job = await blueprintJobStatus(jobUuid);
     if (job.status === 'completed') {
       processingStatus('Blueprint ready. Opening your saved plan…');
       const record = await finishBlueprintJob(jobUuid, (body, stored) => contextRecord({

@@ -4,6 +4,8 @@
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import { listFormats } from '../api/desktop.js';
+import { authorizeBlueprintGeneration, createBlueprintJob } from '../api/blueprints.js';
+import { listProducts, productImageDataUrl } from '../api/products.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showStatus } from '../status.js';
 import { openConsole } from '../console-link.js';
@@ -47,9 +49,9 @@ export function startBlueprintSetup(sourceType, videos) {
   };
   const setup = PageState.blueprintSetup;
   showRoute('blueprint_setup');
-  Promise.all([invoke('desktop_products', {}), listFormats()])
+  Promise.all([listProducts(), listFormats()])
     .then(([products, formats]) => {
-      setup.products = products && Array.isArray(products.products_services) ? products.products_services : [];
+      setup.products = products;
       setup.formats = formats;
       // A choice made while the lists were loading stands; the defaults fill only what is unset.
       const chosen = setup.products.find((item) => item && item.is_default) || setup.products[0];
@@ -65,8 +67,7 @@ export function startBlueprintSetup(sourceType, videos) {
 }
 
 async function reloadProducts(setup) {
-  const answer = await invoke('desktop_products', {});
-  setup.products = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+  setup.products = await listProducts();
 }
 
 function productChoice(product, chosen) {
@@ -138,9 +139,9 @@ export function renderBlueprintSetup(page, state = PageState) {
   list.scrollTop = scroll;
   wireSetup(page, setup);
   for (const image of page.querySelectorAll('[data-bp-product-image]')) {
-    invoke('product_asset_data_url', { assetUuid: image.getAttribute('data-bp-product-image') })
+    productImageDataUrl(image.getAttribute('data-bp-product-image'))
       .then((url) => {
-        const source = imageDataUrl(typeof url === 'string' ? url : url && url.data_url);
+        const source = imageDataUrl(url);
         if (!source) throw new Error('no image');
         image.src = source;
       })
@@ -240,17 +241,16 @@ export async function submitBlueprintSetup() {
   let jobUuid;
   try {
     showStatus('#bp-setup-status', 'Authorizing Blueprint generation…');
-    const authorization = await invoke('authorize_blueprint_generation', {});
+    const requestUuid = await authorizeBlueprintGeneration();
     showStatus('#bp-setup-status', 'Submitting Tessary, Product/Service and Format…');
     const none = setup.selectedProductId === 'none';
-    const answer = await invoke('create_blueprint_job', {
-      requestUuid: authorization && authorization.request_uuid,
+    jobUuid = await createBlueprintJob({
+      requestUuid,
       sourceType: 'single_tessary',
       productServiceId: none ? null : setup.selectedProductId,
       formatId: setup.selectedFormatId === null ? null : setup.selectedFormatId,
       source: blueprintJobSource(setup, productionSceneList),
     });
-    jobUuid = answer && answer.job && answer.job.job_uuid;
     if (!jobUuid) throw new Error('Blueprint job UUID missing');
     showBlueprintProcessing(jobUuid, setup.sourceType, !none);
   } catch (error) {

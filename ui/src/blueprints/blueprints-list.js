@@ -2,7 +2,7 @@
 // related work, and the jobs still waiting for a script review.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { deleteBlueprint, listBlueprints } from '../api/blueprints.js';
 import { escapeHtml } from '../escape.js';
 import { showRoute } from '../navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
@@ -78,9 +78,8 @@ export function renderBlueprintsList(page, state = PageState) {
     button.addEventListener('click', async () => {
       if (!globalThis.confirm('Delete this local Blueprint?')) return;
       try {
-        await invoke('delete_local_blueprint', { blueprintId: button.getAttribute('data-bp-delete') });
-        const list = await invoke('list_local_blueprints', {});
-        if (Array.isArray(list)) state.blueprints = list;
+        await deleteBlueprint(button.getAttribute('data-bp-delete'));
+        state.blueprints = await listBlueprints();
         if (state.route === 'blueprints') renderBlueprintsRoute(page);
       } catch (error) {
         console.error('Blueprint delete failed', error);

@@ -2,7 +2,7 @@
 // Blueprints page; a job found completed is saved here without any action of the user.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listScriptReviewJobs, scriptReviewContext } from '../api/blueprints.js';
 import { escapeHtml } from '../escape.js';
 import { renderCurrentRoute } from '../navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
@@ -25,16 +25,15 @@ function jobCard({ job, context }) {
 export async function renderPendingScriptReviews(container, redraw = renderCurrentRoute) {
   if (!container) return;
   try {
-    const listed = await invoke('script_review_request', { jobUuid: '', action: 'list', payload: {} });
+    const listed = await listScriptReviewJobs();
     if (!container.isConnected) return;
     const local = new Set(PageState.blueprints.map((item) => item && item.job_uuid));
-    const jobs = (listed && Array.isArray(listed.jobs) ? listed.jobs : []).filter((job) => job && !local.has(job.job_uuid));
+    const jobs = listed.filter((job) => job && !local.has(job.job_uuid));
     const shown = [];
     let finished = 0;
     for (const job of jobs) {
-      const got = await invoke('script_review_request', { jobUuid: job.job_uuid, action: 'get', payload: {} });
+      const { context } = await scriptReviewContext(job.job_uuid);
       if (!container.isConnected) return;
-      const context = (got && got.context) || {};
       if (job.status !== 'completed') {
         shown.push({ job, context });
         continue;

@@ -3,7 +3,10 @@
 // Blueprint and to every Production Guide made from it.
 
 import { PageState, preparingGuides, workspaceGenerations } from '../state.js';
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { listBlueprints, saveBlueprint, scriptReviewRequest } from '../api/blueprints.js';
+import { listProductionGuides } from '../api/guides.js';
+import { saveCapcutText } from '../api/capcut.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { applyScriptRevision } from '../../../src/capcut/engine/scene-inputs.mjs';
 import { showScriptReviewDialog } from './script-review-dialog.js';
@@ -14,8 +17,8 @@ export const BUSY_GUIDES_TEXT = 'Your draft is saved. Wait for current image or 
 const clone = (value) => JSON.parse(JSON.stringify(value ?? null));
 
 async function guidesOf(record) {
-  const list = await invoke('list_local_production_guides', {});
-  return { list: Array.isArray(list) ? list : [], mine: (Array.isArray(list) ? list : []).filter((guide) => guide && guide.blueprint_id === record.blueprint_id) };
+  const list = await listProductionGuides();
+  return { list, mine: list.filter((guide) => guide && guide.blueprint_id === record.blueprint_id) };
 }
 
 export async function checkGuidesIdle(record) {
@@ -34,7 +37,7 @@ export async function applyRevisionToRecord(record, applied) {
   const revised = applied.blueprint;
   const affected = (Array.isArray(applied.affected_scenes) ? applied.affected_scenes : []).map(Number);
   record.blueprint = revised;
-  await invoke('save_local_blueprint', { blueprint: record });
+  await saveBlueprint(record);
 
   const { list, mine } = await guidesOf(record);
   PageState.productionGuides = list;
@@ -59,21 +62,20 @@ export async function applyRevisionToRecord(record, applied) {
     guide.local_media_job = null;
     await saveProductionGuide(guide);
   }
-  const blueprints = await invoke('list_local_blueprints', {});
-  if (Array.isArray(blueprints)) PageState.blueprints = blueprints;
+  PageState.blueprints = await listBlueprints();
 }
 
 export async function exportScriptText(text) {
   const targetPath = await saveFileDialog({ defaultPath: 'Kelvaro Script.txt', filters: [{ name: 'Text', extensions: ['txt'] }] });
   if (!targetPath) return;
-  await invoke('capcut_save_text', { targetPath, text });
+  await saveCapcutText(targetPath, text);
 }
 
 export function openScriptReview(jobUuid, record = null) {
   return showScriptReviewDialog({
     jobUuid,
     title: 'Review your script',
-    request: (action, payload) => invoke('script_review_request', { jobUuid, action, payload }),
+    request: (action, payload) => scriptReviewRequest(jobUuid, action, payload),
     exportText: exportScriptText,
     beforeApply: record ? () => checkGuidesIdle(record) : null,
     onApply: async (applied) => {

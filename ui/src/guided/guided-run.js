@@ -5,10 +5,14 @@
 import { PageState } from '../state.js';
 import { invoke } from '../native.js';
 import {
-  authorizeVideoAnalysis, createVideoAnalysis, listLocalVideos, quoteVideoAnalysis, removeAnalysisAudio, syncVideoAnalysis,
-  transcribeVideoAudio,
+  authorizeVideoAnalysis, createVideoAnalysis, listLocalVideos, quoteVideoAnalysis, removeAnalysisAudio, syncVideoAnalysis, transcribeVideoAudio,
 } from '../api/library.js';
 import { bundledDenoPath, ensureEvidenceDirectory, listFormats } from '../api/desktop.js';
+import { authorizeBlueprintGeneration, blueprintJobStatus, createBlueprintJob } from '../api/blueprints.js';
+import {
+  authorizeProductionGuide, createProductionGuideJob, productionGuideJobResult, productionGuideJobStatus,
+} from '../api/guides.js';
+import { listProducts } from '../api/products.js';
 import { escapeHtml } from '../escape.js';
 import { showStatus } from '../status.js';
 import { showRoute } from '../navigation.js';
@@ -219,27 +223,24 @@ async function analyse(video, progress) {
 async function makeBlueprint(input, video, progress) {
   const hasProduct = input.productId !== 'none';
   progress.stage([2, 'Creating your Blueprint', hasProduct ? `Applying the Tessary to ${input.productName}.` : 'Using the reference video’s subject.', 'What is a Blueprint?', 'A Blueprint turns the Tessary into a new script, scenes and creative direction.']);
-  const [products, formats] = await Promise.all([invoke('desktop_products', {}), listFormats()]);
-  const productList = products && Array.isArray(products.products_services) ? products.products_services : [];
+  const [productList, formats] = await Promise.all([listProducts(), listFormats()]);
   const product = hasProduct ? productList.find((item) => item && Number(item.id) === Number(input.productId)) : null;
   if (hasProduct && !product) throw new Error('Selected Product / Service was not found.');
   const wanted = String((video.tessary.primary_format && video.tessary.primary_format.format_name) || '').toLowerCase();
   const format = formats.find((item) => item && wanted && String(item.name ?? '').toLowerCase() === wanted) || null;
   progress.live('Authorizing Blueprint generation…');
-  const authorization = await invoke('authorize_blueprint_generation', {});
-  const created = await invoke('create_blueprint_job', {
-    requestUuid: authorization && authorization.request_uuid,
+  const requestUuid = await authorizeBlueprintGeneration();
+  const jobUuid = await createBlueprintJob({
+    requestUuid,
     sourceType: 'single_tessary',
     productServiceId: hasProduct ? Number(input.productId) : null,
     formatId: format ? Number(format.id) : null,
     source: guidedBlueprintSource({ video, productId: input.productId, options: input.options }, productionSceneList),
   });
-  const jobUuid = created && created.job && created.job.job_uuid;
   if (!jobUuid) throw new Error('Blueprint job UUID missing.');
   for (let poll = 0; poll < LIMITS.blueprintPolls; poll += 1) {
     await sleep(LIMITS.blueprintMs);
-    const answer = await invoke('blueprint_job_status', { jobUuid });
-    const job = (answer && answer.job) || {};
+    const job = await blueprintJobStatus(jobUuid);
     if (job.status === 'awaiting_script') {
       if (!(await openScriptReview(jobUuid, null))) throw new ScriptReviewPaused();
       continue;
@@ -261,23 +262,21 @@ async function makeGuide(input, video, blueprint, progress, platformName) {
   progress.live(`Authorizing ${platformName} Production Guide…`);
   const guideType = guideTypeOf(input.platform);
   const platformKey = input.platform === 'self_shoot' ? null : input.platform;
-  const authorization = await invoke('authorize_production_guide', { guideType, platformKey });
-  const created = await invoke('create_production_guide_job', {
-    requestUuid: authorization && authorization.request_uuid,
+  const requestUuid = await authorizeProductionGuide(guideType, platformKey);
+  const jobUuid = await createProductionGuideJob({
+    requestUuid,
     blueprintId: blueprint.blueprint_id,
     blueprintJobUuid: blueprint.job_uuid,
     guideType,
     platformKey,
     blueprint: { ...(blueprint.blueprint || {}), _production_guide_visual_preferences: guideVisualPreferences(input.platform, input.options) },
   });
-  const jobUuid = created && created.job && created.job.job_uuid;
   if (!jobUuid) throw new Error('Production Guide job UUID missing.');
   for (let poll = 0; poll < LIMITS.guidePolls; poll += 1) {
     await sleep(LIMITS.guideMs);
-    const answer = await invoke('production_guide_job_status', { jobUuid });
-    const job = (answer && answer.job) || {};
+    const job = await productionGuideJobStatus(jobUuid);
     if (job.status === 'completed') {
-      const result = await invoke('production_guide_job_result', { jobUuid });
+      const result = await productionGuideJobResult(jobUuid);
       const record = guidedGuideRecord({ platform: input.platform, options: input.options, blueprint, result, jobUuid, guides: PageState.productionGuides });
       await saveProductionGuide(record);
       return PageState.productionGuides.find((item) => item && item.production_guide_id === record.production_guide_id) || record;

@@ -2,7 +2,8 @@
 // which prices the plan, asks for confirmation and hands the answers to the run.
 
 import { PageState, accountEmail, creditBalanceText } from '../state.js';
-import { invoke, openFileDialog, chosenPaths } from '../native.js';
+import { openFileDialog, chosenPaths } from '../native.js';
+import { listProducts } from '../api/products.js';
 import { escapeHtml } from '../escape.js';
 import { showStatus, hideStatus } from '../status.js';
 import { planSourceSuggestion } from '../video-inbox.js';
@@ -224,8 +225,7 @@ async function loadProducts(page) {
     button.textContent = 'Refreshing…';
   }
   try {
-    const answer = await invoke('desktop_products', {});
-    products = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+    products = await listProducts();
     productsFailed = false;
   } catch {
     productsFailed = true;
@@ -383,8 +383,7 @@ async function start(page, form) {
   starting = true;
   form.querySelector('[data-reverse-start]').disabled = true;
   try {
-    const answer = await invoke('desktop_products', {});
-    const list = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+    const list = await listProducts();
     if (draft.productId !== 'none' && !list.some((product) => Number(product.id) === Number(draft.productId))) {
       throw new Error('Refresh products and select a Product / Service or None.');
     }

@@ -2,7 +2,8 @@
 // Blueprint and guide lists once at a time, then rebuild every panel in place.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listBlueprints } from '../api/blueprints.js';
+import { listProductionGuides } from '../api/guides.js';
 import { tessaryRelatedWork } from './work-panels.js';
 import { tessaryWorkIndex } from './work-model.js';
 import { nextPaint } from '../after-paint.js';
@@ -14,12 +15,12 @@ export function refreshRelatedWork(state = PageState) {
   if (running) return running;
   running = (async () => {
     const [blueprints, guides] = await Promise.allSettled([
-      invoke('list_local_blueprints', {}),
-      invoke('list_local_production_guides', {}),
+      listBlueprints(),
+      listProductionGuides(),
     ]);
     for (const [result, key] of [[blueprints, 'blueprints'], [guides, 'productionGuides']]) {
       if (result.status === 'rejected') console.error('Could not refresh related work', result.reason);
-      else if (Array.isArray(result.value)) state[key] = result.value;
+      else state[key] = result.value;
     }
   })().finally(() => {
     running = null;

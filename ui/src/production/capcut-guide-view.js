@@ -3,7 +3,8 @@
 // images. Work it starts runs on when the user leaves; it redraws only while still shown.
 
 import { preparingGuides } from '../state.js';
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { saveCapcutText } from '../api/capcut.js';
 import { renderCurrentRoute, showRoute } from '../navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
@@ -226,7 +227,7 @@ function wireView(root, guide, view, doc) {
   const saveText = async (suffix, text) => {
     const targetPath = await saveFileDialog({ defaultPath: `${guideFileBaseName(guide.blueprint_title)}${suffix}`, filters: [TEXT_FILTER] });
     if (!targetPath) return;
-    await invoke('capcut_save_text', { targetPath, text });
+    await saveCapcutText(targetPath, text);
   };
   const hooks = viewHooks(doc);
 

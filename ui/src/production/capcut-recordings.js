@@ -2,7 +2,8 @@
 // imported into this laptop's media store in turn, and the new choice clears everything made
 // from the previous one, so nothing is sent from recordings that are no longer chosen.
 
-import { chosenPaths, invoke, openFileDialog } from '../native.js';
+import { chosenPaths, openFileDialog } from '../native.js';
+import { uploadCapcutRecording } from '../api/capcut.js';
 import { saveProductionGuide } from './guide-record.js';
 
 export const MAX_RECORDINGS = 3;
@@ -23,8 +24,7 @@ export async function chooseCapcutRecordings(guide, mode, show = () => {}) {
   const assets = [];
   for (const [index, path] of paths.entries()) {
     show(`Saving recording ${index + 1} of ${paths.length} on this laptop. Large recordings may take a moment…`);
-    const answer = await invoke('capcut_upload_recording', { sourcePath: path });
-    const asset = answer && typeof answer.asset === 'object' && answer.asset ? answer.asset : {};
+    const asset = await uploadCapcutRecording(path);
     assets.push({ ...asset, creator_reference: asset.creator_reference ?? null, filename: fileName(path) });
   }
   if (!guide.capcut || typeof guide.capcut !== 'object') guide.capcut = { storage_mode: 'local' };

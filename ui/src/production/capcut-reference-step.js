@@ -3,7 +3,7 @@
 // the avatar's identity, or is skipped with its reason. Paid work, so one run per guide: a
 // second call while it runs answers the running one.
 
-import { invoke } from '../native.js';
+import { saveGuideReferenceImage } from '../api/guides.js';
 import { blueprintOfGuide, saveProductionGuide } from './guide-record.js';
 import { avatarCharacters, normalizeGuideReferences, sceneImagesOf } from './guide-references.js';
 import { blueprintChosenPresenter } from './created-guide.js';
@@ -64,9 +64,7 @@ async function generateAvatar(guide, record, character, entry) {
   const result = await runReferenceImageJob(guide, record, 'avatar_candidates', null, avatarPrompt(character, record), [], null, 1);
   const image = asList(result?.images)[0];
   if (!image) throw new Error(NO_AVATAR);
-  const path = await invoke('save_production_guide_reference_image', {
-    productionGuideId: guide.production_guide_id, filename: `capcut_avatar_${id}_${Date.now()}.jpg`, b64: image.b64_json,
-  });
+  const path = await saveGuideReferenceImage(guide.production_guide_id, `capcut_avatar_${id}_${Date.now()}.jpg`, image.b64_json);
   const chosen = { job_uuid: result.job_uuid, index: image.index ?? 0, path };
   entry.selected = chosen;
   entry.candidates = [{ ...chosen }];

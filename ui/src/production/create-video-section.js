@@ -2,7 +2,7 @@
 // create, open-latest, regenerate and versions actions, and the last creation failure.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listProductionGuides } from '../api/guides.js';
 import { escapeHtml } from '../escape.js';
 import { lineIcon } from '../icons.js';
 import { destinationFields, guideVersions } from './guide-destinations.js';
@@ -87,8 +87,8 @@ export function wireCreateVideoSection(record, reload = false, doc = globalThis.
     });
   }
   if (!reload) return;
-  invoke('list_local_production_guides', {}).then((list) => {
-    if (!Array.isArray(list) || !section.isConnected) return;
+  listProductionGuides().then((list) => {
+    if (!section.isConnected) return;
     PageState.productionGuides = list;
     section.outerHTML = renderCreateVideoSection(record);
     wireCreateVideoSection(record, false, doc);

@@ -8,6 +8,7 @@ import { formatMediaDuration, isGraphicAsset, isVideoAsset } from './finished-me
 import { showModalError } from './media-modal.js';
 import { answerDataUrl } from './guide-values.js';
 import { localImageDataUrl } from '../api/desktop.js';
+import { capcutSceneThumbnail } from '../api/capcut.js';
 
 const PREVIEW_WORKERS = 3;
 
@@ -67,7 +68,7 @@ export function chooseFinishedMedia({ candidates = [], graphic = false, overlay,
       const asset = await candidateAsset(index);
       if (!asset.has_video) throw new Error('Video unavailable');
       const duration = Number(candidate.duration ?? asset.duration_seconds) || 0;
-      return dataUrlOf(await invoke('capcut_scene_thumbnail', { assetUuid: asset.asset_uuid, sourceTime: Math.min(0.5, Math.max(0, duration / 2)) }));
+      return imageDataUrl(await capcutSceneThumbnail(asset.asset_uuid, Math.min(0.5, Math.max(0, duration / 2)), invoke));
     }
 
     function showPreview(index, url) {

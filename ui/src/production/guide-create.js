@@ -4,7 +4,9 @@
 // text in the "Create Your Video" status line.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import {
+  authorizeProductionGuide, createProductionGuideJob, listProductionGuides, productionGuideJobResult, productionGuideJobStatus,
+} from '../api/guides.js';
 import { escapeHtml } from '../escape.js';
 import { showStatus } from '../status.js';
 import { showRoute } from '../navigation.js';
@@ -33,8 +35,7 @@ const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 async function readGuides() {
   try {
-    const list = await invoke('list_local_production_guides', {});
-    return Array.isArray(list) ? list : [];
+    return await listProductionGuides();
   } catch {
     return [];
   }
@@ -100,8 +101,7 @@ function processingStatus(status) {
 // Checks at once and again 1.5 s after each answer that is not final, without a limit.
 async function waitForGuideJob(jobUuid) {
   for (;;) {
-    const answer = await invoke('production_guide_job_status', { jobUuid });
-    const job = (answer && answer.job) || {};
+    const job = await productionGuideJobStatus(jobUuid);
     if (job.status === 'completed') return;
     if (job.status === 'failed') throw new Error(job.error_message || 'Production Guide generation failed.');
     const line = globalThis.document && globalThis.document.getElementById('production-guide-processing-status');
@@ -134,21 +134,20 @@ export async function createProductionGuide(record, guideType, platformKey, name
       includeGuide: true,
       avatarOptionCount: 0,
     });
-    const authorization = await invoke('authorize_production_guide', { guideType, platformKey: platformKey ?? null });
+    const requestUuid = await authorizeProductionGuide(guideType, platformKey ?? null);
     showStatus(CREATE_STATUS, 'Creating your Production Guide…');
-    const created = await invoke('create_production_guide_job', {
-      requestUuid: authorization && authorization.request_uuid,
+    const jobUuid = await createProductionGuideJob({
+      requestUuid,
       blueprintId: record.blueprint_id,
       blueprintJobUuid: record.job_uuid,
       guideType,
       platformKey: platformKey ?? null,
       blueprint: { ...body, _production_guide_visual_preferences: preferences || null },
     });
-    const jobUuid = created && created.job && created.job.job_uuid;
     if (!jobUuid) throw new Error('Production Guide job UUID missing.');
     showProcessingPage(record, guideType, platformKey, name);
     await waitForGuideJob(jobUuid);
-    const result = await invoke('production_guide_job_result', { jobUuid });
+    const result = await productionGuideJobResult(jobUuid);
     const guide = createdGuideRecord({
       record, guideType, platformKey, platformName: name, preferences, result, jobUuid, guides: PageState.productionGuides,
     });

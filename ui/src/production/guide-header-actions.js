@@ -2,7 +2,7 @@
 // Guides", wired on the view's root.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listProductionGuides, renameProductionGuide } from '../api/guides.js';
 import { showRoute } from '../navigation.js';
 import { guideDisplayName } from './guide-lookups.js';
 
@@ -12,9 +12,8 @@ async function renameGuide(guide, redraw) {
   const name = answer === null || answer === undefined ? '' : String(answer).trim();
   if (name === '') return;
   try {
-    await invoke('rename_local_production_guide', { productionGuideId: guide.production_guide_id, name });
-    const list = await invoke('list_local_production_guides', {});
-    if (Array.isArray(list)) PageState.productionGuides = list;
+    await renameProductionGuide(guide.production_guide_id, name);
+    PageState.productionGuides = await listProductionGuides();
   } catch (error) {
     console.warn('Production Guide rename refused', error);
   }

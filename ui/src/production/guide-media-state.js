@@ -2,7 +2,9 @@
 // local paths from the account's production media), local-only images registered as
 // account assets, and the state written with its last known revision.
 
-import { invoke } from '../native.js';
+import {
+  cacheProductionMedia, readGuideMediaState, resolveProductionMedia, uploadProductionMedia, writeGuideMediaState,
+} from '../api/guides.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { stripLocalPaths, walkReferenceEntries } from './reference-entries.js';
 
@@ -47,10 +49,9 @@ export async function registerGuideMedia(guide) {
   const avatars = avatarEntries(references);
   // One after another: a failure stops the pass, and entries registered before it keep their ids.
   for (const entry of pending) {
-    const answer = entry.job_uuid
-      ? await invoke('production_media_resolve', { jobUuid: String(entry.job_uuid), index: Number(entry.index ?? 0) })
-      : await invoke('production_media_upload', { kind: uploadKind(entry, references, avatars), sourcePath: String(entry.path) });
-    const asset = answer && answer.asset;
+    const asset = entry.job_uuid
+      ? await resolveProductionMedia(String(entry.job_uuid), Number(entry.index ?? 0))
+      : await uploadProductionMedia(uploadKind(entry, references, avatars), String(entry.path));
     if (!asset || !asset.asset_uuid) continue;
     if (entry.source === 'uploaded' && hasSceneNumber(entry) && entry.asset_uuid && entry.asset_uuid !== asset.asset_uuid) {
       entry.source_product_asset_uuid = entry.asset_uuid;
@@ -85,8 +86,8 @@ async function cacheLocalCopies(entries) {
   for (let start = 0; start < ids.length; start += CACHE_GROUP) {
     await Promise.all(ids.slice(start, start + CACHE_GROUP).map(async (id) => {
       try {
-        const answer = await invoke('production_media_cache', { assetUuid: id });
-        if (answer && answer.path) for (const entry of byAsset.get(id)) entry.path = answer.path;
+        const { path } = await cacheProductionMedia(id);
+        if (path) for (const entry of byAsset.get(id)) entry.path = path;
       } catch {
         // The entry stays without a path; the views show their placeholder.
       }
@@ -97,8 +98,7 @@ async function cacheLocalCopies(entries) {
 export async function loadGuideMediaState(guide) {
   if (guide._mediaLoaded) return;
   const wasCreateFlow = isCreateGuideFlow(guide);
-  const answer = await invoke('production_guide_media_state', { productionGuideId: String(guide.production_guide_id), state: null, revision: null });
-  const state = answer && isObject(answer.state) ? answer.state : null;
+  const { state, revision } = await readGuideMediaState(String(guide.production_guide_id));
   if (state) {
     guide.references = isObject(state.references) ? state.references : {};
     if (state.name) guide.name = state.name;
@@ -113,7 +113,7 @@ export async function loadGuideMediaState(guide) {
     guide.creation_entry_point = 'create_production_guide';
     if (!isObject(guide.references.create_guide_flow)) guide.references.create_guide_flow = { entry_point: 'create_production_guide' };
   }
-  guide._mediaRevision = Number(answer && answer.revision) || 0;
+  guide._mediaRevision = revision;
   guide._mediaLoaded = true;
 }
 
@@ -132,10 +132,10 @@ export function guideMediaState(guide, blueprintRecord) {
 export async function storeGuideMediaState(guide, blueprintRecord) {
   await loadGuideMediaState(guide);
   await registerGuideMedia(guide);
-  const answer = await invoke('production_guide_media_state', {
-    productionGuideId: String(guide.production_guide_id),
-    state: guideMediaState(guide, blueprintRecord),
-    revision: Number(guide._mediaRevision) || 0,
-  });
-  if (answer && answer.revision !== undefined && answer.revision !== null) guide._mediaRevision = Number(answer.revision);
+  const revision = await writeGuideMediaState(
+    String(guide.production_guide_id),
+    guideMediaState(guide, blueprintRecord),
+    Number(guide._mediaRevision) || 0,
+  );
+  if (revision !== null) guide._mediaRevision = revision;
 }

@@ -1,7 +1,7 @@
 // The visual preferences a destination's guides start from: the native preference store
 // first, a localStorage copy when that store cannot answer, else the defaults.
 
-import { invoke } from '../native.js';
+import { readGuidePreferences, writeGuidePreferences } from '../api/guides.js';
 
 const STORAGE_PREFIX = 'kv.productionGuidePrep.';
 
@@ -26,8 +26,8 @@ function storedCopy(destination) {
 
 export async function loadGuidePreferences(destination) {
   try {
-    const answer = await invoke('load_production_guide_preferences', { destination });
-    if (isObject(answer)) return { ...DEFAULT_GUIDE_PREFERENCES, ...answer };
+    const saved = await readGuidePreferences(destination);
+    if (saved) return { ...DEFAULT_GUIDE_PREFERENCES, ...saved };
   } catch (error) {
     console.warn('Could not load saved Production Guide preferences', error);
   }
@@ -47,7 +47,7 @@ function writeCopy(destination, preferences) {
 export async function saveGuidePreferences(destination, preferences) {
   const copy = structuredClone(preferences);
   try {
-    await invoke('save_production_guide_preferences', { destination, preferences: copy });
+    await writeGuidePreferences(destination, copy);
   } catch (error) {
     console.warn('Could not save Production Guide preferences', error);
     return writeCopy(destination, copy);

@@ -2,8 +2,8 @@
 // as one is chosen, then an optional comment; both go to the service.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
 import { showRoute } from '../navigation.js';
+import { commentOnProductionGuide, rateProductionGuide } from '../api/guides.js';
 import { guideDisplayName } from './guide-lookups.js';
 import { errorMessage } from '../common/error-text.js';
 
@@ -51,10 +51,9 @@ export function showGuideRating(guide, page = globalThis.document.getElementById
       for (const other of stars) other.disabled = true;
       setStatus('Saving your rating…');
       try {
-        const answer = await invoke('submit_production_guide_rating', {
+        feedbackUuid = await rateProductionGuide({
           productionGuideId: guide.production_guide_id, productionGuideName: guideDisplayName(guide), rating,
         });
-        feedbackUuid = answer && answer.feedback_uuid ? String(answer.feedback_uuid) : '';
         for (const other of stars) {
           const chosen = Number(other.getAttribute('data-feedback-rating')) <= rating;
           other.classList.toggle('selected', chosen);
@@ -79,7 +78,7 @@ export function showGuideRating(guide, page = globalThis.document.getElementById
     submit.disabled = true;
     setStatus('Submitting your comment…');
     try {
-      await invoke('submit_production_guide_comment', { feedbackUuid, comment: text });
+      await commentOnProductionGuide(feedbackUuid, text);
       leaveGuideToHome();
     } catch (error) {
       setStatus(errorMessage(error), 'error');

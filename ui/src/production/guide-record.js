@@ -2,7 +2,7 @@
 // per-guide serialised change queue, and the file-name base of its exports.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listProductionGuides, storeProductionGuide } from '../api/guides.js';
 import { createGuideChangeQueue } from '../guide-order.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { storeGuideMediaState } from './guide-media-state.js';
@@ -39,10 +39,9 @@ async function persist(guide) {
   // The service's media state is authoritative for a HeyGen guide (its next load replaces
   // the local references), so it goes first and a failure there writes nothing locally.
   if (guide.platform_key === 'heygen') await storeGuideMediaState(guide, blueprintOfGuide(guide));
-  await invoke('save_local_production_guide', { guide: storedGuideCopy(guide) });
+  await storeProductionGuide(storedGuideCopy(guide));
   try {
-    const list = await invoke('list_local_production_guides', {});
-    if (Array.isArray(list)) PageState.productionGuides = list;
+    PageState.productionGuides = await listProductionGuides();
   } catch {
     // The list keeps its last reading; the save itself succeeded.
   }

@@ -2,7 +2,8 @@
 // layout of its destination.
 
 import { PageState, liveGuides } from '../state.js';
-import { invoke } from '../native.js';
+import { storeProductionGuide } from '../api/guides.js';
+import { listProducts } from '../api/products.js';
 import { escapeHtml } from '../escape.js';
 import { findProductionGuide } from './guide-lookups.js';
 import { storedGuideCopy } from './guide-record.js';
@@ -20,13 +21,12 @@ async function lookUpProductAddress(guide, state) {
   try {
     const record = (Array.isArray(state.blueprints) ? state.blueprints : []).find((item) => item && item.blueprint_id === guide.blueprint_id);
     const id = Number((record && record.product_service_id) ?? 0);
-    const answer = await invoke('desktop_products', {});
-    const products = Array.isArray(answer && answer.products_services) ? answer.products_services : (Array.isArray(answer && answer.items) ? answer.items : []);
-    const product = products.find((item) => item && Number(item.id ?? item.product_service_id) === id);
+    const products = await listProducts();
+    const product = products.find((item) => item && Number(item.id) === id);
     const address = product ? String(product.website_url || product.website || product.url || '').trim() : '';
     if (address === '') return;
     guide.product_service_url = address;
-    await invoke('save_local_production_guide', { guide: storedGuideCopy(guide) });
+    await storeProductionGuide(storedGuideCopy(guide));
   } catch (error) {
     console.warn('Production Guide product URL lookup skipped', error);
   }

@@ -2,7 +2,8 @@
 // Blueprint and destination is listed once, represented by its newest version.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { listBlueprints } from '../api/blueprints.js';
+import { listProductionGuides, renameProductionGuide } from '../api/guides.js';
 import { escapeHtml } from '../escape.js';
 import { showRoute } from '../navigation.js';
 import { parseStoredTime } from '../library/stored-time.js';
@@ -52,8 +53,7 @@ export function showProductionGuidesList(page, state = PageState) {
 </div>`;
   return (async () => {
     try {
-      const list = await invoke('list_local_production_guides', { sync: true });
-      state.productionGuides = Array.isArray(list) ? list : [];
+      state.productionGuides = await listProductionGuides({ sync: true });
     } catch (error) {
       console.warn('Could not load Production Guides', error);
       state.productionGuides = [];
@@ -61,8 +61,7 @@ export function showProductionGuidesList(page, state = PageState) {
       return;
     }
     try {
-      const blueprints = await invoke('list_local_blueprints', {});
-      if (Array.isArray(blueprints)) state.blueprints = blueprints;
+      state.blueprints = await listBlueprints();
     } catch {
       // The Blueprints last read stay.
     }
@@ -108,14 +107,13 @@ async function renameLatest(group, page, state) {
       guide.name = name;
       await saveProductionGuide(guide);
     } else {
-      await invoke('rename_local_production_guide', { productionGuideId: guide.production_guide_id, name });
+      await renameProductionGuide(guide.production_guide_id, name);
     }
   } catch (error) {
     console.warn('Production Guide rename refused', error);
   }
   try {
-    const list = await invoke('list_local_production_guides', {});
-    if (Array.isArray(list)) state.productionGuides = list;
+    state.productionGuides = await listProductionGuides();
   } catch {
     // The list keeps its last reading.
   }

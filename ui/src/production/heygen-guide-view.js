@@ -2,9 +2,10 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { PageState, liveGuides } from '../state.js';
+import { liveGuides, PageState } from '../state.js';
 import { autoPreparingGuides } from './heygen-preparation-registry.js';
-import { invoke } from '../native.js';
+import { saveBlueprint } from '../api/blueprints.js';
+import { productImageDataUrl } from '../api/products.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { showRoute } from '../navigation.js';
 import { loadLocalImages } from '../tessary/local-images.js';
@@ -85,8 +86,7 @@ async function loadProductPictures(root) {
   for (const picture of root.querySelectorAll('img[data-kv-product-source], img[data-kv-product]')) {
     const id = picture.getAttribute('data-kv-product-source') || picture.getAttribute('data-kv-product');
     try {
-      const answer = await invoke('product_asset_data_url', { assetUuid: id });
-      const source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+      const source = imageDataUrl(await productImageDataUrl(id));
       if (!source) throw new Error('no image');
       picture.src = source;
     } catch {
@@ -110,7 +110,7 @@ export async function renderHeygenGuideView(given, passedRecord = null, doc = gl
   }
   if (!list(PageState.blueprints).some((item) => item && item.blueprint_id === record.blueprint_id)) {
     PageState.blueprints = [record, ...list(PageState.blueprints)];
-    await invoke('save_local_blueprint', { blueprint: record });
+    await saveBlueprint(record);
   }
   guide._blueprint_record = record;
   if (!guide._mediaRevision) {

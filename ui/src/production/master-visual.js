@@ -1,7 +1,7 @@
 // The guide's shared Master Visual: one paid environment image, stored with the guide; the
 // one it replaces goes to the reference history.
 
-import { invoke } from '../native.js';
+import { saveGuideReferenceImage } from '../api/guides.js';
 import { showStatus } from '../status.js';
 import { applyGuideChangeInOrder } from './guide-record.js';
 import { runReferenceImageJob } from './reference-image-jobs.js';
@@ -18,11 +18,7 @@ export async function generateMasterVisual(guide, record, force = false) {
   const result = await runReferenceImageJob(guide, record, 'environment', null, prompt, [], null, null);
   const image = Array.isArray(result?.images) ? result.images[0] : null;
   if (!image) throw new Error('Master Visual returned no image.');
-  const path = await invoke('save_production_guide_reference_image', {
-    productionGuideId: guide.production_guide_id,
-    filename: `master_${Date.now()}.jpg`,
-    b64: image.b64_json,
-  });
+  const path = await saveGuideReferenceImage(guide.production_guide_id, `master_${Date.now()}.jpg`, image.b64_json);
   await applyGuideChangeInOrder(guide, (item) => {
     if (!item.references || typeof item.references !== 'object') item.references = {};
     rememberPreviousReference(item, 'master', item.references.master_visual);

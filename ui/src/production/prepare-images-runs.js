@@ -7,7 +7,8 @@
 // The reference-image primitives arrive as `jobs` ({runReferenceImageJob,
 // generateMasterVisual, getOrCreateSceneReference, rememberPreviousReference}).
 
-import { invoke, openFileDialog } from '../native.js';
+import { openFileDialog } from '../native.js';
+import { importGuideReference, saveGuideReferenceImage } from '../api/guides.js';
 import { requestPlanQuote } from '../guided/plan-quote.js';
 import { validateSceneSources } from '../products/product-photo-rules.js';
 import { productImagesForBlueprint } from './product-images.js';
@@ -42,7 +43,7 @@ export async function uploadGuideReference(guide, kind, sceneNumber = null) {
   const chosen = await openFileDialog({ multiple: false, filters: [{ name: 'Reference image', extensions: ['jpg', 'jpeg', 'png', 'webp'] }] });
   const sourcePath = Array.isArray(chosen) ? chosen[0] : chosen;
   if (!sourcePath) return null;
-  const path = await invoke('import_production_guide_reference', {
+  const path = await importGuideReference({
     productionGuideId: guide.production_guide_id,
     kind,
     sceneNumber: sceneNumber ?? null,
@@ -90,11 +91,11 @@ export async function generateCastAvatarOptions(guide, record, only, positions, 
         avatarPrompt(character, record, position), [], null, position + 1);
       const image = list(result?.images)[0];
       if (!image) throw new Error(`Character ${id}: no avatar returned.`);
-      const path = await invoke('save_production_guide_reference_image', {
-        productionGuideId: guide.production_guide_id,
-        filename: `avatar_${cleanId(id)}_${Date.now()}_${position}.jpg`,
-        b64: image.b64_json,
-      });
+      const path = await saveGuideReferenceImage(
+        guide.production_guide_id,
+        `avatar_${cleanId(id)}_${Date.now()}_${position}.jpg`,
+        image.b64_json,
+      );
       await applyGuideChangeInOrder(guide, (item) => {
         const references = referencesOf(item);
         const entry = mapIn(references, 'cast_avatars')[id] ?? (references.cast_avatars[id] = { mode: 'kelvaro_avatar', candidates: [], selected: null });

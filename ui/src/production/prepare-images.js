@@ -4,7 +4,7 @@
 // action shows its text in the page's status line and the page stays.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
+import { productImageDataUrl } from '../api/products.js';
 import { imageDataUrl } from '../escape.js';
 import { openConsole } from '../console-link.js';
 import { setRouteWithoutRender, showRoute } from '../navigation.js';
@@ -44,8 +44,7 @@ function removeScene(references, key) {
 async function fillProductImages(root) {
   for (const element of root.querySelectorAll('img[data-product-image]')) {
     try {
-      const answer = await invoke('product_asset_data_url', { assetUuid: element.getAttribute('data-product-image') });
-      const source = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+      const source = imageDataUrl(await productImageDataUrl(element.getAttribute('data-product-image')));
       if (!source) throw new Error('no image');
       element.src = source;
     } catch {

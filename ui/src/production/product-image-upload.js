@@ -3,7 +3,10 @@
 // A category the user changes is saved at once and never overwritten by an older answer.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { chosenPaths, invoke, openFileDialog } from '../native.js';
+import { chosenPaths, openFileDialog } from '../native.js';
+import {
+  prepareProductUploadImage, productUploadSettings, refreshProductUploadAnalysis, setProductImageCategory, uploadProductAsset,
+} from '../api/products.js';
 import { openMediaModal, showModalError } from './media-modal.js';
 import { productImageCategories, productImageCategoryLabel } from './product-image-categories.js';
 import { errorMessage } from '../common/error-text.js';
@@ -47,12 +50,12 @@ const categoryOptions = (selected) => productImageCategories
 export async function uploadProductImages(guide, record, preset = null, doc = globalThis.document) {
   const paths = chosenPaths(await openFileDialog({ multiple: true, filters: [UPLOAD_FILTER] }));
   if (paths.length === 0) return [];
-  const preparations = paths.map((path) => invoke('prepare_product_upload_image', { sourcePath: path }));
+  const preparations = paths.map((path) => prepareProductUploadImage(path));
   for (const preparation of preparations) preparation.catch(() => {});
   let settings = null;
   let settingsFailure = null;
   try {
-    settings = await invoke('product_upload_analysis', {});
+    settings = await productUploadSettings();
   } catch (error) {
     settingsFailure = errorMessage(error);
   }
@@ -123,10 +126,10 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
       if (row.saving) return;
       const revision = row.revision;
       try {
-        const answer = await invoke('product_upload_analysis', { assetUuid: String(row.asset.asset_uuid) });
+        const asset = await refreshProductUploadAnalysis(String(row.asset.asset_uuid));
         // A category saved meanwhile is newer than this answer.
         if (closed || row.saving || row.revision !== revision) return;
-        if (answer && answer.asset) row.asset = { ...row.asset, ...answer.asset };
+        if (asset) row.asset = { ...row.asset, ...asset };
         if (row.asset.asset_type) {
           row.category = row.asset.asset_type;
           select(row).value = row.category;
@@ -154,9 +157,9 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
       row.saving = true;
       cancelRefresh();
       try {
-        const answer = await invoke('product_upload_analysis', { assetUuid: String(row.asset.asset_uuid), assetType: chosen });
+        const asset = await setProductImageCategory(String(row.asset.asset_uuid), chosen);
         row.category = chosen;
-        row.asset = { ...row.asset, ...(answer && answer.asset ? answer.asset : {}), asset_type: chosen };
+        row.asset = { ...row.asset, ...(asset || {}), asset_type: chosen };
         setState(row, `✓ Saved as ${productImageCategoryLabel(chosen)}. Your category choice is saved. Changes save immediately.`, false);
       } catch (error) {
         element.value = row.category;
@@ -179,11 +182,7 @@ export async function uploadProductImages(guide, record, preset = null, doc = gl
       element.disabled = true;
       try {
         const prepared = row.prepared || await preparations[row.index];
-        const answer = await invoke('desktop_product_asset_upload', {
-          productServiceId: Number(record && record.product_service_id),
-          assetType: row.category,
-          sourcePath: String(prepared && prepared.path),
-        });
+        const answer = await uploadProductAsset(Number(record && record.product_service_id), row.category, String(prepared && prepared.path));
         if (!answer || !answer.asset) throw new Error('The image upload returned no image record.');
         const uploadMessage = answer.upload_analysis && answer.upload_analysis.message;
         row.asset = uploadMessage ? { ...answer.asset, upload_analysis_message: uploadMessage } : { ...answer.asset };

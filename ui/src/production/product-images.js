@@ -1,14 +1,13 @@
 // The product images of the product or service a Blueprint was made for, newest first.
 
-import { invoke } from '../native.js';
+import { listProducts } from '../api/products.js';
 import { parseStoredTime } from '../library/stored-time.js';
 
 const withoutProduct = (record) => Boolean(record) && (record.product_service_mode === 'none' || (record.blueprint && record.blueprint.product_service_mode === 'none'));
 
 export async function productImagesForBlueprint(record) {
   if (!record || withoutProduct(record)) return [];
-  const answer = await invoke('desktop_products', {});
-  const products = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+  const products = await listProducts();
   const product = products.find((item) => item && Number(item.id) === Number(record.product_service_id));
   const images = product && Array.isArray(product.images) ? product.images.slice() : [];
   return images.sort((a, b) => {

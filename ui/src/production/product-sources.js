@@ -1,6 +1,6 @@
 // The factual product images a guide's scenes use, as its exports list them.
 
-import { invoke } from '../native.js';
+import { productImageDataUrl } from '../api/products.js';
 import { blueprintOfGuide } from './guide-record.js';
 import { productImagesForBlueprint } from './product-images.js';
 
@@ -36,8 +36,7 @@ export async function collectProductSources(guide, withData = true) {
       extension,
     };
     if (withData) {
-      const answer = await invoke('product_asset_data_url', { assetUuid: id });
-      source.data_url = typeof answer === 'string' ? answer : answer && answer.data_url;
+      source.data_url = await productImageDataUrl(id);
     }
     sources.push(source);
   }

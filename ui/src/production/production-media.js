@@ -9,6 +9,9 @@
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { chosenPaths, invoke, openFileDialog } from '../native.js';
 import { localImageDataUrl } from '../api/desktop.js';
+import {
+  archiveProductionMedia, cacheProductionMedia, listProductionMedia, productionMediaThumbnail, uploadProductionMedia,
+} from '../api/guides.js';
 import { showRoute } from '../navigation.js';
 import { applyChosenReference } from './chosen-reference.js';
 import { registerGuideMedia } from './guide-media-state.js';
@@ -115,8 +118,8 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
     grid.appendChild(card);
     items.set(key, { entry, card });
     const box = card.querySelector('[data-media-choice]');
-    invoke('production_media_file', { assetUuid: String(entry.asset_uuid), thumbnail: true }).then((answer) => {
-      card.querySelector('img').src = imageDataUrl(answer && answer.data_url);
+    productionMediaThumbnail(String(entry.asset_uuid)).then((url) => {
+      card.querySelector('img').src = imageDataUrl(url);
     }, (error) => {
       box.disabled = true;
       const note = card.querySelector('.kv-select-error');
@@ -135,7 +138,7 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
     archiveButton.addEventListener('click', async () => {
       archiveButton.disabled = true;
       try {
-        await invoke('production_media_archive', { assetUuid: String(entry.asset_uuid), localPath: entry.path ? String(entry.path) : null, restore: archived });
+        await archiveProductionMedia(String(entry.asset_uuid), entry.path ? String(entry.path) : null, archived);
         removeItem(key);
       } catch (error) {
         archiveButton.disabled = false;
@@ -194,13 +197,9 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
     const run = listing;
     more.disabled = true;
     try {
-      const answer = await invoke('production_media_list', { kind, offset, archived: archivedSwitch.checked });
+      const { items: assets, next } = await listProductionMedia(kind, offset, archivedSwitch.checked);
       if (run !== listing) return;
-      for (const asset of Array.isArray(answer && answer.items) ? answer.items : []) addItem(asset);
-      // While the service still fills the library, a missing next page means "ask again from the start".
-      const next = answer && answer.next_offset !== undefined && answer.next_offset !== null
-        ? Number(answer.next_offset)
-        : answer && answer.backfill_remaining ? 0 : null;
+      for (const asset of assets) addItem(asset);
       offset = next ?? 0;
       more.classList.toggle('hidden', next === null);
     } catch (error) {
@@ -231,8 +230,8 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
     saving = true;
     refreshSaveButton();
     try {
-      const answer = await invoke('production_media_cache', { assetUuid: String(item.entry.asset_uuid) });
-      const chosen = { ...item.entry, ...((answer && answer.asset) || {}), path: answer && answer.path };
+      const cached = await cacheProductionMedia(String(item.entry.asset_uuid));
+      const chosen = { ...item.entry, ...cached.asset, path: cached.path };
       delete chosen.archived_at;
       await applyChosenReference(guide, record, kind, chosen, characterId, sceneNumber, hooks);
       overlay.remove();
@@ -268,11 +267,10 @@ export function openProductionMediaBrowser(guide, record, kind, characterId, sce
 export async function uploadReferenceImage(guide, record, kind, characterId = null, sceneNumber = null, hooks = {}) {
   const [sourcePath] = chosenPaths(await openFileDialog({ multiple: false, filters: [REFERENCE_FILTER] }));
   if (!sourcePath) return false;
-  const uploaded = await invoke('production_media_upload', { kind, sourcePath });
-  const asset = (uploaded && uploaded.asset) || {};
+  const asset = (await uploadProductionMedia(kind, sourcePath)) || {};
   if (!asset.asset_uuid) throw new Error('The reference image upload returned no asset.');
-  const cached = await invoke('production_media_cache', { assetUuid: String(asset.asset_uuid) });
-  const entry = { ...asset, ...((cached && cached.asset) || {}), path: cached && cached.path, uploaded: true };
+  const cached = await cacheProductionMedia(String(asset.asset_uuid));
+  const entry = { ...asset, ...cached.asset, path: cached.path, uploaded: true };
   await applyChosenReference(guide, record, kind, entry, characterId, sceneNumber, hooks);
   return true;
 }

@@ -4,6 +4,9 @@
 
 import { invoke } from '../native.js';
 import { localImageDataUrl } from '../api/desktop.js';
+import {
+  authorizeReferenceImage, createReferenceImageJob, referenceImageJobResult, referenceImageJobStatus,
+} from '../api/guides.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { blueprintScene, validateSceneSources } from '../products/product-photo-rules.js';
 import { applyGuideChangeInOrder } from './guide-record.js';
@@ -66,9 +69,9 @@ function pendingJobs(guide) {
 }
 
 async function startJob(guide, record, referenceType, sceneNumber, prompt, references, assetUuids, avatarCandidateNumber) {
-  const authorization = await invoke('authorize_reference_image', { referenceType, avatarCandidateNumber: avatarCandidateNumber ?? null });
-  const created = await invoke('create_reference_image_job', {
-    requestUuid: authorization && authorization.request_uuid,
+  const requestUuid = await authorizeReferenceImage(referenceType, avatarCandidateNumber ?? null);
+  const jobUuid = await createReferenceImageJob({
+    requestUuid,
     blueprintJobUuid: record && record.job_uuid,
     referenceType,
     sceneNumber: sceneNumber ?? null,
@@ -78,7 +81,6 @@ async function startJob(guide, record, referenceType, sceneNumber, prompt, refer
     avatarCandidateNumber: avatarCandidateNumber ?? null,
     sourceFrameDataUrl: referenceType === 'scene' ? await sourceFrameDataUrl(record, sceneNumber) : null,
   });
-  const jobUuid = created && created.job && created.job.job_uuid;
   if (!jobUuid) throw new Error('Reference image job UUID missing.');
   return jobUuid;
 }
@@ -105,11 +107,9 @@ export async function runReferenceImageJob(guide, record, referenceType, sceneNu
   }
   for (let poll = 0; poll < POLL_LIMIT; poll += 1) {
     await sleep(POLL_MS);
-    const answer = await invoke('reference_image_job_status', { jobUuid });
-    const job = (answer && answer.job) || {};
+    const job = await referenceImageJobStatus(jobUuid);
     if (job.status === 'completed') {
-      const result = await invoke('reference_image_job_result', { jobUuid });
-      return { ...((result && result.result) || {}), job_uuid: jobUuid };
+      return { ...(await referenceImageJobResult(jobUuid)), job_uuid: jobUuid };
     }
     if (job.status === 'failed') {
       await applyGuideChangeInOrder(guide, (target) => { delete pendingJobs(target)[key]; });

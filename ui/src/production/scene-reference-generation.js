@@ -2,7 +2,8 @@
 // identities and master visual, or, for a scene that uses an authentic image directly, the
 // product photo itself. Scenes with one reference key share one image and one job.
 
-import { invoke } from '../native.js';
+import { saveGuideReferenceImage, uploadProductionMedia } from '../api/guides.js';
+import { productImageDataUrl } from '../api/products.js';
 import { isLogoImage, validateSceneSources } from '../products/product-photo-rules.js';
 import { isCreateGuideFlow, saveProductionGuide } from './guide-record.js';
 import { productImagesForBlueprint } from './product-images.js';
@@ -10,7 +11,6 @@ import { productPhotoToReferenceJpeg } from './product-photo.js';
 import { runReferenceImageJob } from './reference-image-jobs.js';
 import { blueprintScenes, sceneImagePrompt, sceneMethod, sharedBaseReferenceNote } from './reference-prompts.js';
 import { sceneReferenceKey, sceneVisibleCharacters } from './scene-reference-key.js';
-import { answerDataUrl } from './guide-values.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const twoDigits = (number) => String(number).padStart(2, '0');
@@ -49,18 +49,16 @@ export async function sceneReferenceFromProductImage(guide, record, index, produ
   const ids = validateSceneSources(guide, record, number, images);
   const photo = images.find((image) => image && ids.includes(image.asset_uuid) && !isLogoImage(image));
   if (!photo) throw new Error(`Scene ${number}: select its authentic base image or upload a finished reference. This scene does not need AI generation.`);
-  const jpeg = await productPhotoToReferenceJpeg(answerDataUrl(await invoke('product_asset_data_url', { assetUuid: photo.asset_uuid })));
+  const jpeg = await productPhotoToReferenceJpeg(await productImageDataUrl(photo.asset_uuid));
   const b64 = String(jpeg).split(',')[1] || '';
   if (!b64) throw new Error('The selected base image could not be read.');
-  const path = await invoke('save_production_guide_reference_image', {
-    productionGuideId: guide.production_guide_id, filename: `scene_${twoDigits(number)}_${Date.now()}.jpg`, b64,
-  });
-  const uploaded = await invoke('production_media_upload', { kind: 'scene', sourcePath: path });
+  const path = await saveGuideReferenceImage(guide.production_guide_id, `scene_${twoDigits(number)}_${Date.now()}.jpg`, b64);
+  const uploaded = await uploadProductionMedia('scene', path);
   return {
     scene_number: number,
     path,
     source: 'uploaded',
-    asset_uuid: uploaded && uploaded.asset && uploaded.asset.asset_uuid,
+    asset_uuid: uploaded && uploaded.asset_uuid,
     source_product_asset_uuid: photo.asset_uuid,
     reference_key: sceneReferenceKey(guide, record, scene),
   };
@@ -77,9 +75,7 @@ export async function generateSceneReference(guide, record, index, productImages
   const result = await runReferenceImageJob(guide, record, 'scene', number, prompt, references, productImages, null);
   const image = result && Array.isArray(result.images) ? result.images[0] : null;
   if (!image) throw new Error(`Scene ${number} returned no image.`);
-  const path = await invoke('save_production_guide_reference_image', {
-    productionGuideId: guide.production_guide_id, filename: `scene_${twoDigits(number)}_${Date.now()}_${index}.jpg`, b64: image.b64_json,
-  });
+  const path = await saveGuideReferenceImage(guide.production_guide_id, `scene_${twoDigits(number)}_${Date.now()}_${index}.jpg`, image.b64_json);
   return { scene_number: number, job_uuid: result.job_uuid, path };
 }
 

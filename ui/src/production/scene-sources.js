@@ -7,6 +7,7 @@
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { invoke } from '../native.js';
 import { localImageDataUrl } from '../api/desktop.js';
+import { previewUploadImage, productImageDataUrl, uploadProductAsset } from '../api/products.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { isCreateGuideFlow } from './guide-flow.js';
 import { applyGuideChangeInOrder } from './guide-record.js';
@@ -67,8 +68,8 @@ export async function useOriginalFrameAsSource(guide, record, sceneNumber, doc =
   const saveButton = dialog.querySelector('#kv-frame-save');
   const categorySelect = dialog.querySelector('#kv-frame-category');
   const closeButton = dialog.querySelector('.prep-close');
-  invoke('preview_upload_image', { sourcePath: String(framePath) }).then((answer) => {
-    dialog.querySelector('.kv-original-frame img').src = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+  previewUploadImage(String(framePath)).then((url) => {
+    dialog.querySelector('.kv-original-frame img').src = imageDataUrl(url);
   }, () => {});
 
   let savedAsset = null;
@@ -90,11 +91,7 @@ export async function useOriginalFrameAsSource(guide, record, sceneNumber, doc =
         if (known) {
           savedAsset = known;
         } else {
-          const answer = await invoke('desktop_product_asset_upload', {
-            productServiceId: Number(record && record.product_service_id),
-            assetType: categorySelect.value,
-            sourcePath: String(framePath),
-          });
+          const answer = await uploadProductAsset(Number(record && record.product_service_id), categorySelect.value, String(framePath));
           savedAsset = answer && answer.asset ? answer.asset : null;
         }
         if (!savedAsset || !savedAsset.asset_uuid) {
@@ -168,8 +165,8 @@ ${filter}
   categorySelect.addEventListener('change', applyFilter);
   applyFilter();
   for (const picture of dialog.querySelectorAll('[data-kv-product]')) {
-    invoke('product_asset_data_url', { assetUuid: picture.getAttribute('data-kv-product') }).then((answer) => {
-      picture.src = imageDataUrl(typeof answer === 'string' ? answer : answer && answer.data_url);
+    productImageDataUrl(picture.getAttribute('data-kv-product')).then((url) => {
+      picture.src = imageDataUrl(url);
     }, () => {
       picture.alt = 'Image unavailable; upload a replacement.';
     });

@@ -3,7 +3,9 @@
 // when only photos changed, or null.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { invoke } from '../native.js';
+import {
+  deleteProductImage, listProducts, productImageDataUrl, productUploadSettings, saveProduct, setProductImageCategory, uploadProductAsset,
+} from '../api/products.js';
 import { openProductDialog } from './product-dialog.js';
 import {
   categoryOptions, confirmProductAction, plural, productImportRequest,
@@ -132,8 +134,7 @@ ${photos}`,
       }
       setBusy(true);
       try {
-        const answer = await invoke('desktop_products', {});
-        const list = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+        const list = await listProducts();
         finish(list.find((item) => Number(item.id) === Number(product.id)) || current);
       } catch {
         finish(current);
@@ -160,8 +161,7 @@ ${photos}`,
       setBusy(true);
       setStatus('Saving…');
       try {
-        const answer = await invoke('desktop_product_mutation', { action: existing ? 'update' : 'create', payload });
-        finish(answer ? answer.product_service : null);
+        finish(await saveProduct(existing ? 'update' : 'create', payload));
       } catch (failure) {
         setBusy(false);
         setStatus(errorMessage(failure), 'error');
@@ -185,8 +185,7 @@ ${photos}`,
     }
 
     async function loadPhotos() {
-      const answer = await invoke('desktop_products', {});
-      const list = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+      const list = await listProducts();
       const found = list.find((item) => Number(item.id) === Number(product.id));
       if (!found) {
         grid.innerHTML = '<p class="muted">This product is no longer available.</p>';
@@ -211,9 +210,9 @@ ${photos}`,
       images.forEach((image, index) => {
         const card = grid.querySelector(`[data-photo-index="${index}"]`);
         const thumb = card.querySelector('[data-photo-thumb]');
-        invoke('product_asset_data_url', { assetUuid: image.asset_uuid })
+        productImageDataUrl(image.asset_uuid)
           .then((url) => {
-            const source = imageDataUrl(typeof url === 'string' ? url : url && url.data_url);
+            const source = imageDataUrl(url);
             if (!source) throw new Error('no image');
             if (thumb.isConnected) thumb.src = source;
           })
@@ -221,7 +220,7 @@ ${photos}`,
         const select = card.querySelector('[data-photo-category]');
         select.addEventListener('change', () => runBusy(async () => {
           try {
-            await invoke('product_upload_analysis', { assetUuid: image.asset_uuid, assetType: select.value });
+            await setProductImageCategory(image.asset_uuid, select.value);
           } catch (failure) {
             select.value = image.asset_type;
             throw failure;
@@ -234,7 +233,7 @@ ${photos}`,
           if (busy) return;
           if (!(await confirmProductAction('Remove photo?', 'This removes the photo from this product’s saved media.'))) return;
           await runBusy(async () => {
-            await invoke('desktop_product_mutation', { action: 'delete_image', payload: { asset_uuid: image.asset_uuid } });
+            await deleteProductImage(image.asset_uuid);
             photosChanged = true;
             await loadPhotos();
             setStatus('Photo removed.', 'success');
@@ -253,7 +252,7 @@ ${photos}`,
       let saved = 0;
       try {
         for (const image of images) {
-          await invoke('desktop_product_asset_upload', { productServiceId: Number(product.id), assetType: 'product_image', sourcePath: image.path });
+          await uploadProductAsset(Number(product.id), 'product_image', image.path);
           saved += 1;
           photosChanged = true;
         }
@@ -274,7 +273,7 @@ ${photos}`,
     runBusy(async () => {
       await loadPhotos();
       try {
-        const settings = await invoke('product_upload_analysis', {});
+        const settings = await productUploadSettings();
         pricing.textContent = settings && settings.payment_source === 'user_api_key'
           ? 'Uploads save immediately. New image analysis uses your API key; provider charges apply. Saved analyses are reused.'
           : `Uploads save immediately. Analysis costs ${Number(settings && settings.credits_per_image)} credits per new unique image. Saved analyses are reused.`;

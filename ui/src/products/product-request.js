@@ -1,7 +1,8 @@
 // The product requests of the product dialogs (and of the scene workspace): local photo
 // choice and upload, and every product-page request, through one function.
 
-import { invoke, openFileDialog, chosenPaths } from '../native.js';
+import { openFileDialog, chosenPaths } from '../native.js';
+import { importProductUrl, prepareProductUploadImage, uploadProductAsset } from '../api/products.js';
 import { askChoice } from '../production/ask-choice.js';
 import { escapeHtml } from '../escape.js';
 
@@ -21,8 +22,6 @@ export function categoryOptions(selected, labelKey) {
   }).join('');
 }
 
-const OUTDATED_IMPORT = /product_url_import[\s\S]*(?:unknown|not found|not registered)|(?:unknown|not found|not registered)[\s\S]*product_url_import/i;
-
 export const PHOTO_FILTER = {
   name: 'Product photos — JPG, PNG, WebP, SVG or AVIF, up to 5 MB each',
   extensions: ['jpg', 'jpeg', 'png', 'webp', 'svg', 'avif'],
@@ -32,25 +31,13 @@ export async function productImportRequest(request) {
   const action = request && request.action;
   if (action === 'pick_local') {
     const paths = chosenPaths(await openFileDialog({ multiple: true, filters: [PHOTO_FILTER] }));
-    const images = await Promise.all(paths.map((sourcePath) => invoke('prepare_product_upload_image', { sourcePath })));
+    const images = await Promise.all(paths.map((sourcePath) => prepareProductUploadImage(sourcePath)));
     return { images };
   }
   if (action === 'upload_local') {
-    return invoke('desktop_product_asset_upload', {
-      productServiceId: Number(request.product_service_id),
-      assetType: request.asset_type,
-      sourcePath: request.path,
-    });
+    return uploadProductAsset(Number(request.product_service_id), request.asset_type, request.path);
   }
-  try {
-    return await invoke('product_url_import', { payload: request });
-  } catch (error) {
-    const text = typeof error === 'string' ? error : String(error && error.message ? error.message : error);
-    if (OUTDATED_IMPORT.test(text)) {
-      throw 'This desktop version needs an update before it can read product URLs. Install the rebuilt desktop app.';
-    }
-    throw error;
-  }
+  return importProductUrl(request);
 }
 
 // The confirmations of the product screens: only "Continue" confirms.

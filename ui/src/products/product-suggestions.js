@@ -2,7 +2,7 @@
 // guide's images, the per-scene panel, the toolbar, and the cost dialog of a new analysis.
 
 import { escapeHtml } from '../escape.js';
-import { invoke } from '../native.js';
+import { currentProductImageRecommendations } from '../api/products.js';
 import { isCreateGuideFlow } from '../production/guide-record.js';
 import { openMediaModal } from '../production/media-modal.js';
 import { blueprintWithoutProduct, productInventoryFingerprint } from './product-photo-rules.js';
@@ -24,14 +24,13 @@ export async function loadProductRecommendations(guide, record, images, force = 
   guide._productReviewInventory = fingerprint;
   clearSuggestions(guide);
   try {
-    const answer = await invoke('product_image_recommendations_current', { blueprintJobUuid: record.job_uuid });
-    const result = answer && answer.result;
+    const { result, pendingJob } = await currentProductImageRecommendations(record.job_uuid);
     if (result && productInventoryFingerprint(result.assets) === fingerprint) {
       guide._productReview = result;
       if (!guide.guide || typeof guide.guide !== 'object') guide.guide = {};
       guide.guide.product_image_recommendations = result;
     }
-    guide._suggestionJob = (answer && answer.pending_job) || null;
+    guide._suggestionJob = pendingJob;
   } catch (error) {
     guide._productReviewInventory = null;
     guide._productReviewError = typeof error === 'string' ? error : String(error && error.message ? error.message : error);

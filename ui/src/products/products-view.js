@@ -2,7 +2,7 @@
 // card actions, which run one at a time.
 
 import { escapeHtml, imageDataUrl } from '../escape.js';
-import { invoke } from '../native.js';
+import { archiveProduct, listProducts, productImageDataUrl, setDefaultProduct } from '../api/products.js';
 import { openProductEditor } from './product-editor.js';
 import { openProductUrlImport } from './product-import.js';
 import { confirmProductAction } from './product-request.js';
@@ -88,9 +88,9 @@ export function renderProductsView(page) {
   }
 
   async function reload() {
-    const answer = await invoke('desktop_products', {});
+    const list = await listProducts();
     if (!root.isConnected) return;
-    products = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+    products = list;
     drawList();
   }
 
@@ -107,9 +107,9 @@ export function renderProductsView(page) {
       const product = products[Number(card.dataset.productIndex)];
       const thumb = card.querySelector('[data-product-thumb]');
       if (thumb) {
-        invoke('product_asset_data_url', { assetUuid: product.images[0].asset_uuid })
+        productImageDataUrl(product.images[0].asset_uuid)
           .then((url) => {
-            const source = imageDataUrl(typeof url === 'string' ? url : url && url.data_url);
+            const source = imageDataUrl(url);
             if (!source) throw new Error('no image');
             if (thumb.isConnected) thumb.src = source;
           })
@@ -120,13 +120,13 @@ export function renderProductsView(page) {
         await reload();
       }));
       card.querySelector('[data-product-default]').addEventListener('click', () => act(async () => {
-        await invoke('desktop_product_mutation', { action: 'set_default', payload: { id: product.id } });
+        await setDefaultProduct(product.id);
         await reload();
       }));
       card.querySelector('[data-product-archive]').addEventListener('click', () => act(async () => {
         const title = `Archive ${product.name}?`;
         if (!(await confirmProductAction(title, 'It will be removed from your active product list. You can restore it from the web console.'))) return;
-        await invoke('desktop_product_mutation', { action: 'archive', payload: { id: product.id } });
+        await archiveProduct(product.id);
         await reload();
       }));
     }
@@ -160,9 +160,9 @@ export function renderProductsView(page) {
 
   (async () => {
     try {
-      const answer = await invoke('desktop_products', {});
+      const list = await listProducts();
       if (!root.isConnected) return;
-      products = answer && Array.isArray(answer.products_services) ? answer.products_services : [];
+      products = list;
       drawPage();
     } catch (error) {
       if (!root.isConnected) return;

@@ -2,7 +2,7 @@
 // paid analysis job (its request id kept with the guide, so an interrupted create is
 // retried under the same id), and the poll until the matches are ready.
 
-import { invoke } from '../native.js';
+import { createProductImageAnalysis, productImageAnalysisQuote, productImageAnalysisStatus } from '../api/products.js';
 import { refreshBootstrap } from '../bootstrap.js';
 import { isCreateGuideFlow, saveProductionGuide } from '../production/guide-record.js';
 import { productImagesForBlueprint } from '../production/product-images.js';
@@ -33,7 +33,7 @@ async function suggest(guide, record, { automatic = false, confirmQuote = confir
   if (!guide.references || typeof guide.references !== 'object') guide.references = {};
   let job = guide._suggestionJob || null;
   if (!job) {
-    const quote = (await invoke('product_image_analysis_quote', { blueprintJobUuid: record.job_uuid })) || {};
+    const quote = await productImageAnalysisQuote(record.job_uuid);
     const skipDialog = automatic && (isCreateGuideFlow(guide)
       || (Number(quote.required_credits) === 0 && quote.payment_source !== 'user_api_key'));
     if (!skipDialog && !(await confirmQuote(quote))) return false;
@@ -42,14 +42,13 @@ async function suggest(guide, record, { automatic = false, confirmQuote = confir
       ? previous.request_uuid : globalThis.crypto.randomUUID();
     guide.references.product_suggestion_request = { request_uuid: requestUuid, status: 'creating' };
     await saveProductionGuide(guide);
-    const created = await invoke('product_image_analysis_create', {
+    job = await createProductImageAnalysis({
       blueprintJobUuid: record.job_uuid,
       requestUuid,
       inventoryFingerprint: quote.inventory_fingerprint,
       pricingVersion: Number(quote.pricing_version),
       newImageCount: Number(quote.new_image_count),
     });
-    job = (created && created.job) || {};
     guide._suggestionJob = job;
     guide.references.product_suggestion_request = { request_uuid: requestUuid, job_uuid: job.job_uuid, status: job.status };
     await saveProductionGuide(guide);
@@ -73,7 +72,7 @@ async function suggest(guide, record, { automatic = false, confirmQuote = confir
       guide._productReviewInventory = null;
       throw new Error(job.error_message || 'Product image suggestions failed. Saved descriptions are retained; retry only new or failed analyses.');
     }
-    const answer = (await invoke('product_image_analysis_status', { jobUuid: job.job_uuid })) || {};
+    const answer = await productImageAnalysisStatus(job.job_uuid);
     job = answer.job || job;
     guide._suggestionJob = job;
     const progress = answer.analysis_progress || {};

@@ -1,8 +1,9 @@
 // Saving a stored reference image as a JPEG file where the user chooses. Reports through
 // alerts and never fails its caller.
 
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
 import { errorMessage } from '../common/error-text.js';
+import { saveReferenceImageCopy } from '../api/guides.js';
 
 // "Scene 3 Reference" gives Scene_3_Reference.jpg.
 export function referenceImageFileName(label) {
@@ -23,8 +24,8 @@ export async function downloadReferenceImage(path, suggestedName, win = globalTh
     });
     if (!chosen) return;
     const targetPath = /\.jpg$/i.test(chosen) ? chosen : `${chosen}.jpg`;
-    const answer = await invoke('download_reference_image', { sourcePath: path, targetPath });
-    win.alert(`Image saved to ${(answer && answer.path) || targetPath}`);
+    const saved = await saveReferenceImageCopy(path, targetPath);
+    win.alert(`Image saved to ${saved || targetPath}`);
   } catch (error) {
     win.alert(`Could not save image: ${errorMessage(error)}`);
   }

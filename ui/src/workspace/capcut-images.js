@@ -4,6 +4,7 @@
 
 import { invoke } from '../native.js';
 import { localImageDataUrl } from '../api/desktop.js';
+import { capcutSceneThumbnail } from '../api/capcut.js';
 import { answerDataUrl } from '../production/guide-values.js';
 
 export const IMAGE_WORKERS = 4;
@@ -31,7 +32,7 @@ async function localImage(path) {
 async function request(asset, time, path) {
   if (!asset) return localImage(path);
   try {
-    const url = answerDataUrl(await invoke('capcut_scene_thumbnail', { assetUuid: asset, sourceTime: time }));
+    const url = await capcutSceneThumbnail(asset, time);
     if (!url) throw new Error(UNAVAILABLE);
     return url;
   } catch (error) {

@@ -4,7 +4,10 @@
 // guide view again, `referenceImages(guide)` runs its reference-image step.
 
 import { PageState, preparingGuides } from '../state.js';
-import { invoke, listen } from '../native.js';
+import { listen } from '../native.js';
+import {
+  authorizeCapcutPrep, cancelCapcutPrep, capcutPrepStatus, installCapcutProject, quoteCapcutPrep, startCapcutPrep,
+} from '../api/capcut.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
 import { errorMessage } from '../common/error-text.js';
@@ -54,8 +57,7 @@ async function followStep(guide, view) {
   const id = guideId(guide);
   const capcut = capcutOf(guide);
   try {
-    const answer = await invoke('capcut_prep_status', { jobUuid: capcut.job?.job_uuid });
-    capcut.job = answer?.job ?? null;
+    capcut.job = await capcutPrepStatus(capcut.job?.job_uuid);
     await saveProductionGuide(guide);
     if (RUNNING_STATUSES.has(capcut.job?.status)) {
       rerenderOnGuide(guide, view);
@@ -108,7 +110,7 @@ export async function prepareCapcutProject(guide, view = {}, doc = globalThis.do
     showLine(doc, CHECKING_PRICE_TEXT);
     const assetUuids = (Array.isArray(capcut.assets) ? capcut.assets : []).map((asset) => asset?.asset_uuid);
     const request = { productionGuideId: id, assetUuids, requestUuid: null, quoteOnly: true };
-    const quote = await invoke('capcut_prep_request', request);
+    const quote = await quoteCapcutPrep(request);
 
     // An earlier job for the same guide, media and inputs: shown or followed, never charged.
     if (quote?.job) {
@@ -132,18 +134,15 @@ export async function prepareCapcutProject(guide, view = {}, doc = globalThis.do
       showLine(doc, capcut.progress);
     });
     showLine(doc, PREPARING_TEXT);
-    const authorization = await invoke('capcut_authorize_prep', {
-      durationSeconds: quote?.duration_seconds, assets: quote?.assets ?? null,
-    });
+    const authorization = await authorizeCapcutPrep(quote?.duration_seconds, quote?.assets ?? null);
     try {
-      const answer = await invoke('capcut_prep_request', { ...request, quoteOnly: false, requestUuid: authorization?.request_uuid });
-      capcut.job = answer?.job ?? null;
+      capcut.job = await startCapcutPrep({ ...request, quoteOnly: false, requestUuid: authorization?.request_uuid });
       await saveProductionGuide(guide);
       pollCapcutPreparation(guide, view);
     } catch (error) {
       // The authorisation was not used by a finished job: give it back, then report.
       try {
-        await invoke('capcut_cancel_prep', { requestUuid: authorization?.request_uuid });
+        await cancelCapcutPrep(authorization?.request_uuid);
       } catch {
         // The preparation's own failure is what the user must see.
       }
@@ -158,8 +157,7 @@ export async function prepareCapcutProject(guide, view = {}, doc = globalThis.do
 /** The guide view's Send: installs the completed job as a new CapCut project. */
 export async function sendCapcutProject(guide) {
   const capcut = capcutOf(guide);
-  const answer = await invoke('capcut_send_project', { jobUuid: capcut.job?.job_uuid, productionGuideId: guideId(guide) });
-  capcut.last_install = { path: answer?.path, project_name: answer?.project_name };
+  capcut.last_install = await installCapcutProject(capcut.job?.job_uuid, guideId(guide));
   await saveProductionGuide(guide);
   return capcut.last_install;
 }

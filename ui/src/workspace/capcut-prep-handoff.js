@@ -2,7 +2,7 @@
 // CapCut" (prepare when the inputs changed, make sure the original reference clips exist, then
 // install the project) and "Check saved preparation status" for a job still settling.
 
-import { invoke } from '../native.js';
+import { capcutPrepStatus, installCapcutProject } from '../api/capcut.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { ensureOriginalReferences } from '../production/original-clips.js';
 import { activeSceneAssets, asObject, fillMissingSpeech } from '../production/shared-scene.js';
@@ -39,8 +39,7 @@ export async function sendFromWorkspace(guide, blueprintRecord, {
     const { unavailable } = await ensureOriginalReferences(guide, scenes, {
       ...clips, save: () => saveProductionGuide(guide), status,
     });
-    const answer = await invoke('capcut_send_project', { jobUuid: guide.capcut.job.job_uuid, productionGuideId: guide.production_guide_id });
-    guide.capcut.last_install = { path: answer?.path, project_name: answer?.project_name };
+    guide.capcut.last_install = await installCapcutProject(guide.capcut.job.job_uuid, guide.production_guide_id);
     await saveProductionGuide(guide);
     rerender();
     if (unavailable.length > 0) {
@@ -65,8 +64,7 @@ export function offersStatusCheck(guide, preparing) {
 export async function checkSavedPreparation(guide, { button = null, status = () => {}, rerender = () => {} } = {}) {
   setEnabled(button, false);
   try {
-    const answer = await invoke('capcut_prep_status', { jobUuid: recordedWorkspaceJob(guide)?.job_uuid });
-    recordWorkspaceJob(guide, answer?.job ?? null);
+    recordWorkspaceJob(guide, await capcutPrepStatus(recordedWorkspaceJob(guide)?.job_uuid));
     await saveProductionGuide(guide);
     rerender();
     return true;

@@ -6,7 +6,8 @@
 // background queue prepares the new inputs.
 
 import { preparingGuides } from '../state.js';
-import { invoke, listen } from '../native.js';
+import { listen } from '../native.js';
+import { authorizeCapcutPrep, cancelCapcutPrep, capcutPrepStatus, quoteCapcutPrep, startCapcutPrep } from '../api/capcut.js';
 import { preparationSignature } from '../production/background-queue.js';
 import { saveProductionGuide } from '../production/guide-record.js';
 import { asList, asObject, fillMissingSpeech } from '../production/shared-scene.js';
@@ -92,7 +93,7 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
     const request = { productionGuideId: id, assetUuids: ids, requestUuid: null, quoteOnly: true };
     let quote;
     try {
-      quote = await invoke('capcut_prep_request', request);
+      quote = await quoteCapcutPrep(request);
     } catch (error) {
       throw new Error(TEXT.quoteFailed + errorMessage(error));
     }
@@ -107,14 +108,14 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
           + `${price.quantity} started minute(s). ${quote.cached_asset_count} saved transcript(s) reused at no extra charge. `
           + 'Local clips and timeline updates are free. Continue?';
         if (!globalThis.confirm(question)) return await stop(TEXT.declined);
-        authorization = await invoke('capcut_authorize_prep', { durationSeconds: quote.duration_seconds, assets: quote.assets ?? null });
+        authorization = await authorizeCapcutPrep(quote.duration_seconds, quote.assets ?? null);
       }
       if (!unchanged()) {
         // Here a failed cancellation fails the run: the user must not believe it was given back.
         if (authorization) {
           const unused = authorization;
           authorization = null;
-          await invoke('capcut_cancel_prep', { requestUuid: unused.request_uuid });
+          await cancelCapcutPrep(unused.request_uuid);
         }
         return await stop(TEXT.changedAfterAuthorization);
       }
@@ -123,12 +124,11 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
         if (String(payload.production_guide_id) === String(id)) status(String(payload.message ?? ''));
       });
       try {
-        const answer = await invoke('capcut_prep_request', { ...request, quoteOnly: false, requestUuid: authorization?.request_uuid ?? null });
-        job = answer?.job ?? null;
+        job = await startCapcutPrep({ ...request, quoteOnly: false, requestUuid: authorization?.request_uuid ?? null });
       } catch (error) {
         if (authorization) {
           try {
-            await invoke('capcut_cancel_prep', { requestUuid: authorization.request_uuid });
+            await cancelCapcutPrep(authorization.request_uuid);
           } catch {
             // The start's own failure is what the caller must hear.
           }
@@ -145,8 +145,7 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
     for (let polls = 0; polls < STATUS_LIMIT && SETTLING.has(job?.status); polls += 1) {
       status(job.status === 'refund_pending' ? TEXT.refund : TEXT.settling);
       await wait(STATUS_INTERVAL_MS);
-      const answer = await invoke('capcut_prep_status', { jobUuid: job.job_uuid });
-      job = answer?.job ?? null;
+      job = await capcutPrepStatus(job.job_uuid);
       await record();
     }
     if (job?.status !== 'completed') throw new Error(unfinishedJobText(job));

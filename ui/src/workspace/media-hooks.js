@@ -3,6 +3,7 @@
 // reaches the native side through the page's one invoke seam.
 
 import { invoke, openFileDialog } from '../native.js';
+import { capcutAudioPreview, capcutMediaPreview, importCapcutVisual, openCapcutVideo, uploadCapcutRecording } from '../api/capcut.js';
 import { chooseFinishedMedia } from '../production/finished-media-picker.js';
 import { finishedMediaCandidates } from '../production/finished-media.js';
 import { openMediaModal } from '../production/media-modal.js';
@@ -42,21 +43,20 @@ export function mediaHooks(ctx) {
   const assets = () => (isObject(guide.scene_workspace?.assets) ? guide.scene_workspace.assets : {});
   const sceneOf = (n) => ctx.model().scenes.find((scene) => Number(scene.number) === Number(n)) ?? null;
 
-  const audioPreview = async (asset) => (await invoke('capcut_audio_preview', { assetUuid: asset.asset_uuid }))?.data_url;
-  const mediaPreview = async (path) => (await invoke('capcut_media_preview', { sourcePath: path }))?.data_url;
-  const importExisting = async (path) => (await invoke('capcut_import_visual', { sourcePath: path }))?.asset;
-  const openVideo = (path) => invoke('capcut_open_video', { sourcePath: path });
+  const audioPreview = async (asset) => capcutAudioPreview(asset.asset_uuid);
+  const mediaPreview = async (path) => capcutMediaPreview(path);
+  const importExisting = async (path) => importCapcutVisual(path);
+  const openVideo = (path) => openCapcutVideo(path);
 
   async function uploadSpeech({ video } = {}) {
     const path = single(await openFileDialog({ multiple: false, filters: [speechFilter(video)] }));
     if (!path) return null;
     ctx.status('Saving this recording on your laptop…');
-    const answer = await invoke('capcut_upload_recording', { sourcePath: path });
-    return { ...answer.asset, filename: fileNameOf(path) };
+    return { ...(await uploadCapcutRecording(path)), filename: fileNameOf(path) };
   }
 
   // The recorder's own save: the size refusal and the sliced Base64 live there.
-  const { saveRecording } = recordingMediaFunctions(invoke);
+  const { saveRecording } = recordingMediaFunctions();
 
   async function uploadVisual(_, graphic) {
     const filter = graphic

@@ -2,7 +2,8 @@
 // every scene's example, saving one as a file, opening it, and attaching or excluding it as
 // a scene's motion reference.
 
-import { invoke, saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../native.js';
+import { createReferenceClip, openCapcutVideo, referenceClipStatus, saveOriginalReference } from '../api/capcut.js';
 import { exampleRuns } from '../state.js';
 import { originalClipFilename, prepareOriginalClip, prepareOriginalClips } from '../production/original-clips.js';
 import { isObject, objectIn } from '../production/guide-values.js';
@@ -11,8 +12,8 @@ import { isObject, objectIn } from '../production/guide-values.js';
 /** The clip services of the original-clip preparation, shared with the package export. */
 export function clipServices(ctx) {
   return {
-    create: (args) => invoke('capcut_create_reference_clip', args),
-    validate: (path) => invoke('capcut_reference_clip_status', { sourcePath: path }),
+    create: (args) => createReferenceClip(args),
+    validate: (path) => referenceClipStatus(path),
     save: () => ctx.save(),
     onState: (n) => {
       const scene = ctx.model().scenes.find((item) => Number(item.number) === Number(n));
@@ -62,14 +63,14 @@ export function originalClipHooks(ctx) {
     if (!targetPath) return null;
     ctx.status('Checking original scene clip…');
     const clip = await prepare(scene);
-    const answer = await invoke('capcut_save_original_reference', { sourcePath: clip.path, targetPath });
+    const answer = await saveOriginalReference(clip.path, targetPath);
     ctx.status(`Original scene clip saved: ${answer?.path ?? targetPath}`);
     return answer;
   }
 
   async function openExampleExternal(n) {
     const clip = await prepare(sceneOf(n));
-    return invoke('capcut_open_video', { sourcePath: clip.path });
+    return openCapcutVideo(clip.path);
   }
 
   async function originalReference(action, n) {
@@ -84,7 +85,7 @@ export function originalClipHooks(ctx) {
     }
     if (action === 'play') {
       const clip = await prepare(scene);
-      await invoke('capcut_open_video', { sourcePath: clip.path });
+      await openCapcutVideo(clip.path);
       return;
     }
     if (!scene.originalSource) throw new Error('The original source shot is not available on this device.');

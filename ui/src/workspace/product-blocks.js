@@ -1,7 +1,7 @@
 // The product image blocks of the mounted page, brought up to date once automatic matching
 // has chosen what it could: heading, status, button and a preview of each chosen image.
 
-import { invoke } from '../native.js';
+import { productImageDataUrl } from '../api/products.js';
 import { escapeHtml, imageDataUrl } from '../escape.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
 
@@ -42,8 +42,8 @@ export function updateProductBlock(scope, guide, scene, images) {
       return `<img data-sw-product-image="${escapeHtml(id)}" alt="${escapeHtml(image?.original_filename || 'Selected product image')}">`;
     }).join('');
     for (const picture of previews.querySelectorAll('img')) {
-      invoke('product_asset_data_url', { assetUuid: picture.getAttribute('data-sw-product-image') }).then((answer) => {
-        const source = imageDataUrl(typeof answer === 'string' ? answer : answer?.data_url);
+      productImageDataUrl(picture.getAttribute('data-sw-product-image')).then((url) => {
+        const source = imageDataUrl(url);
         if (!source) throw new Error(PREVIEW_FAILED);
         picture.src = source;
       }).catch(() => {

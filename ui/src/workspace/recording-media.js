@@ -1,8 +1,7 @@
 // The save and preview functions the recorder is given by the scene workspace: a take is saved
 // through `capcut_save_recorded_media` and played back from the local media commands.
 
-import { invoke as nativeInvoke } from '../native.js';
-import { answerDataUrl } from '../production/guide-values.js';
+import { capcutAudioPreview, capcutMediaPreview, saveRecordedMedia } from '../api/capcut.js';
 
 export const MAX_SAVED_TAKE_BYTES = 50 * 1024 * 1024;
 const SLICE_BYTES = 32768;
@@ -17,28 +16,28 @@ export function bytesToBase64(bytes) {
   return btoa(binary);
 }
 
-export function recordingMediaFunctions(invoke = nativeInvoke) {
+// `send` stands in for the bridge's invoke (a test's fake); without it the calls go to the native side.
+export function recordingMediaFunctions(send = undefined) {
   return {
     async saveRecording(take, video, aspectRatio) {
       // Refused here, before several hundred MiB of text are built and sent for nothing.
       if (take.size > MAX_SAVED_TAKE_BYTES) throw new Error('Recording is too large. Record a shorter take.');
       const bytes = new Uint8Array(await take.arrayBuffer());
-      const answer = await invoke('capcut_save_recorded_media', {
+      return saveRecordedMedia({
         dataBase64: bytesToBase64(bytes),
         video: Boolean(video),
         mimeType: take.type,
         aspectRatio: aspectRatio ?? null,
-      });
-      return answer?.asset;
+      }, send);
     },
     // The recorder's variant: a video take's sound comes from its audio preview, a voice take
     // (saved as WAV) plays as it is.
     async audioPreview(asset) {
-      if (asset?.has_video) return answerDataUrl(await invoke('capcut_audio_preview', { assetUuid: asset.asset_uuid }));
-      return answerDataUrl(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
+      if (asset?.has_video) return capcutAudioPreview(asset.asset_uuid, send);
+      return capcutMediaPreview(asset?.path, send);
     },
     async videoPreview(asset) {
-      return answerDataUrl(await invoke('capcut_media_preview', { sourcePath: asset?.path }));
+      return capcutMediaPreview(asset?.path, send);
     },
   };
 }

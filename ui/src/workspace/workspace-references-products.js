@@ -2,9 +2,9 @@
 // them, and generating a scene's reference once its product image is chosen (right away, or
 // after the generation that runs now).
 
-import { invoke } from '../native.js';
 import { workspaceGenerations } from '../state.js';
 import { openProductReviews } from './product-matching-registry.js';
+import { listProducts, productImageDataUrl } from '../api/products.js';
 import { isLogoImage } from '../products/product-photo-rules.js';
 import { productImportRequest } from '../products/product-request.js';
 import { askProductImageApproval } from '../production/product-approval.js';
@@ -126,8 +126,7 @@ export async function reviewProductImage(ctx, n = null) {
   try {
     const scene = n === null || n === undefined ? null : blueprintScene(record, n);
     const number = scene ? Number(n) : null;
-    const answer = await invoke('desktop_products', {});
-    const product = listOf(answer?.products_services).find((item) => isObject(item) && Number(item.id) === Number(record?.product_service_id));
+    const product = (await listProducts()).find((item) => isObject(item) && Number(item.id) === Number(record?.product_service_id));
     if (!product) throw new Error('The selected product is unavailable. Open Products & Services to restore it.');
     const role = scene ? listOf(scene.asset_roles).find((item) => item !== 'logo') ?? null : null;
     let candidates = savedCandidates(guide, product, role, number);
@@ -135,8 +134,7 @@ export async function reviewProductImage(ctx, n = null) {
 
     const loadImage = async (candidate) => {
       if (!candidate.page) {
-        const data = await invoke('product_asset_data_url', { assetUuid: candidate.asset_uuid });
-        return typeof data === 'string' ? data : data?.data_url;
+        return productImageDataUrl(candidate.asset_uuid);
       }
       const picture = await productImportRequest({ action: 'image', url: candidate.url });
       candidate.image_token = picture?.image_token;
