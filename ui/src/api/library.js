@@ -26,6 +26,12 @@ export function importLocalVideo(sourcePath, sourceUrl, sourceTitle) {
   });
 }
 
+// Whether a file's content is already in the library: {duplicate, existing} as the native side
+// answers it.
+export function findLocalVideoBySha256(sourcePath) {
+  return invoke('find_local_video_by_sha256', { sourcePath });
+}
+
 // A fresh folder for one download; resolves with its path.
 export function createDownloadWorkspace() {
   return invoke('create_download_workspace', {});

@@ -2,7 +2,6 @@
 // Blueprint of one Tessary, then the paid job and its processing page.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
 import { listFormats } from '../api/desktop.js';
 import { authorizeBlueprintGeneration, createBlueprintJob } from '../api/blueprints.js';
 import { listProducts, productImageDataUrl } from '../api/products.js';

@@ -3,9 +3,9 @@
 // Each run draws only into its own progress page, found by the run's id.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
 import {
-  authorizeVideoAnalysis, createVideoAnalysis, listLocalVideos, quoteVideoAnalysis, removeAnalysisAudio, syncVideoAnalysis, transcribeVideoAudio,
+  authorizeVideoAnalysis, createVideoAnalysis, findLocalVideoBySha256, listLocalVideos, quoteVideoAnalysis,
+  removeAnalysisAudio, syncVideoAnalysis, transcribeVideoAudio,
 } from '../api/library.js';
 import { bundledDenoPath, ensureEvidenceDirectory, listFormats } from '../api/desktop.js';
 import { authorizeBlueprintGeneration, blueprintJobStatus, createBlueprintJob } from '../api/blueprints.js';
@@ -295,7 +295,7 @@ function fileName(path) {
 export async function runGuidedPlan(input) {
   if (input.localPath) {
     try {
-      const check = await invoke('find_local_video_by_sha256', { sourcePath: input.localPath });
+      const check = await findLocalVideoBySha256(input.localPath);
       if (check && check.duplicate && check.existing) {
         const choice = await confirmDuplicateVideo(check.existing, fileName(input.localPath));
         if (choice === 'view') {

@@ -2,8 +2,8 @@
 // the other, each with its progress card. The page's busy flag holds for the whole batch.
 
 import { PageState } from '../state.js';
-import { invoke } from '../native.js';
 import { bundledDenoPath } from '../api/desktop.js';
+import { findLocalVideoBySha256 } from '../api/library.js';
 import { showStatus } from '../status.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { confirmDuplicateVideo } from './duplicate-dialog.js';
@@ -46,7 +46,7 @@ export function importVideoFiles(paths) {
         const duration = await readProbeDuration(path);
         if (duration > DURATION_LIMIT_SECONDS) throw new Error(durationLimitMessage(duration));
         let reanalysis = false;
-        const identity = await invoke('find_local_video_by_sha256', { sourcePath: path });
+        const identity = await findLocalVideoBySha256(path);
         if (identity && identity.duplicate === true && identity.existing) {
           const choice = await confirmDuplicateVideo(identity.existing, name);
           if (choice === 'view') {
