@@ -16,7 +16,7 @@ const [outdir, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText);
 
 const probe = `
-import { mountTeleprompter } from ${JSON.stringify(join(ui, 'src/production/teleprompter.js'))};
+import { mountTeleprompter } from ${JSON.stringify(join(ui, 'src/workspace/teleprompter.js'))};
 const WORDS = 'so here is the thing, nobody tells you how much time a good morning routine saves. '.split(' ').filter(Boolean);
 export function run(mode, seconds) {
   const box = document.getElementById('reader');

@@ -48,7 +48,7 @@ function fixtures() {
   return { blueprint, guide };
 }
 
-const bundle = () => bundleModules(['src/workspace/workspace-page.js', 'src/production/scene-workspace.js', 'src/tessary/local-images.js']);
+const bundle = () => bundleModules(['src/workspace/workspace-page.js', 'src/scene/scene-workspace.js', 'src/tessary/local-images.js']);
 
 const run = (session, body, args = []) => session.executeAsync(`const done = arguments[arguments.length - 1];
 (async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.stack ? error.stack : error) }));`, args);

@@ -9,12 +9,12 @@
 // is the Tessary screen tests' library record, frames included.
 
 import { readFileSync } from 'node:fs';
-import { PageState, resetPageState } from '../../ui/src/state.js';
-import { buildGuideDocument } from '../../ui/src/production/guide-document.js';
-import { heygenGuideData, withAttachedFileMap } from '../../ui/src/production/heygen-guide-data.js';
-import { heygenPackageGuide } from '../../ui/src/production/heygen-downloads.js';
-import { selectedGuideReferences } from '../../ui/src/production/guide-lookups.js';
-import { buildSceneWorkspace } from '../../ui/src/production/scene-workspace.js';
+import { PageState, resetPageState } from '../../ui/src/common/state.js';
+import { buildGuideDocument } from '../../ui/src/guides/guide-document.js';
+import { heygenGuideData, withAttachedFileMap } from '../../ui/src/heygen/heygen-guide-data.js';
+import { heygenPackageGuide } from '../../ui/src/heygen/heygen-downloads.js';
+import { selectedGuideReferences } from '../../ui/src/guides/guide-lookups.js';
+import { buildSceneWorkspace } from '../../ui/src/scene/scene-workspace.js';
 import { guideDocumentData } from '../../ui/src/workspace/workspace-package-data.js';
 import { blueprintDocument } from '../../ui/src/blueprints/blueprint-document.js';
 import { tessaryVideo } from '../../ui/test/browser/tessary-fixture.js';

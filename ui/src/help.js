@@ -1,6 +1,6 @@
 // Help: the Tessary workflow in one paragraph and the support page of the web console.
 
-import { openConsole } from './console-link.js';
+import { openConsole } from './account/console-link.js';
 
 export function renderHelp(page) {
   page.innerHTML = `<h1 class="page-title">Help</h1>

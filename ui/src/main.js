@@ -1,11 +1,11 @@
 // The page's entry: runs once per load, in this order. Until the start-up has finished
 // the #app element stays empty.
 
-import { PageState } from './state.js';
+import { PageState } from './common/state.js';
 import { loadUpdatePolicy } from './api/account.js';
 import { openExternalUrl } from './api/desktop.js';
-import { installCreditLinkStyle, installCreditLinks } from './console-link.js';
-import { installUpdateNotice } from './update-notice.js';
+import { installCreditLinkStyle, installCreditLinks } from './account/console-link.js';
+import { installUpdateNotice } from './account/update-notice.js';
 import { installFocusRefresh, startApp } from './startup.js';
 import { applyHistoryEntry } from './history.js';
 

@@ -1,18 +1,18 @@
 // Route names to screens. Navigation sets PageState.route (and the selection the route
 // reads) and calls renderRoute, which records history, marks the sidebar and renders.
 
-import { PageState } from './state.js';
+import { PageState } from './common/state.js';
 import { recordHistory } from './history.js';
-import { renderSettings } from './settings.js';
+import { renderSettings } from './account/settings.js';
 import { renderHelp } from './help.js';
-import { refreshBootstrap } from './bootstrap.js';
+import { refreshBootstrap } from './account/bootstrap.js';
 import { renderBlueprintsRoute } from './blueprints/blueprints-list.js';
 import { renderBlueprintSetup as showBlueprintSetup } from './blueprints/blueprint-setup.js';
 import { renderBlueprintView as showBlueprintView } from './blueprints/blueprint-view.js';
 import { showGuidedPlanForm } from './guided/plan-form.js';
-import { setRouteRenderer, setRouteWithoutRender, showRoute, scrollToTop } from './navigation.js';
-import { openTessary } from './tessary/open-tessary.js';
-import { renderTessaryView } from './tessary/tessary-view.js';
+import { setRouteRenderer, setRouteWithoutRender, showRoute, scrollToTop } from './common/navigation.js';
+import { openTessary } from './library/open-tessary.js';
+import { renderTessaryView } from './tessary-view.js';
 import { renderProductsView } from './products/products-view.js';
 import { renderImportView } from './library/import-view.js';
 import { renderLibraryView } from './library/library-view.js';

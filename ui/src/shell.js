@@ -1,14 +1,14 @@
 // The application shell: sidebar and page container. Rendered once per sign-in; after
 // that only the active marks and the balance texts in it change.
 
-import { PageState, accountEmail, creditBalanceText } from './state.js';
-import { escapeHtml } from './escape.js';
+import { PageState, accountEmail, creditBalanceText } from './common/state.js';
+import { escapeHtml } from './common/escape.js';
 import { logout } from './api/account.js';
-import { openConsole } from './console-link.js';
+import { openConsole } from './account/console-link.js';
 import { navGroup, renderRoute } from './router.js';
-import { newInboxCount } from './video-inbox.js';
-import { brandMarkup } from './brand.js';
-import { showRoute } from './navigation.js';
+import { newInboxCount } from './library/video-inbox.js';
+import { brandMarkup } from './common/brand.js';
+import { showRoute } from './common/navigation.js';
 
 function routeButton(route, label, active, extraClass = '') {
   const classes = [extraClass, route === active ? 'active' : ''].filter(Boolean).join(' ');

@@ -1,17 +1,17 @@
 // From an empty window to a signed-in application: restore the stored sign-in, load the
 // account, bring web Tessaries, the Video Inbox and Blueprints in step, then show the shell.
 
-import { PageState } from './state.js';
-import { invoke } from './native.js';
+import { PageState } from './common/state.js';
+import { invoke } from './api/native.js';
 import { restoreSession } from './api/account.js';
 import { listLocalVideos } from './api/library.js';
 import { listBlueprints } from './api/blueprints.js';
-import { refreshBootstrap } from './bootstrap.js';
+import { refreshBootstrap } from './account/bootstrap.js';
 import { importWebTessarys } from './web-tessarys.js';
-import { syncVideoInbox } from './video-inbox.js';
+import { syncVideoInbox } from './library/video-inbox.js';
 import { syncCloudBlueprints } from './cloud-blueprints.js';
-import { renderSignIn } from './sign-in.js';
-import { setRouteWithoutRender } from './navigation.js';
+import { renderSignIn } from './account/sign-in.js';
+import { setRouteWithoutRender } from './common/navigation.js';
 
 export { videosToResume } from './library/video-status.js';
 

@@ -1,6 +1,6 @@
 // Tessaries made on the service's web site arrive in the local library at sign-in.
 
-import { PageState } from './state.js';
+import { PageState } from './common/state.js';
 import { importWebTessary, listWebTessarys } from './api/tessary.js';
 import { listLocalVideos } from './api/library.js';
 

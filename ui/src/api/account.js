@@ -1,7 +1,7 @@
 // The account over the bridge: sign-in, the session, the bootstrap (account, balance, update
 // policy) and the service's web console opened signed in.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 
 // The restored session, or null when nobody is signed in.
 export async function restoreSession() {

@@ -1,7 +1,7 @@
 // Blueprints over the bridge: the local store, generation jobs, the script review and the
 // account's copies in the cloud. Each command is sent from here only.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 import { createdJobUuid, jobOf, listOf, requestUuidOf } from './answer-shapes.js';
 
 // The Blueprint records saved on this computer.

@@ -2,7 +2,7 @@
 // previews, original-scene clips and the project install. Each command is sent from here only.
 // `send` (where offered) stands in for native.js's invoke; callers that take a fake pass it on.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 import { dataUrlOf, isRecord } from './answer-shapes.js';
 
 // request: {productionGuideId, assetUuids, requestUuid: null, quoteOnly: true}. The answer as

@@ -1,7 +1,7 @@
 // The desktop around the page: opening addresses and folders, the bundled tools' paths, the
 // Tessary formats, evidence folders and stored files read back as data URLs.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 
 // A data-URL answer is either the text itself or {data_url}.
 const dataUrlOf = (answer) => (typeof answer === 'string' ? answer : answer?.data_url);

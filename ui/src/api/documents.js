@@ -2,7 +2,7 @@
 // packages. Each resolves with the answer ({ok, path, filename}) as sent; the screens word
 // the saved path each in their own way.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 
 export function exportBlueprintPdf(targetPath, blueprint) {
   return invoke('export_blueprint_pdf_to_downloads', { targetPath, blueprint });

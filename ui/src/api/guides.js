@@ -2,7 +2,7 @@
 // feedback, the guide's media state, reference images and the account's production media.
 // Each command is sent from here only.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 import { createdJobUuid, isRecord, jobOf, listOf, requestUuidOf } from './answer-shapes.js';
 
 // The guides saved on this computer; `sync` asks the native side to bring the store up to

@@ -1,7 +1,7 @@
 // The local video library over the bridge: the stored records, importing and downloading,
 // the Video Inbox, and the paid analysis with its speech upload.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 
 // The stored records, or null when the answer is not a list.
 export async function listLocalVideos() {

@@ -1,7 +1,7 @@
 // Products and services over the bridge: the account's list, edits, photos and their
 // analysis, and the product-page import. Each command is sent from here only.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 import { dataUrlOf, listOf } from './answer-shapes.js';
 
 // The account's products and services (`products_services`; each {id, name, images, …}).

@@ -1,6 +1,6 @@
 // Tessaries over the bridge: the two exports and the Tessaries made on the web site.
 
-import { invoke } from '../native.js';
+import { invoke } from './native.js';
 
 // Each export resolves with the written path as answered (falsy when the answer names none).
 export async function exportTessaryAssets(videoId, targetPath) {

@@ -2,11 +2,11 @@
 // the account, stored with the guide and chosen without a new paid generation. The host
 // page hands in markIdentityChange and openImagePreparation.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { listAccountReferenceImages } from '../api/blueprints.js';
 import { referenceImageJobResult, saveGuideReferenceImage } from '../api/guides.js';
-import { applyGuideChangeInOrder } from '../production/guide-record.js';
+import { applyGuideChangeInOrder } from '../guides/guide-record.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { errorMessage } from '../common/error-text.js';
 

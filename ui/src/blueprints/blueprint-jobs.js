@@ -3,11 +3,11 @@
 // its result and saving the record) runs once per job in the page, so two followers of one
 // job leave one record.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { blueprintJobResult, blueprintJobStatus, listBlueprints, saveBlueprint, scriptReviewContext } from '../api/blueprints.js';
-import { escapeHtml } from '../escape.js';
-import { refreshBootstrap } from '../bootstrap.js';
-import { showRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { refreshBootstrap } from '../account/bootstrap.js';
+import { showRoute } from '../common/navigation.js';
 import { openScriptReview } from './script-review.js';
 import { contextRecord, setupRecord } from './blueprint-records.js';
 import { errorMessage } from '../common/error-text.js';

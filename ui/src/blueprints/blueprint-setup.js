@@ -1,14 +1,14 @@
 // Blueprint setup: the product or service, the format and the presenter direction for a new
 // Blueprint of one Tessary, then the paid job and its processing page.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { listFormats } from '../api/desktop.js';
 import { authorizeBlueprintGeneration, createBlueprintJob } from '../api/blueprints.js';
 import { listProducts, productImageDataUrl } from '../api/products.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
-import { showStatus } from '../status.js';
-import { openConsole } from '../console-link.js';
-import { showRoute } from '../navigation.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
+import { showStatus } from '../common/status.js';
+import { openConsole } from '../account/console-link.js';
+import { showRoute } from '../common/navigation.js';
 import { productionSceneList } from '../tessary/scene-list.js';
 import { openProductEditor } from '../products/product-editor.js';
 import { openProductUrlImport } from '../products/product-import.js';

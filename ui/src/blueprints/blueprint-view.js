@@ -1,19 +1,19 @@
 // The Blueprint view (route "blueprint_view"): one Blueprint section by section with copy
 // buttons, the script review, and "Download All" as a PDF.
 
-import { PageState } from '../state.js';
-import { saveFileDialog } from '../native.js';
+import { PageState } from '../common/state.js';
+import { saveFileDialog } from '../api/native.js';
 import { exportBlueprintPdf } from '../api/documents.js';
-import { escapeHtml } from '../escape.js';
-import { replacePageContent } from '../page-content.js';
-import { renderCurrentRoute, showRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { replacePageContent } from '../common/page-content.js';
+import { renderCurrentRoute, showRoute } from '../common/navigation.js';
 import { formatSceneTime, renderFieldTable } from '../tessary/value-readers.js';
 import { sourceTessaryLinks } from '../library/work-panels.js';
-import { makeCardsCollapsible } from '../production/collapsible-cards.js';
-import { savePdfWithReport } from '../production/pdf-save.js';
-import { showActionError } from '../production/action-error.js';
-import { guideFileBaseName } from '../production/guide-record.js';
-import { renderCreateVideoSection, wireCreateVideoSection } from '../production/create-video-section.js';
+import { makeCardsCollapsible } from '../common/collapsible-cards.js';
+import { savePdfWithReport } from '../common/pdf-save.js';
+import { showActionError } from '../common/action-error.js';
+import { guideFileBaseName } from '../guides/guide-record.js';
+import { renderCreateVideoSection, wireCreateVideoSection } from './create-video-section.js';
 import { openScriptReview } from './script-review.js';
 import {
   blueprintDocument, copyTextWithFeedback, fieldSectionText, listSectionText, sceneCopyText, selectedFormatText,

@@ -1,10 +1,10 @@
 // The Blueprints list (route "blueprints"): every saved Blueprint, newest first, with its
 // related work, and the jobs still waiting for a script review.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { deleteBlueprint, listBlueprints } from '../api/blueprints.js';
-import { escapeHtml } from '../escape.js';
-import { showRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { showRoute } from '../common/navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
 import { parseStoredTime } from '../library/stored-time.js';
 import { refreshRelatedWork } from '../library/related-work-refresh.js';

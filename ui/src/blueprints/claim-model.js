@@ -1,7 +1,7 @@
 // The script review's pure rules: where a flagged claim sits in a passage, which claims
 // are highlighted, the texts of the footer and history, and the draft's text export.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 
 // The position of the claim's quote in the text: the quote is searched from the start and
 // then from one character after each hit, occurrence + 1 times; -1 when any search misses.

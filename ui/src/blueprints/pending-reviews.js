@@ -1,10 +1,10 @@
 // The Blueprint jobs still waiting for a script review or still running, listed on the
 // Blueprints page; a job found completed is saved here without any action of the user.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { listScriptReviewJobs, scriptReviewContext } from '../api/blueprints.js';
-import { escapeHtml } from '../escape.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { renderCurrentRoute } from '../common/navigation.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
 import { contextRecord, contextSourceVideos } from './blueprint-records.js';
 import { finishBlueprintJob, reloadBlueprints, resumeBlueprintJob } from './blueprint-jobs.js';

@@ -2,7 +2,7 @@
 // claims, automatic saves through one chain, optional claim review with sources, earlier
 // versions, the text export, confirmation and applying a revision.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import {
   actionPayload, applyLabel, applyQuestion, claimStatusText, confirmLabel, exportDraftText, highlightMarkup,

@@ -2,12 +2,12 @@
 // export, and, for a saved Blueprint, the check and the rewrite that apply a revision to the
 // Blueprint and to every Production Guide made from it.
 
-import { PageState, preparingGuides, workspaceGenerations } from '../state.js';
-import { saveFileDialog } from '../native.js';
+import { PageState, preparingGuides, workspaceGenerations } from '../common/state.js';
+import { saveFileDialog } from '../api/native.js';
 import { listBlueprints, saveBlueprint, scriptReviewRequest } from '../api/blueprints.js';
 import { listProductionGuides } from '../api/guides.js';
 import { saveCapcutText } from '../api/capcut.js';
-import { saveProductionGuide } from '../production/guide-record.js';
+import { saveProductionGuide } from '../guides/guide-record.js';
 import { applyScriptRevision } from '../../../src/capcut/engine/scene-inputs.mjs';
 import { showScriptReviewDialog } from './script-review-dialog.js';
 

@@ -8,7 +8,7 @@
 // click, which gives the focus back, which answers keys only when on top); each keeps its own
 // through the options below rather than being made alike here.
 
-import { wrapTab, restoreFocus } from '../focus-trap.js';
+import { wrapTab, restoreFocus } from './focus-trap.js';
 
 const frames = new WeakMap();
 

@@ -2,7 +2,7 @@
 // source video, its analysis, a Blueprint (pausing for the script review) and the guide.
 // Each run draws only into its own progress page, found by the run's id.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import {
   authorizeVideoAnalysis, createVideoAnalysis, findLocalVideoBySha256, listLocalVideos, quoteVideoAnalysis,
   removeAnalysisAudio, syncVideoAnalysis, transcribeVideoAudio,
@@ -13,11 +13,11 @@ import {
   authorizeProductionGuide, createProductionGuideJob, productionGuideJobResult, productionGuideJobStatus,
 } from '../api/guides.js';
 import { listProducts } from '../api/products.js';
-import { escapeHtml } from '../escape.js';
-import { showStatus } from '../status.js';
-import { showRoute } from '../navigation.js';
-import { platformProfile } from '../platforms.js';
-import { markSignupSourceAnalyzed } from '../video-inbox.js';
+import { escapeHtml } from '../common/escape.js';
+import { showStatus } from '../common/status.js';
+import { showRoute } from '../common/navigation.js';
+import { platformProfile } from '../common/platforms.js';
+import { markSignupSourceAnalyzed } from '../library/video-inbox.js';
 import { findImportedVideoByUrl } from '../library/import-rules.js';
 import { confirmDuplicateVideo } from '../library/duplicate-dialog.js';
 import { openExistingVideo } from '../library/open-existing.js';
@@ -26,12 +26,12 @@ import { probeWebVideo, downloadWebVideo } from '../library/downloader.js';
 import { analysisStarting, claimAnalysisStart, releaseAnalysisStart } from '../library/analysis-guard.js';
 import { IN_PROGRESS_STATUSES } from '../library/video-status.js';
 import { productionSceneList } from '../tessary/scene-list.js';
-import { saveProductionGuide } from '../production/guide-record.js';
-import { showGuideImageProcessing } from '../production/heygen-processing.js';
+import { saveProductionGuide } from '../guides/guide-record.js';
+import { showGuideImageProcessing } from '../heygen/heygen-processing.js';
 import { openScriptReview } from '../blueprints/script-review.js';
 import { finishBlueprintJob, reloadBlueprints } from '../blueprints/blueprint-jobs.js';
-import { requestPlanQuote } from './plan-quote.js';
-import { guidedBlueprintRecord, guidedBlueprintSource, guidedGuideRecord, guideTypeOf, guideVisualPreferences } from './guided-records.js';
+import { requestPlanQuote } from '../library/plan-quote.js';
+import { guidedBlueprintRecord, guidedBlueprintSource, guidedGuideRecord, guideTypeOf, guideVisualPreferences } from '../blueprints/guided-records.js';
 import { errorMessage, errorText } from '../common/error-text.js';
 
 export const STAGES = ['Analyze Video', 'Build Tessary', 'Create Blueprint', 'Build Guide', 'Prepare Visuals'];

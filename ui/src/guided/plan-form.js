@@ -1,17 +1,17 @@
 // The guided plan form (route "home"): four questions one at a time, a summary, and Start,
 // which prices the plan, asks for confirmation and hands the answers to the run.
 
-import { PageState, accountEmail, creditBalanceText } from '../state.js';
-import { openFileDialog, chosenPaths } from '../native.js';
+import { PageState, accountEmail, creditBalanceText } from '../common/state.js';
+import { openFileDialog, chosenPaths } from '../api/native.js';
 import { listProducts } from '../api/products.js';
-import { escapeHtml } from '../escape.js';
-import { showStatus, hideStatus } from '../status.js';
-import { planSourceSuggestion } from '../video-inbox.js';
+import { escapeHtml } from '../common/escape.js';
+import { showStatus, hideStatus } from '../common/status.js';
+import { planSourceSuggestion } from '../library/video-inbox.js';
 import { findImportedVideoByUrl } from '../library/import-rules.js';
-import { askChoice } from '../production/ask-choice.js';
+import { askChoice } from '../common/ask-choice.js';
 import { openProductEditor } from '../products/product-editor.js';
 import { openProductUrlImport } from '../products/product-import.js';
-import { readSourceDuration, requestPlanQuote } from './plan-quote.js';
+import { readSourceDuration, requestPlanQuote } from '../library/plan-quote.js';
 import { runGuidedPlan } from './guided-run.js';
 
 const STATUS = '#reverse-status';

@@ -1,14 +1,14 @@
 // Analysing a prepared video: evidence check, price, confirmation, authorisation, speech
 // upload, job, then a 2-second poll until the Tessary is ready or the analysis failed.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import {
   authorizeVideoAnalysis, createVideoAnalysis, quoteVideoAnalysis, removeAnalysisAudio, saveLocalVideo, syncVideoAnalysis,
   transcribeVideoAudio,
 } from '../api/library.js';
 import { ensureEvidenceDirectory } from '../api/desktop.js';
-import { showStatus, hideStatus } from '../status.js';
-import { refreshBootstrap } from '../bootstrap.js';
+import { showStatus, hideStatus } from '../common/status.js';
+import { refreshBootstrap } from '../account/bootstrap.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { claimAnalysisStart, releaseAnalysisStart } from './analysis-guard.js';
 import { analysisConfirmText, paymentSourceText } from './price-quote.js';

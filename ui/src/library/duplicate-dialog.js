@@ -1,6 +1,6 @@
 // The question asked when a chosen file's content is already in the library.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 
 // Resolves with "cancel", "view" or "analyze".

@@ -1,10 +1,10 @@
 // Import batches: files chosen in the open dialog and pasted web addresses, one item after
 // the other, each with its progress card. The page's busy flag holds for the whole batch.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { bundledDenoPath } from '../api/desktop.js';
 import { findLocalVideoBySha256 } from '../api/library.js';
-import { showStatus } from '../status.js';
+import { showStatus } from '../common/status.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { confirmDuplicateVideo } from './duplicate-dialog.js';
 import { openExistingVideo } from './open-existing.js';

@@ -1,7 +1,7 @@
 // The import limits and the duplicate check by source address.
 
-import { PageState } from '../state.js';
-import { normaliseSourceUrl } from '../source-url.js';
+import { PageState } from '../common/state.js';
+import { normaliseSourceUrl } from '../common/source-url.js';
 
 export const IMPORT_LIMIT = 10;
 export const DURATION_LIMIT_SECONDS = 300;

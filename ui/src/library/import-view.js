@@ -1,8 +1,8 @@
 // The import view: video files from the open dialog and web addresses pasted one per line.
 
-import { PageState } from '../state.js';
-import { chosenPaths, openFileDialog } from '../native.js';
-import { showStatus } from '../status.js';
+import { PageState } from '../common/state.js';
+import { chosenPaths, openFileDialog } from '../api/native.js';
+import { showStatus } from '../common/status.js';
 import { IMPORT_LIMIT, importLimitMessage } from './import-rules.js';
 import { importVideoFiles, importVideoUrls } from './import-batches.js';
 

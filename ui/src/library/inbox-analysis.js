@@ -1,10 +1,10 @@
 // Video Inbox rows of the library: download, prepare and analyse one entry, or remove it.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { bundledDenoPath } from '../api/desktop.js';
-import { showStatus } from '../status.js';
-import { reportInboxStatus } from '../video-inbox.js';
-import { showRoute } from '../navigation.js';
+import { showStatus } from '../common/status.js';
+import { reportInboxStatus } from './video-inbox.js';
+import { showRoute } from '../common/navigation.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { downloadWebVideo, probeWebVideo } from './downloader.js';

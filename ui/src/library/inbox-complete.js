@@ -1,7 +1,7 @@
 // Telling the service that the inbox entry behind a freshly analysed video is done.
 
-import { PageState } from '../state.js';
-import { markSignupSourceAnalyzed, reportInboxStatus } from '../video-inbox.js';
+import { PageState } from '../common/state.js';
+import { markSignupSourceAnalyzed, reportInboxStatus } from './video-inbox.js';
 
 const OPEN = new Set(['pending', 'claimed', 'downloaded', 'failed']);
 

@@ -1,9 +1,9 @@
 // The library's rows as markup: videos and the inbox entries not yet imported, filtered and
 // sorted as the view asks. Everything that grows with the library is worked out once here.
 
-import { escapeHtml } from '../escape.js';
-import { formatDuration } from '../format.js';
-import { creditErrorHtml } from '../status.js';
+import { escapeHtml } from '../common/escape.js';
+import { formatDuration } from '../common/format.js';
+import { creditErrorHtml } from '../common/status.js';
 import { formatStoredTime, parseStoredTime, videoAddedAt } from './stored-time.js';
 import { IN_PROGRESS_STATUSES, inboxStatusBadge, videoStatusBadge } from './video-status.js';
 import { findImportedVideoByUrl, importedSourceIndex } from './import-rules.js';

@@ -1,6 +1,6 @@
 // The library list in the page state: replacing one record and reloading the whole list.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { listLocalVideos } from '../api/library.js';
 
 export function replaceVideo(record, state = PageState) {

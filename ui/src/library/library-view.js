@@ -1,12 +1,12 @@
 // The Video Library screen: videos on this computer and new Video Inbox entries.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { openSourceUrl, openVideoLibrary, thumbnailDataUrl } from '../api/desktop.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
-import { showStatus } from '../status.js';
-import { syncVideoInbox } from '../video-inbox.js';
-import { showRoute } from '../navigation.js';
-import { nextPaint } from '../after-paint.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
+import { showStatus } from '../common/status.js';
+import { syncVideoInbox } from './video-inbox.js';
+import { showRoute } from '../common/navigation.js';
+import { nextPaint } from '../common/after-paint.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { libraryEntries, inboxRowHtml, videoRowHtml } from './library-rows.js';
 import { startVideoAnalysis } from './analysis-flow.js';

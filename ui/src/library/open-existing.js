@@ -1,7 +1,7 @@
 // Shows a video that is already in the library: its Tessary, else its library row.
 
-import { PageState } from '../state.js';
-import { showRoute } from '../navigation.js';
+import { PageState } from '../common/state.js';
+import { showRoute } from '../common/navigation.js';
 import { openTessary } from './open-tessary.js';
 import { findVideo } from './library-videos.js';
 

@@ -1,6 +1,6 @@
 // The price of an analysis as the confirm box states it, read from the quote answer.
 
-import { formatDuration } from '../format.js';
+import { formatDuration } from '../common/format.js';
 
 const CREDIT_KEYS = ['credits_required', 'required_credits', 'credits', 'credit_charge', 'reserved_credits', 'credits_to_reserve'];
 const SOURCE_KEYS = ['payment_source', 'payment_method', 'source'];

@@ -1,6 +1,6 @@
 // One item's card in the import view's progress list: name, message and bar.
 
-import { showRoute } from '../navigation.js';
+import { showRoute } from '../common/navigation.js';
 import { startVideoAnalysis } from './analysis-flow.js';
 import { openVideoButton } from './open-existing.js';
 

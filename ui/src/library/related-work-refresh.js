@@ -1,12 +1,12 @@
 // Keeps the related-work panels of the library and Tessary screens current: reload the
 // Blueprint and guide lists once at a time, then rebuild every panel in place.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { listBlueprints } from '../api/blueprints.js';
 import { listProductionGuides } from '../api/guides.js';
 import { tessaryRelatedWork } from './work-panels.js';
 import { tessaryWorkIndex } from './work-model.js';
-import { nextPaint } from '../after-paint.js';
+import { nextPaint } from '../common/after-paint.js';
 
 let running = null;
 

@@ -1,7 +1,7 @@
 // "Retry preparation" of a library video.
 
 import { saveLocalVideo } from '../api/library.js';
-import { showStatus } from '../status.js';
+import { showStatus } from '../common/status.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { prepareLocalVideo } from './prepare-video.js';
 import { findVideo, replaceVideo } from './library-videos.js';

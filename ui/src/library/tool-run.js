@@ -1,7 +1,7 @@
 // A companion-tool run that never rejects: a tool that cannot be started reads as a failed
 // run whose standard error is the runner's text, as callers treat both alike.
 
-import { runTool } from '../native.js';
+import { runTool } from '../api/native.js';
 
 export async function runToolSettled(program, args) {
   try {

@@ -1,7 +1,7 @@
 // Renaming and deleting a library video.
 
 import { deleteLocalVideo, saveLocalVideo } from '../api/library.js';
-import { showStatus } from '../status.js';
+import { showStatus } from '../common/status.js';
 import { rerenderLibraryIfShown } from './library-refresh.js';
 import { findVideo, reloadVideos, replaceVideo } from './library-videos.js';
 

@@ -1,7 +1,7 @@
 // The related-work panels: markup only. Their buttons carry data-work-tessary,
 // data-work-blueprint and data-work-guide, which the router's one click handler follows.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { formatStoredDate } from './stored-time.js';
 import {
   blueprintsById, countPhrase, distinctGuides, guideGroups, recordSources, resolveGuideBlueprint, tessaryWork, workPlatformLabel,

@@ -3,21 +3,21 @@
 // script, settings, assets and final checks, each with a copy button.
 
 import { openExternalUrl } from '../api/desktop.js';
-import { escapeHtml } from '../escape.js';
-import { showStatus } from '../status.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { showStatus } from '../common/status.js';
+import { renderCurrentRoute } from '../common/navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openReferenceImageViewer } from '../tessary/reference-image-viewer.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
-import { blueprintOfGuide } from './guide-record.js';
-import { guideDestinationLabel, selectedGuideReferences } from './guide-lookups.js';
+import { blueprintOfGuide } from '../guides/guide-record.js';
+import { guideDestinationLabel, selectedGuideReferences } from '../guides/guide-lookups.js';
 import { guidePlatformAddress } from './platform-address.js';
-import { wireGuideHeader } from './guide-header-actions.js';
+import { wireGuideHeader } from '../guides/guide-header-actions.js';
 import { startGuideImagePreparation } from './guide-image-preparation.js';
-import { openImagePreparation } from './prepare-images.js';
-import { regenerateSceneReference } from './scene-reference-generation.js';
-import { asText, clockTime, firstText, isObject, listOf, objectOr } from './guide-values.js';
+import { openImagePreparation } from '../references/prepare-images.js';
+import { regenerateSceneReference } from '../references/scene-reference-generation.js';
+import { asText, clockTime, firstText, isObject, listOf, objectOr } from '../guides/guide-values.js';
 import { errorMessage } from '../common/error-text.js';
 
 function referenceNote(references) {

@@ -2,27 +2,27 @@
 // it, the local preparation and Send of Part of the preparation flow, and the missing reference
 // images. Work it starts runs on when the user leaves; it redraws only while still shown.
 
-import { preparingGuides } from '../state.js';
-import { saveFileDialog } from '../native.js';
+import { preparingGuides } from '../common/state.js';
+import { saveFileDialog } from '../api/native.js';
 import { saveCapcutText } from '../api/capcut.js';
-import { renderCurrentRoute, showRoute } from '../navigation.js';
+import { renderCurrentRoute, showRoute } from '../common/navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
-import { hydrateCapcutImages } from '../workspace/capcut-images.js';
-import { capcutStatusText, classifyCapcutError } from '../workspace/capcut-prep-status.js';
-import { onGuideView, pollCapcutPreparation, prepareCapcutProject, sendCapcutProject } from '../workspace/capcut-prep-guide.js';
-import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from './guide-record.js';
-import { guideDisplayName } from './guide-lookups.js';
-import { guideScenePlan } from './guide-document.js';
-import { buildCapcutSceneSummary } from './capcut-scene-summary.js';
-import { renderSceneInspector } from './capcut-timeline.js';
-import { capcutGuideMarkup } from './capcut-guide-markup.js';
-import { capcutInstructionsText } from './capcut-instructions.js';
-import { chooseCapcutRecordings } from './capcut-recordings.js';
-import { continueWithoutImages, isReferenceStepRunning, prepareCapcutReferenceImages } from './capcut-reference-step.js';
-import { uploadProductImages } from './product-image-upload.js';
-import { capcutButtons, capcutErrorText, capcutFootageMode, errorNextStep, firstCapcutTab, isRunningJob } from './capcut-view-state.js';
-import { asList } from './shared-scene.js';
+import { hydrateCapcutImages } from '../capcut/capcut-images.js';
+import { capcutStatusText, classifyCapcutError } from '../capcut/capcut-prep-status.js';
+import { onGuideView, pollCapcutPreparation, prepareCapcutProject, sendCapcutProject } from '../capcut/capcut-prep-guide.js';
+import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from '../guides/guide-record.js';
+import { guideDisplayName } from '../guides/guide-lookups.js';
+import { guideScenePlan } from '../guides/guide-document.js';
+import { buildCapcutSceneSummary } from '../capcut/capcut-scene-summary.js';
+import { renderSceneInspector } from '../capcut/capcut-timeline.js';
+import { capcutGuideMarkup } from '../capcut/capcut-guide-markup.js';
+import { capcutInstructionsText } from '../capcut/capcut-instructions.js';
+import { chooseCapcutRecordings } from '../capcut/capcut-recordings.js';
+import { continueWithoutImages, isReferenceStepRunning, prepareCapcutReferenceImages } from '../capcut/capcut-reference-step.js';
+import { uploadProductImages } from '../references/product-image-upload.js';
+import { capcutButtons, capcutErrorText, capcutFootageMode, errorNextStep, firstCapcutTab, isRunningJob } from '../capcut/capcut-view-state.js';
+import { asList } from '../scene/shared-scene.js';
 import { errorMessage } from '../common/error-text.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
 

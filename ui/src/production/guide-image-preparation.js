@@ -2,16 +2,16 @@
 // view, the HeyGen view, or the Prepare Images page, with the waiting page shown meanwhile
 // and an overlay for what needs the user's attention.
 
-import { PageState } from '../state.js';
-import { escapeHtml } from '../escape.js';
+import { PageState } from '../common/state.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
-import { setRouteWithoutRender, showRoute } from '../navigation.js';
-import { blueprintOfGuide } from './guide-record.js';
-import { guideDestinationLabel } from './guide-lookups.js';
-import { openImagePreparation } from './prepare-images.js';
-import { guidedPlanFor, showGuidedPlanFinished, showGuidePreparationStatus } from './guide-prep-status.js';
-import { finishGuideImagePreparation } from './guide-prep-finish.js';
-import { resumeHeygenVisualPreparation } from './heygen-auto-preparation.js';
+import { setRouteWithoutRender, showRoute } from '../common/navigation.js';
+import { blueprintOfGuide } from '../guides/guide-record.js';
+import { guideDestinationLabel } from '../guides/guide-lookups.js';
+import { openImagePreparation } from '../references/prepare-images.js';
+import { guidedPlanFor, showGuidedPlanFinished, showGuidePreparationStatus } from '../guides/guide-prep-status.js';
+import { finishGuideImagePreparation } from '../guides/guide-prep-finish.js';
+import { resumeHeygenVisualPreparation } from '../heygen/heygen-auto-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
 import { errorMessage } from '../common/error-text.js';
 

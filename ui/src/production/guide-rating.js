@@ -1,10 +1,10 @@
 // The rating page after a Record Myself guide is finished: one to five stars, saved as soon
 // as one is chosen, then an optional comment; both go to the service.
 
-import { PageState } from '../state.js';
-import { showRoute } from '../navigation.js';
+import { PageState } from '../common/state.js';
+import { showRoute } from '../common/navigation.js';
 import { commentOnProductionGuide, rateProductionGuide } from '../api/guides.js';
-import { guideDisplayName } from './guide-lookups.js';
+import { guideDisplayName } from '../guides/guide-lookups.js';
 import { errorMessage } from '../common/error-text.js';
 
 const STAR_LABELS = ['1 star', '2 stars', '3 stars', '4 stars', '5 stars'];

@@ -1,20 +1,20 @@
 // The view of the route "production_guide_view": the guide named by productionGuideId, in the
 // layout of its destination.
 
-import { PageState, liveGuides } from '../state.js';
+import { PageState, liveGuides } from '../common/state.js';
 import { storeProductionGuide } from '../api/guides.js';
 import { listProducts } from '../api/products.js';
-import { escapeHtml } from '../escape.js';
-import { findProductionGuide } from './guide-lookups.js';
-import { storedGuideCopy } from './guide-record.js';
-import { buildGuideDocument, guideHeading } from './guide-document.js';
+import { escapeHtml } from '../common/escape.js';
+import { findProductionGuide } from '../guides/guide-lookups.js';
+import { storedGuideCopy } from '../guides/guide-record.js';
+import { buildGuideDocument, guideHeading } from '../guides/guide-document.js';
 import { showProductionGuidesList } from './guides-list.js';
 import { renderAiPlatformGuide } from './ai-platform-guide.js';
 import { renderRecordMyselfGuide } from './record-myself-view.js';
 import { renderCapcutGuideView } from './capcut-guide-view.js';
 import { renderGuidePreparationPage, startGuideImagePreparation } from './guide-image-preparation.js';
 import { renderHeygenGuideView } from './heygen-guide-view.js';
-import { setRouteWithoutRender } from '../navigation.js';
+import { setRouteWithoutRender } from '../common/navigation.js';
 
 // The product's web address from the Blueprint's product, stored once in the guide.
 async function lookUpProductAddress(guide, state) {

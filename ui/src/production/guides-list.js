@@ -1,18 +1,18 @@
 // The Production Guides list (route "production_guides"): the guides grouped so that each
 // Blueprint and destination is listed once, represented by its newest version.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { listBlueprints } from '../api/blueprints.js';
 import { listProductionGuides, renameProductionGuide } from '../api/guides.js';
-import { escapeHtml } from '../escape.js';
-import { showRoute } from '../navigation.js';
+import { escapeHtml } from '../common/escape.js';
+import { showRoute } from '../common/navigation.js';
 import { parseStoredTime } from '../library/stored-time.js';
 import { formatShortDateTime } from '../tessary/value-readers.js';
 import { guideRelatedWork, guideWorkIndex } from '../library/work-panels.js';
-import { guideDestinationLabel, guideDisplayName } from './guide-lookups.js';
-import { saveProductionGuide } from './guide-record.js';
-import { loadGuideMediaState } from './guide-media-state.js';
-import { showGuideVersions } from './guide-versions-dialog.js';
+import { guideDestinationLabel, guideDisplayName } from '../guides/guide-lookups.js';
+import { saveProductionGuide } from '../guides/guide-record.js';
+import { loadGuideMediaState } from '../guides/guide-media-state.js';
+import { showGuideVersions } from '../blueprints/guide-versions-dialog.js';
 
 const keyPart = (value) => (value === null || value === undefined ? '' : String(value));
 

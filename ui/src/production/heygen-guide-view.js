@@ -2,41 +2,41 @@
 // their states, the actions that make and choose those images, and the Download tab. Image
 // actions run one at a time per guide through runImageOperation.
 
-import { liveGuides, PageState } from '../state.js';
-import { autoPreparingGuides } from './heygen-preparation-registry.js';
+import { liveGuides, PageState } from '../common/state.js';
+import { autoPreparingGuides } from '../heygen/heygen-preparation-registry.js';
 import { saveBlueprint } from '../api/blueprints.js';
 import { productImageDataUrl } from '../api/products.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
-import { showRoute } from '../navigation.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
+import { showRoute } from '../common/navigation.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { loadProductRecommendations } from '../products/product-suggestions.js';
-import { runProductImageSuggestions } from '../products/suggestion-run.js';
-import { applyGuideChangeInOrder, blueprintOfGuide, isCreateGuideFlow, saveProductionGuide } from './guide-record.js';
-import { isGuideAudioReady } from './guide-audio.js';
-import { loadGuideMediaState, registerGuideMedia } from './guide-media-state.js';
-import { avatarCharacters, blueprintScenes, IDENTITY_LIMIT, markIdentityChange, normalizeGuideReferences, sceneImagesOf, sceneKey } from './guide-references.js';
-import { imageOperationRunning, runImageOperation } from './image-operation.js';
-import { markManualProductSource } from './manual-product-source.js';
-import { generateCastAvatarOptions } from './prepare-images-runs.js';
-import { referenceImageJobs } from './prepare-images-jobs.js';
-import { openProductionMediaBrowser, uploadReferenceImage } from './production-media.js';
-import { productImagesForBlueprint } from './product-images.js';
-import { uploadProductImages } from './product-image-upload.js';
-import { rememberPreviousReference } from './reference-entries.js';
-import { checkedSceneNumbers } from './scene-regeneration.js';
-import { selectSceneSources, useOriginalFrameAsSource } from './scene-sources.js';
-import { wirePromptCopies } from './heygen-frames.js';
-import { heygenGuideMarkup } from './heygen-guide-markup.js';
-import { heygenTabStates, lastGenerationSummary } from './heygen-states.js';
-import { generateCheckedScenes } from './heygen-scene-generation.js';
-import { fillHeygenDownloads } from './heygen-downloads.js';
-import { missingAvatarOptions, visualsRequested } from './heygen-pass-rules.js';
+import { runProductImageSuggestions } from '../references/suggestion-run.js';
+import { applyGuideChangeInOrder, blueprintOfGuide, isCreateGuideFlow, saveProductionGuide } from '../guides/guide-record.js';
+import { isGuideAudioReady } from '../guides/guide-audio.js';
+import { loadGuideMediaState, registerGuideMedia } from '../guides/guide-media-state.js';
+import { avatarCharacters, blueprintScenes, IDENTITY_LIMIT, markIdentityChange, normalizeGuideReferences, sceneImagesOf, sceneKey } from '../guides/guide-references.js';
+import { imageOperationRunning, runImageOperation } from '../references/image-operation.js';
+import { markManualProductSource } from '../references/manual-product-source.js';
+import { generateCastAvatarOptions } from '../references/prepare-images-runs.js';
+import { referenceImageJobs } from '../references/prepare-images-jobs.js';
+import { openProductionMediaBrowser, uploadReferenceImage } from '../references/production-media.js';
+import { productImagesForBlueprint } from '../references/product-images.js';
+import { uploadProductImages } from '../references/product-image-upload.js';
+import { rememberPreviousReference } from '../guides/reference-entries.js';
+import { checkedSceneNumbers } from '../references/scene-regeneration.js';
+import { selectSceneSources, useOriginalFrameAsSource } from '../references/scene-sources.js';
+import { wirePromptCopies } from '../heygen/heygen-frames.js';
+import { heygenGuideMarkup } from '../heygen/heygen-guide-markup.js';
+import { heygenTabStates, lastGenerationSummary } from '../heygen/heygen-states.js';
+import { generateCheckedScenes } from '../heygen/heygen-scene-generation.js';
+import { fillHeygenDownloads } from '../heygen/heygen-downloads.js';
+import { missingAvatarOptions, visualsRequested } from '../heygen/heygen-pass-rules.js';
 import {
   askAvatarChoices, isOnGuide, preparationController, pumpGuideVisualPreparation, quoteMasterVisual,
   resumeHeygenVisualPreparation, startGuideVisualPreparation,
-} from './heygen-auto-preparation.js';
-import { requestPlanQuote } from '../guided/plan-quote.js';
-import { listOf as list } from './guide-values.js';
+} from '../heygen/heygen-auto-preparation.js';
+import { requestPlanQuote } from '../library/plan-quote.js';
+import { listOf as list } from '../guides/guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
 import { errorMessage } from '../common/error-text.js';
 

@@ -2,30 +2,30 @@
 // detailed guide in eight sections, optional scene images and background, the PDF and the
 // images ZIP.
 
-import { saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../api/native.js';
 import { downloadProductionGuidePdf, exportProductionGuideAssets } from '../api/documents.js';
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
-import { showStatus } from '../status.js';
-import { renderCurrentRoute } from '../navigation.js';
+import { showStatus } from '../common/status.js';
+import { renderCurrentRoute } from '../common/navigation.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
-import { requestPlanQuote } from '../guided/plan-quote.js';
+import { requestPlanQuote } from '../library/plan-quote.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openReferenceImageViewer } from '../tessary/reference-image-viewer.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
-import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from './guide-record.js';
-import { generateMasterVisual } from './master-visual.js';
-import { selectedGuideReferences } from './guide-lookups.js';
-import { guideExportImages } from './guide-exports.js';
-import { buildGuideDocument } from './guide-document.js';
-import { recordMyselfGuideData } from './record-myself-data.js';
-import { wireGuideHeader } from './guide-header-actions.js';
-import { sceneImagePanel } from './scene-image-panel.js';
-import { wireSceneImageActions } from './scene-image-actions.js';
+import { blueprintOfGuide, guideFileBaseName, saveProductionGuide } from '../guides/guide-record.js';
+import { generateMasterVisual } from '../references/master-visual.js';
+import { selectedGuideReferences } from '../guides/guide-lookups.js';
+import { guideExportImages } from '../guides/guide-exports.js';
+import { buildGuideDocument } from '../guides/guide-document.js';
+import { recordMyselfGuideData } from '../guides/record-myself-data.js';
+import { wireGuideHeader } from '../guides/guide-header-actions.js';
+import { sceneImagePanel } from '../references/scene-image-panel.js';
+import { wireSceneImageActions } from '../references/scene-image-actions.js';
 import { showGuideRating } from './guide-rating.js';
-import { asText, firstText, isObject, listOf, objectOr } from './guide-values.js';
+import { asText, firstText, isObject, listOf, objectOr } from '../guides/guide-values.js';
 import { openSceneWorkspace } from '../workspace/controller.js';
-import { afterNextPaint } from '../after-paint.js';
+import { afterNextPaint } from '../common/after-paint.js';
 import { errorMessage } from '../common/error-text.js';
 
 export const SHOOT_STEPS = [

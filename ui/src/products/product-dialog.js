@@ -2,7 +2,7 @@
 // keeps the keyboard inside, treats Escape as the dialog's cancel and gives the focus back
 // when it closes.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 
 let dialogCount = 0;

@@ -2,7 +2,7 @@
 // photos of a saved one. Resolves the saved product, the product as the service now has it
 // when only photos changed, or null.
 
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import {
   deleteProductImage, listProducts, productImageDataUrl, productUploadSettings, saveProduct, setProductImageCategory, uploadProductAsset,
 } from '../api/products.js';

@@ -3,7 +3,7 @@
 // the product once saved. The dialog draws from it (which controls are usable, the save
 // button's label, the selection line) and hands it the answers; nothing here touches the DOM.
 
-import { imageDataUrl } from '../escape.js';
+import { imageDataUrl } from '../common/escape.js';
 
 const ADDRESS_START = /^https?:\/\//i;
 

@@ -2,7 +2,7 @@
 // the page's photos four at a time, and saves the product with its chosen photos. One
 // request id per dialog goes with every save, so retries never make a second product.
 
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import { openProductDialog } from './product-dialog.js';
 import { categoryOptions, productImportRequest } from './product-request.js';
 import { errorMessage } from '../common/error-text.js';

@@ -1,7 +1,7 @@
 // Which scenes need an authentic product photo, and the checks a scene's selected factual
 // source images must pass before an image is made from them.
 
-import { blueprintOfGuide } from '../production/guide-record.js';
+import { blueprintOfGuide } from '../guides/guide-record.js';
 
 const PRODUCT_ROLES = ['product_image', 'packaging', 'prepared_result'];
 const PRODUCT_WORDS = /\b(?:bottle|jar|packaging|container|physical product|product photo|prepared meal|prepared result)\b/i;

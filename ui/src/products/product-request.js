@@ -1,10 +1,10 @@
 // The product requests of the product dialogs (and of the scene workspace): local photo
 // choice and upload, and every product-page request, through one function.
 
-import { openFileDialog, chosenPaths } from '../native.js';
+import { openFileDialog, chosenPaths } from '../api/native.js';
 import { importProductUrl, prepareProductUploadImage, uploadProductAsset } from '../api/products.js';
-import { askChoice } from '../production/ask-choice.js';
-import { escapeHtml } from '../escape.js';
+import { askChoice } from '../common/ask-choice.js';
+import { escapeHtml } from '../common/escape.js';
 
 export const PHOTO_CATEGORIES = [
   { value: 'product_image', importLabel: 'Product hero', editorLabel: 'Product photo' },

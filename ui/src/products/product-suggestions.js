@@ -1,10 +1,10 @@
 // The service's product image suggestions for a guide: loading the current result for the
 // guide's images, the per-scene panel, the toolbar, and the cost dialog of a new analysis.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { currentProductImageRecommendations } from '../api/products.js';
-import { isCreateGuideFlow } from '../production/guide-record.js';
-import { openMediaModal } from '../production/media-modal.js';
+import { isCreateGuideFlow } from '../guides/guide-record.js';
+import { openMediaModal } from '../common/media-modal.js';
 import { blueprintWithoutProduct, productInventoryFingerprint } from './product-photo-rules.js';
 
 function clearSuggestions(guide) {

@@ -1,7 +1,7 @@
 // The page of route "products": the account's products and services with search and the
 // card actions, which run one at a time.
 
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import { archiveProduct, listProducts, productImageDataUrl, setDefaultProduct } from '../api/products.js';
 import { openProductEditor } from './product-editor.js';
 import { openProductUrlImport } from './product-import.js';

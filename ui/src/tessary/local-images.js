@@ -2,7 +2,7 @@
 // fills every one of them on the page, one after another.
 
 import { localImageDataUrl } from '../api/desktop.js';
-import { imageDataUrl } from '../escape.js';
+import { imageDataUrl } from '../common/escape.js';
 
 export async function loadLocalImages(root = globalThis.document) {
   if (!root) return;

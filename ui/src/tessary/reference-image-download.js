@@ -1,7 +1,7 @@
 // Saving a stored reference image as a JPEG file where the user chooses. Reports through
 // alerts and never fails its caller.
 
-import { saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../api/native.js';
 import { errorMessage } from '../common/error-text.js';
 import { saveReferenceImageCopy } from '../api/guides.js';
 

@@ -2,7 +2,7 @@
 // Its sizes sit on the elements themselves, so they hold whatever the style sheet says.
 
 import { localImageDataUrl } from '../api/desktop.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { downloadReferenceImage, referenceImageFileName } from './reference-image-download.js';
 import { errorMessage } from '../common/error-text.js';

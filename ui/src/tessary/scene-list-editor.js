@@ -1,8 +1,8 @@
 // The "Production Scene List" card: one row per shot with its frame, its times and the three
 // edits (save the times, add a missing cut, remove the scene into its neighbour).
 
-import { escapeHtml } from '../escape.js';
-import { showStatus } from '../status.js';
+import { escapeHtml } from '../common/escape.js';
+import { showStatus } from '../common/status.js';
 import { finiteNumber, formatSceneTime } from './value-readers.js';
 import { sourceFrameFigure } from './source-frames.js';
 import { MIN_SHOT_SECONDS, boundaryLabel, productionSceneList, saveShotMap, videoDuration } from './scene-list.js';

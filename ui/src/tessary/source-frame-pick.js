@@ -1,7 +1,7 @@
 // The evidence frame of a Blueprint's source video that stands for one shot: a pinned time
 // of the scene wins over the whole video; otherwise the frames inside the shot are preferred.
 
-import { PageState } from '../state.js';
+import { PageState } from '../common/state.js';
 import { asArray, finiteNumber, isPlainObject } from './value-readers.js';
 import { productionSceneList } from './scene-list.js';
 

@@ -3,7 +3,7 @@
 // a newer render stops the filling of an older one.
 
 import { nearestFrameDataUrl } from '../api/desktop.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import { finiteNumber, formatSceneTime } from './value-readers.js';
 
 let renderCount = 0;

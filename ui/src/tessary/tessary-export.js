@@ -1,6 +1,6 @@
 // The Tessary's two downloads: the ZIP package and the JSON file, both named after the video.
 
-import { saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../api/native.js';
 import { exportTessaryAssets, saveTessaryJsonExport } from '../api/tessary.js';
 import { asArray } from './value-readers.js';
 

@@ -1,7 +1,7 @@
 // The markup of the Tessary's analysis sections, each a titled card with the id
 // "tessary-<key>", built from the free-form Tessary with fallbacks for missing members.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import {
   asArray, finiteNumber, humaniseKey, isEmptyValue, isPlainObject, memberSummary, renderDetail,
   renderEvidenceRows, renderFieldTable, timePill, timeRangeText,

@@ -1,7 +1,7 @@
 // Readers of free-form analysis JSON (Tessaries, Blueprints): times, labels and the
 // structured-value rendering. Every value and every key enters markup escaped.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 
 export function asArray(value) {
   return Array.isArray(value) ? value : [];

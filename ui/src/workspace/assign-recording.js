@@ -8,10 +8,10 @@ import { dialogLife } from './dialog-life.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
 import { playheadText, playRange, secondsField, unloadPlayer } from './audio-range.js';
 import { sameScene, workspaceUnits } from './recording-brief.js';
-import { escapeHtml } from '../escape.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
-import { asList, assignRecordingRange } from '../production/shared-scene.js';
-import { answerDataUrl } from '../production/guide-values.js';
+import { escapeHtml } from '../common/escape.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
+import { asList, assignRecordingRange } from '../scene/shared-scene.js';
+import { answerDataUrl } from '../guides/guide-values.js';
 
 const SPEECH_TYPES = [['voiceover', 'Voiceover'], ['camera', 'On-camera speech']];
 

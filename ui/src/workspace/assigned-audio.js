@@ -1,9 +1,9 @@
 // The speech recordings a scene uses, one row per distinct recording and stretch, with a
 // preview and the timing adjustment. Several units cut from one take show once.
 
-import { escapeHtml } from '../escape.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
-import { asObject, speechSelection } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
+import { asObject, speechSelection } from '../scene/shared-scene.js';
 import { attrs, button } from './card-parts.js';
 
 // A chosen stretch carries both ends as numbers; anything else plays the whole recording.

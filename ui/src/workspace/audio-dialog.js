@@ -12,12 +12,12 @@ import { showScript } from './script-dialog.js';
 import { openRecordingsLibrary, savedSpeechRecordings } from './recordings-library.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
 import { isOnCamera, markReviewed, recorderAudioPreview, sameScene, workspaceUnits } from './recording-brief.js';
-import { escapeHtml } from '../escape.js';
-import { readingPlan } from '../production/reading-plan.js';
-import { defaultSpeechMode, speechPassages, voiceoverPassageForScene } from '../production/speech-passages.js';
+import { escapeHtml } from '../common/escape.js';
+import { readingPlan } from './reading-plan.js';
+import { defaultSpeechMode, speechPassages, voiceoverPassageForScene } from '../scene/speech-passages.js';
 import {
   asList, asObject, assignPassageRecording, assignRecording, isBlank, sceneSpeechUnits, structuredCopy,
-} from '../production/shared-scene.js';
+} from '../scene/shared-scene.js';
 
 export const SPEECH_MODES = [
   ['camera', 'On-camera speech only'],

@@ -7,9 +7,9 @@ import { dialogLife } from './dialog-life.js';
 import { refuseWhilePreparing } from './preparation-guard.js';
 import { playheadText, playRange, secondsField, unloadPlayer } from './audio-range.js';
 import { isOnCamera, sameScene, workspaceUnits } from './recording-brief.js';
-import { escapeHtml } from '../escape.js';
-import { asObject, assignRecordingRange, speechSelection } from '../production/shared-scene.js';
-import { answerDataUrl } from '../production/guide-values.js';
+import { escapeHtml } from '../common/escape.js';
+import { asObject, assignRecordingRange, speechSelection } from '../scene/shared-scene.js';
+import { answerDataUrl } from '../guides/guide-values.js';
 
 const present = (value) => value !== undefined && value !== null && value !== '';
 

@@ -2,7 +2,7 @@
 // create a new avatar from generated options or keep one the user has in CapCut, with the
 // appearance and voice prompts to take along, and how to do it in CapCut Desktop.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs, button } from './card-parts.js';
 
 const MODES = [['create', 'Create Avatar'], ['existing', 'Use Existing Avatar']];

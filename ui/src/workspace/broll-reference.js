@@ -1,7 +1,7 @@
 // The prompt of a scene's reference image, to copy into another image tool, and the saved
 // image itself to download.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs, button } from './card-parts.js';
 
 export function renderBrollReferencePrompt(scene) {

@@ -1,7 +1,7 @@
 // Small pieces the scene build cards share: escaped buttons and hooks, the number forms the
 // cards print, and the few facts about a scene's picture that several cards ask.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 
 /** Attributes from an object: `true` gives a bare attribute, null/undefined/false none; every
  * value is escaped. */

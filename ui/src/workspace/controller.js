@@ -2,8 +2,8 @@
 // to open the workspace over themselves. It joins the opener to the page, the preparation
 // hook, the image loader, the package download and saved-speech playback.
 
-import { hydrateCapcutImages } from './capcut-images.js';
-import { workspacePrepareHook } from './capcut-prep-workspace.js';
+import { hydrateCapcutImages } from '../capcut/capcut-images.js';
+import { workspacePrepareHook } from '../capcut/capcut-prep-workspace.js';
 import { playSavedSpeech } from './saved-speech.js';
 import { downloadWorkspacePackage } from './workspace-package.js';
 import { mountSceneWorkspace } from './workspace-page.js';

@@ -1,7 +1,7 @@
 // The filming brief of a scene as a compact list of what to set up, with the editing
 // reference and the original scene's frame tucked into disclosures.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs } from './card-parts.js';
 
 const text = (value) => (typeof value === 'string' ? value : '');

@@ -2,8 +2,8 @@
 // the moved Send to CapCut button takes the workspace's send over from the guide view's own,
 // and a job still settling gets "Check saved preparation status".
 
-import { preparingGuides } from '../state.js';
-import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from './capcut-prep-handoff.js';
+import { preparingGuides } from '../common/state.js';
+import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from '../capcut/capcut-prep-handoff.js';
 
 /**
  * ctx: `guide`, `record`, `prepare`(selection), `scenes`(), `clips` (the original clip

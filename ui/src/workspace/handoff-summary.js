@@ -2,8 +2,8 @@
 // whether recordings go with the project, one row per scene with an Edit button that leads
 // back to that scene's build detail.
 
-import { escapeHtml } from '../escape.js';
-import { activeSceneAssets } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { activeSceneAssets } from '../scene/shared-scene.js';
 
 const realClip = (scene) => Boolean(scene?.actual && !scene.actual.placeholder);
 

@@ -1,8 +1,8 @@
 // What images a scene still needs before its visual can be made: the product photo and the
 // scene reference image, under a badge that the page's badge refresh keeps current.
 
-import { escapeHtml } from '../escape.js';
-import { sceneImageRequirement } from '../production/scene-states.js';
+import { escapeHtml } from '../common/escape.js';
+import { sceneImageRequirement } from '../scene/scene-states.js';
 import { attrs, button } from './card-parts.js';
 import { renderProductReference } from './product-reference.js';
 

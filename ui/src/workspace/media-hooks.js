@@ -2,15 +2,15 @@
 // saving recorded takes, previews, and opening prepared media outside the page. Everything
 // reaches the native side through the page's one invoke seam.
 
-import { invoke, openFileDialog } from '../native.js';
+import { invoke, openFileDialog } from '../api/native.js';
 import { capcutAudioPreview, capcutMediaPreview, importCapcutVisual, openCapcutVideo, uploadCapcutRecording } from '../api/capcut.js';
-import { chooseFinishedMedia } from '../production/finished-media-picker.js';
-import { finishedMediaCandidates } from '../production/finished-media.js';
-import { openMediaModal } from '../production/media-modal.js';
-import { playModalAudio } from '../production/modal-audio.js';
-import { recordedWorkspaceJob as recordedJob } from './capcut-prep-workspace.js';
+import { chooseFinishedMedia } from '../references/finished-media-picker.js';
+import { finishedMediaCandidates } from '../references/finished-media.js';
+import { openMediaModal } from '../common/media-modal.js';
+import { playModalAudio } from '../references/modal-audio.js';
+import { recordedWorkspaceJob as recordedJob } from '../capcut/capcut-prep-workspace.js';
 import { recordingMediaFunctions } from './recording-media.js';
-import { isObject } from '../production/guide-values.js';
+import { isObject } from '../guides/guide-values.js';
 
 const SAFE_NAME = /^[A-Za-z0-9_.-]+$/;
 const VIDEO_EXTENSIONS = ['mp4', 'mov', 'm4v', 'webm', 'mkv'];

@@ -2,11 +2,11 @@
 // every scene's example, saving one as a file, opening it, and attaching or excluding it as
 // a scene's motion reference.
 
-import { saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../api/native.js';
 import { createReferenceClip, openCapcutVideo, referenceClipStatus, saveOriginalReference } from '../api/capcut.js';
-import { exampleRuns } from '../state.js';
-import { originalClipFilename, prepareOriginalClip, prepareOriginalClips } from '../production/original-clips.js';
-import { isObject, objectIn } from '../production/guide-values.js';
+import { exampleRuns } from '../common/state.js';
+import { originalClipFilename, prepareOriginalClip, prepareOriginalClips } from '../scene/original-clips.js';
+import { isObject, objectIn } from '../guides/guide-values.js';
 
 
 /** The clip services of the original-clip preparation, shared with the package export. */

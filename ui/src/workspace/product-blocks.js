@@ -2,7 +2,7 @@
 // has chosen what it could: heading, status, button and a preview of each chosen image.
 
 import { productImageDataUrl } from '../api/products.js';
-import { escapeHtml, imageDataUrl } from '../escape.js';
+import { escapeHtml, imageDataUrl } from '../common/escape.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
 
 export const MATCHING_FAILED = 'Automatic matching could not finish. Select or upload an image, then use Generate Missing Reference Images to retry.';

@@ -1,7 +1,7 @@
 // The product image block of a scene: which product photo its reference image will use, with
 // a previews slot that the controller fills once matching has run.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs, button } from './card-parts.js';
 
 const NEED = 'Use a real photo or screenshot showing the product detail described in this scene.';

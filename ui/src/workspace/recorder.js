@@ -7,11 +7,11 @@
 // `uploadLabel`): it closes the recorder, runs the upload and answers the uploaded recording (or
 // null when none was chosen), or fails with the upload's failure.
 
-import { escapeHtml } from '../escape.js';
-import { lineIcon } from '../icons.js';
-import { mountTeleprompter } from '../production/teleprompter.js';
+import { escapeHtml } from '../common/escape.js';
+import { lineIcon } from '../common/icons.js';
+import { mountTeleprompter } from './teleprompter.js';
 import { openWorkspaceDialog } from './workspace-dialog.js';
-import { answerDataUrl } from '../production/guide-values.js';
+import { answerDataUrl } from '../guides/guide-values.js';
 import { dataUrlBlob } from '../common/data-url.js';
 import { READY_TEXT, UNAVAILABLE, SILENT_TAKE, clockText, initialRecorder, recorderStep } from './recorder-machine.js';
 

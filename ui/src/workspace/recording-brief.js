@@ -2,10 +2,10 @@
 // voiceover recorded separately (shown for context only) and the filming direction. Also
 // the small workspace writes every recording action shares.
 
-import { sceneActionText } from '../production/scene-speech.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
-import { scenePassages, sceneRecordingScope } from '../production/speech-passages.js';
-import { asObject, num, sceneSpeechUnits } from '../production/shared-scene.js';
+import { sceneActionText } from '../scene/scene-speech.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
+import { scenePassages, sceneRecordingScope } from '../scene/speech-passages.js';
+import { asObject, num, sceneSpeechUnits } from '../scene/shared-scene.js';
 
 const text = (value) => (typeof value === 'string' ? value.trim() : '');
 

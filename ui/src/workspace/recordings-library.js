@@ -7,8 +7,8 @@ import { openWorkspaceDialog } from './workspace-dialog.js';
 import { openAssignRecording } from './assign-recording.js';
 import { dialogLife } from './dialog-life.js';
 import { sameScene, workspaceUnits } from './recording-brief.js';
-import { escapeHtml } from '../escape.js';
-import { asList, asObject, speechSelection } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { asList, asObject, speechSelection } from '../scene/shared-scene.js';
 
 const PAGE_SIZE = 4;
 

@@ -3,9 +3,9 @@
 import { openWorkspaceDialog } from './workspace-dialog.js';
 import { dialogLife } from './dialog-life.js';
 import { playRange, unloadPlayer } from './audio-range.js';
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { dataUrlBlob } from '../common/data-url.js';
-import { answerDataUrl } from '../production/guide-values.js';
+import { answerDataUrl } from '../guides/guide-values.js';
 
 const present = (value) => value !== undefined && value !== null && value !== '';
 

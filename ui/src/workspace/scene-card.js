@@ -1,14 +1,14 @@
 // The card of a scene in the AI-footage modes: its picture with the action that fits its
 // state, the shot direction, and its script with the speech audio it uses.
 
-import { escapeHtml } from '../escape.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
-import { renderSceneProgress } from '../production/progress-chips.js';
-import { num } from '../production/shared-scene.js';
-import { sharedPassageNote } from '../production/speech-passages.js';
+import { escapeHtml } from '../common/escape.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
+import { renderSceneProgress } from '../scene/progress-chips.js';
+import { num } from '../scene/shared-scene.js';
+import { sharedPassageNote } from '../scene/speech-passages.js';
 import {
   isProductImageMissing, isSceneVisualComplete, sceneNeedsPreparedImage, sceneNextTask, sceneVisualStatus,
-} from '../production/scene-states.js';
+} from '../scene/scene-states.js';
 import { assignedSpeechAudio, renderAssignedAudio } from './assigned-audio.js';
 import { attrs, button, generationRunning, isGraphic, oneDecimal, sceneHasVideo } from './card-parts.js';
 import { renderFilmingDirections } from './filming-directions.js';

@@ -1,7 +1,7 @@
 // The picture of a scene on its card: its thumbnail (a stored image, or a frame of a saved
 // video that the page's hydration fills in), else a placeholder naming the role.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs, padded, realClip } from './card-parts.js';
 
 export function renderScenePreview(scene) {

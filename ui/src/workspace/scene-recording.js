@@ -12,9 +12,9 @@ import { refuseWhilePreparing } from './preparation-guard.js';
 import {
   isOnCamera, markReviewed, recorderAudioPreview, sameScene, sceneRecordingBrief, workspaceUnits,
 } from './recording-brief.js';
-import { readingPlan } from '../production/reading-plan.js';
-import { scenePassages, sceneRecordingScope } from '../production/speech-passages.js';
-import { asList, asObject, assignPassageRecording, visualSelection } from '../production/shared-scene.js';
+import { readingPlan } from './reading-plan.js';
+import { scenePassages, sceneRecordingScope } from '../scene/speech-passages.js';
+import { asList, asObject, assignPassageRecording, visualSelection } from '../scene/shared-scene.js';
 
 function sceneOf(model, number) {
   return asList(model?.scenes).find((scene) => sameScene(scene?.number, number)) ?? null;

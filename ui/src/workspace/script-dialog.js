@@ -1,7 +1,7 @@
 // A script to read, in a workspace dialog of its own; settles when the dialog closes.
 
 import { openWorkspaceDialog } from './workspace-dialog.js';
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 
 export function showScript(title, text, doc = globalThis.document) {
   return new Promise((resolve) => {

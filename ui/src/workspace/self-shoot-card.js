@@ -2,11 +2,11 @@
 // do, and one task per recording the scene needs (the speaking video, the voiceover, a take
 // shared with other scenes, B-roll), each with its record and upload buttons.
 
-import { escapeHtml } from '../escape.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
-import { sceneSpeechBrief } from '../production/scene-speech.js';
-import { isProductImageMissing, isSceneVisualComplete, sceneNeedsPreparedImage } from '../production/scene-states.js';
-import { asObject, num } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
+import { sceneSpeechBrief } from '../scene/scene-speech.js';
+import { isProductImageMissing, isSceneVisualComplete, sceneNeedsPreparedImage } from '../scene/scene-states.js';
+import { asObject, num } from '../scene/shared-scene.js';
 import { renderAssignedAudio } from './assigned-audio.js';
 import { attrs, button, generationRunning, isGraphic, oneDecimal, uploadExistingLabel } from './card-parts.js';
 import { issuesSlot, nextTaskBlock, progressGroup, renderSceneCard } from './scene-card.js';

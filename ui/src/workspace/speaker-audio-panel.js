@@ -1,9 +1,9 @@
 // "Full Audio Recordings": one card per speaker to upload the finished speech, whole or per
 // recording section, with the script to record or paste into a voice tool.
 
-import { escapeHtml } from '../escape.js';
-import { sectionAudioLabel } from '../production/scene-states.js';
-import { asObject, speechSelection } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { sectionAudioLabel } from '../scene/scene-states.js';
+import { asObject, speechSelection } from '../scene/shared-scene.js';
 import { attrs, button } from './card-parts.js';
 
 function sectionEntry(speaker, section, model) {

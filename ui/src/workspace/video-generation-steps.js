@@ -2,7 +2,7 @@
 // the prepared project names them), the prompt, and for CapCut the original video reference
 // that goes into the project's media library.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { attrs, button, oneDecimal, padded } from './card-parts.js';
 
 const inlineButton = (label, hooks) => button(label, hooks, 'text', 'sw-inline-file');

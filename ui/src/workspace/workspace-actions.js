@@ -3,8 +3,8 @@
 // the control that started it; and what a media change writes before the background update.
 // `page` is the mounted page's context (root, model, guide, options, busy flag, badge refresh).
 
-import { showActionError } from '../production/action-error.js';
-import { asObject } from '../production/shared-scene.js';
+import { showActionError } from '../common/action-error.js';
+import { asObject } from '../scene/shared-scene.js';
 import {
   assignSceneVisual, assignSpeakerUpload, clearPreparedProject, markBackgroundUpdate, pruneRevisionScenes,
 } from './workspace-changes.js';

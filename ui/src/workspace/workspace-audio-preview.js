@@ -4,7 +4,7 @@
 // released.
 
 import { dataUrlBlob } from '../common/data-url.js';
-import { asObject } from '../production/shared-scene.js';
+import { asObject } from '../scene/shared-scene.js';
 
 const METADATA_WAIT_MS = 15000;
 const TOO_SLOW = 'Audio preview took too long. Try again; your recording is still saved.';

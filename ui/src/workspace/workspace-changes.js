@@ -3,10 +3,10 @@
 // longer matches the media) and the background update marked as queued. Pure edits of the
 // records; the page saves and re-renders around them.
 
-import { isVoiceoverDelivery } from '../production/delivery.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
 import {
   asList, asObject, assignRecording, assignSpeechSection, num, replaceFullSpeech, speechSelection, visualSelection,
-} from '../production/shared-scene.js';
+} from '../scene/shared-scene.js';
 import { SAVED_NOTICE } from './workspace-progress.js';
 
 const sameNumber = (a, b) => num(a) === num(b);

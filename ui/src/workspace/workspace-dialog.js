@@ -7,7 +7,7 @@
 // user's ways of closing (the close button, Escape, a click beside the dialog) are refused
 // then, so a save is never cut off half-way. close() called by the code itself always closes.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { errorMessage } from '../common/error-text.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 

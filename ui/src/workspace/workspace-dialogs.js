@@ -2,7 +2,7 @@
 // the focus inside, closes on Escape, its close button or the backdrop, and gives the focus
 // back; the scene action hooks inside work as they do on the page.
 
-import { escapeHtml } from '../escape.js';
+import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { wireSceneActions } from './workspace-hooks.js';
 import { fullScriptChoices, fullScriptText } from './workspace-progress.js';

@@ -8,12 +8,12 @@ import { productImageRequirement } from '../products/product-photo-rules.js';
 import { sceneProductRecommendation } from '../products/product-suggestions.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { productionSceneList } from '../tessary/scene-list.js';
-import { withReferenceFilesBlock } from '../production/motion-prompt.js';
-import { originalClipFilename } from '../production/original-clips.js';
-import { sceneImagePrompt, sharedBaseReferenceNote } from '../production/reference-prompts.js';
-import { sceneReferenceKey } from '../production/scene-reference-key.js';
-import { sceneReferenceName } from '../production/scene-reference.js';
-import { isObject } from '../production/guide-values.js';
+import { withReferenceFilesBlock } from '../scene/motion-prompt.js';
+import { originalClipFilename } from '../scene/original-clips.js';
+import { sceneImagePrompt, sharedBaseReferenceNote } from '../references/reference-prompts.js';
+import { sceneReferenceKey } from '../references/scene-reference-key.js';
+import { sceneReferenceName } from '../scene/scene-reference.js';
+import { isObject } from '../guides/guide-values.js';
 
 export const INTERRUPTED_REFERENCES = 'Reference preparation was interrupted. Use Prepare missing b-roll references to resume saved jobs.';
 const DEFAULT_NEED = 'A clear real product photo or screenshot showing the detail used in this scene.';

@@ -2,10 +2,10 @@
 // page root or a build dialog) maps each `data-sw-` hook to its action. "Action" hooks run one
 // at a time through runWorkspaceAction; "prep" ones stay allowed while a preparation runs.
 
-import { askChoice } from '../production/ask-choice.js';
-import { asObject } from '../production/shared-scene.js';
-import { scenePassages } from '../production/speech-passages.js';
-import { isVoiceoverDelivery } from '../production/delivery.js';
+import { askChoice } from '../common/ask-choice.js';
+import { asObject } from '../scene/shared-scene.js';
+import { scenePassages } from '../scene/speech-passages.js';
+import { isVoiceoverDelivery } from '../scene/delivery.js';
 import { attachSceneGraphic, attachSceneVisual, dialogArgs, runWorkspaceAction, uploadSpeakerSpeech } from './workspace-actions.js';
 import { previewAssignedAudio } from './workspace-audio-preview.js';
 import { currentSceneReference } from './workspace-progress.js';

@@ -2,9 +2,9 @@
 // tab sections with the scene strip and one build detail per scene, and the footer. Markup
 // only; the page fills the live parts (badges, progress, errors) after mounting.
 
-import { escapeHtml } from '../escape.js';
-import { renderSceneProgress, sceneProgressItems } from '../production/progress-chips.js';
-import { asList } from '../production/shared-scene.js';
+import { escapeHtml } from '../common/escape.js';
+import { renderSceneProgress, sceneProgressItems } from '../scene/progress-chips.js';
+import { asList } from '../scene/shared-scene.js';
 import { renderAvatarSetup, renderBuildDetail, renderSpeakerAudioPanel } from './workspace-pieces.js';
 
 const e = escapeHtml;

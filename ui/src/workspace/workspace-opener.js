@@ -7,21 +7,21 @@
 // loader, the package export, saved-speech playback) come in as `deps`, so the opener can be
 // driven in a test page with small stand-ins.
 
-import { PageState, preparingGuides, workspaceGenerations } from '../state.js';
-import { showRoute } from '../navigation.js';
-import { escapeHtml } from '../escape.js';
+import { PageState, preparingGuides, workspaceGenerations } from '../common/state.js';
+import { showRoute } from '../common/navigation.js';
+import { escapeHtml } from '../common/escape.js';
 import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
 import { openScriptReview } from '../blueprints/script-review.js';
 import { sourceTessaryLinks } from '../library/work-panels.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
-import { pagePreparationQueue } from '../production/background-queue.js';
-import { guideScenePlan } from '../production/guide-document.js';
-import { findProductionGuide } from '../production/guide-lookups.js';
-import { saveProductionGuide } from '../production/guide-record.js';
-import { normalizeGuideReferences } from '../production/guide-references.js';
-import { openProductionMediaBrowser, uploadReferenceImage } from '../production/production-media.js';
-import { buildSceneWorkspace } from '../production/scene-workspace.js';
+import { pagePreparationQueue } from '../capcut/background-queue.js';
+import { guideScenePlan } from '../guides/guide-document.js';
+import { findProductionGuide } from '../guides/guide-lookups.js';
+import { saveProductionGuide } from '../guides/guide-record.js';
+import { normalizeGuideReferences } from '../guides/guide-references.js';
+import { openProductionMediaBrowser, uploadReferenceImage } from '../references/production-media.js';
+import { buildSceneWorkspace } from '../scene/scene-workspace.js';
 import { addStatusCheck, wireWorkspaceSend } from './finish-job-actions.js';
 import { insertHandoffSummary } from './handoff-summary.js';
 import { mediaHooks } from './media-hooks.js';

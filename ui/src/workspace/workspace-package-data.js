@@ -2,12 +2,12 @@
 // workspace knows (prepared timing, recording sections, the scene recording plan, the scene
 // plan with the reference file names the package uses, and HeyGen's prompts).
 
-import { referenceExportPath } from '../production/guide-exports.js';
-import { guideScenePlan } from '../production/guide-document.js';
-import { heygenGuideData, withAttachedFileMap } from '../production/heygen-guide-data.js';
-import { withReferenceFilesBlock } from '../production/motion-prompt.js';
-import { asList, asObject, blueprintRecordingSections, canonicalSceneInputs } from '../production/shared-scene.js';
-import { formatTimecode } from '../production/timecode.js';
+import { referenceExportPath } from '../guides/guide-exports.js';
+import { guideScenePlan } from '../guides/guide-document.js';
+import { heygenGuideData, withAttachedFileMap } from '../heygen/heygen-guide-data.js';
+import { withReferenceFilesBlock } from '../scene/motion-prompt.js';
+import { asList, asObject, blueprintRecordingSections, canonicalSceneInputs } from '../scene/shared-scene.js';
+import { formatTimecode } from '../common/timecode.js';
 
 const padded = (number, width) => String(number).padStart(width, '0');
 const text = (value) => (value === undefined || value === null ? '' : String(value));

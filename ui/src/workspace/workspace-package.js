@@ -2,18 +2,18 @@
 // file the user needs to finish the video elsewhere. The native side renders the document and
 // writes the archive; this module decides what goes in and under which names.
 
-import { saveFileDialog } from '../native.js';
+import { saveFileDialog } from '../api/native.js';
 import { exportProductionGuideAssets } from '../api/documents.js';
 import { guideDocumentData } from './workspace-package-data.js';
-import { buildGuideDocument } from '../production/guide-document.js';
-import { guideExportImages } from '../production/guide-exports.js';
-import { selectedGuideReferences } from '../production/guide-lookups.js';
-import { guideFileBaseName, saveProductionGuide } from '../production/guide-record.js';
-import { ensureOriginalReferences } from '../production/original-clips.js';
-import { preparedMediaFiles } from '../production/prepared-media.js';
-import { collectProductSources } from '../production/product-sources.js';
-import { activeSceneAssets, asList, asObject } from '../production/shared-scene.js';
-import { recordedWorkspaceJob } from './capcut-prep-workspace.js';
+import { buildGuideDocument } from '../guides/guide-document.js';
+import { guideExportImages } from '../guides/guide-exports.js';
+import { selectedGuideReferences } from '../guides/guide-lookups.js';
+import { guideFileBaseName, saveProductionGuide } from '../guides/guide-record.js';
+import { ensureOriginalReferences } from '../scene/original-clips.js';
+import { preparedMediaFiles } from '../references/prepared-media.js';
+import { collectProductSources } from '../references/product-sources.js';
+import { activeSceneAssets, asList, asObject } from '../scene/shared-scene.js';
+import { recordedWorkspaceJob } from '../capcut/capcut-prep-workspace.js';
 import { errorMessage } from '../common/error-text.js';
 
 const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'webp'];

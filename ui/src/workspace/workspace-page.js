@@ -4,15 +4,15 @@
 // lives in the guide's `scene_workspace.ui` and is saved, because the controller mounts a new
 // page on every render of the guide view.
 
-import { escapeHtml } from '../escape.js';
-import { showActionError } from '../production/action-error.js';
-import { nextGuidedStep, renderNextStepCard } from '../production/next-step.js';
-import { renderSceneProgress, sceneProgressItems, toggleSceneProgress } from '../production/progress-chips.js';
-import { sceneIssues } from '../production/scene-issues.js';
+import { escapeHtml } from '../common/escape.js';
+import { showActionError } from '../common/action-error.js';
+import { nextGuidedStep, renderNextStepCard } from '../scene/next-step.js';
+import { renderSceneProgress, sceneProgressItems, toggleSceneProgress } from '../scene/progress-chips.js';
+import { sceneIssues } from '../scene/scene-issues.js';
 import {
   isProductImageMissing, isSceneVisualComplete, sceneImageRequirement, sceneNeedsPreparedImage, sceneNextTask, sceneVisualStatus,
-} from '../production/scene-states.js';
-import { asList, asObject, num, structuredCopy } from '../production/shared-scene.js';
+} from '../scene/scene-states.js';
+import { asList, asObject, num, structuredCopy } from '../scene/shared-scene.js';
 import { dialogArgs, runWorkspaceAction, savePage, shownSection, showOperationError } from './workspace-actions.js';
 import { openFullScriptDialog } from './workspace-dialogs.js';
 import { runDirectAction, wireSceneActions } from './workspace-hooks.js';
@@ -24,7 +24,7 @@ import {
   currentSceneReference, filteredScenes, neighbourScene, persistedError, readinessText, sceneImageButton, sceneImageStatus,
   sceneNavigation, selectedScene, workflowProgress,
 } from './workspace-progress.js';
-import { afterNextPaint } from '../after-paint.js';
+import { afterNextPaint } from '../common/after-paint.js';
 
 let pageCount = 0;
 const sameNumber = (a, b) => num(a) === num(b);

@@ -3,9 +3,9 @@
 // persisted error and the Full Script text. Pure functions of the model and its records, so the
 // page and its tests read them the same way.
 
-import { isSceneVisualComplete, isMusicIncluded, sceneImageRequirement, sceneNeedsPreparedImage } from '../production/scene-states.js';
-import { sceneImagesOf } from '../production/guide-references.js';
-import { asList, asObject, num } from '../production/shared-scene.js';
+import { isSceneVisualComplete, isMusicIncluded, sceneImageRequirement, sceneNeedsPreparedImage } from '../scene/scene-states.js';
+import { sceneImagesOf } from '../guides/guide-references.js';
+import { asList, asObject, num } from '../scene/shared-scene.js';
 
 export { PREPARATION_RUNNING as BUSY_PREPARATION } from './preparation-guard.js';
 export const SAVED_NOTICE = 'Saved. Scene timing and the project will update automatically in the background.';

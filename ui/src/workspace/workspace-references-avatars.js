@@ -3,14 +3,14 @@
 // changes an identity while scene images are being made from it.
 
 import { openExternalUrl } from '../api/desktop.js';
-import { liveGuides, workspaceGenerations } from '../state.js';
-import { requestPlanQuote } from '../guided/plan-quote.js';
-import { applyChosenReference } from '../production/chosen-reference.js';
-import { normalizeGuideReferences } from '../production/guide-references.js';
-import { referenceImageJobs } from '../production/prepare-images-jobs.js';
-import { generateCastAvatarOptions } from '../production/prepare-images-runs.js';
-import { openProductionMediaBrowser, uploadReferenceImage } from '../production/production-media.js';
-import { isObject, objectIn } from '../production/guide-values.js';
+import { liveGuides, workspaceGenerations } from '../common/state.js';
+import { requestPlanQuote } from '../library/plan-quote.js';
+import { applyChosenReference } from '../references/chosen-reference.js';
+import { normalizeGuideReferences } from '../guides/guide-references.js';
+import { referenceImageJobs } from '../references/prepare-images-jobs.js';
+import { generateCastAvatarOptions } from '../references/prepare-images-runs.js';
+import { openProductionMediaBrowser, uploadReferenceImage } from '../references/production-media.js';
+import { isObject, objectIn } from '../guides/guide-values.js';
 import { errorMessage } from '../common/error-text.js';
 
 export const AVATAR_HELP_URL = 'https://www.capcut.com/resource/how-to-create-an-avatar';

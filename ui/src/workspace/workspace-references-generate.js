@@ -3,22 +3,22 @@
 // guide (the checking phase included); the guide object it changes is kept in `liveGuides`
 // so a view drawn meanwhile shows its progress.
 
-import { liveGuides, workspaceGenerations } from '../state.js';
-import { escapeHtml } from '../escape.js';
-import { requestPlanQuote } from '../guided/plan-quote.js';
+import { liveGuides, workspaceGenerations } from '../common/state.js';
+import { escapeHtml } from '../common/escape.js';
+import { requestPlanQuote } from '../library/plan-quote.js';
 import { validateSceneSources } from '../products/product-photo-rules.js';
-import { askChoice } from '../production/ask-choice.js';
-import { blueprintChosenPresenter } from '../production/created-guide.js';
-import { applyGuideChangeInOrder } from '../production/guide-record.js';
-import { guidePresenterMode } from '../production/guide-lookups.js';
-import { avatarCharacters, normalizeGuideReferences } from '../production/guide-references.js';
-import { referenceImageJobs } from '../production/prepare-images-jobs.js';
-import { generateSceneReferences } from '../production/prepare-images-runs.js';
-import { sceneNeedsPreparedImage } from '../production/scene-states.js';
-import { fillMissingSpeech, visualSelection } from '../production/shared-scene.js';
+import { askChoice } from '../common/ask-choice.js';
+import { blueprintChosenPresenter } from '../blueprints/created-guide.js';
+import { applyGuideChangeInOrder } from '../guides/guide-record.js';
+import { guidePresenterMode } from '../guides/guide-lookups.js';
+import { avatarCharacters, normalizeGuideReferences } from '../guides/guide-references.js';
+import { referenceImageJobs } from '../references/prepare-images-jobs.js';
+import { generateSceneReferences } from '../references/prepare-images-runs.js';
+import { sceneNeedsPreparedImage } from '../scene/scene-states.js';
+import { fillMissingSpeech, visualSelection } from '../scene/shared-scene.js';
 import { matchWorkspaceProducts } from './workspace-references-match.js';
 import { savedSceneImage } from './workspace-progress.js';
-import { isObject, objectIn } from '../production/guide-values.js';
+import { isObject, objectIn } from '../guides/guide-values.js';
 import { errorMessage } from '../common/error-text.js';
 
 const listOf = (value) => (Array.isArray(value) ? value : []);

@@ -5,12 +5,12 @@ import { openProductReviews, productMatchRuns } from './product-matching-registr
 import { blueprintHasNoProduct } from '../blueprints/blueprint-records.js';
 import { productInventoryFingerprint } from '../products/product-photo-rules.js';
 import { loadProductRecommendations } from '../products/product-suggestions.js';
-import { runProductImageSuggestions } from '../products/suggestion-run.js';
-import { applyGuideChangeInOrder } from '../production/guide-record.js';
-import { productImagesForBlueprint } from '../production/product-images.js';
-import { setSceneProducts } from '../production/scene-products.js';
-import { isObject } from '../production/guide-values.js';
-import { pickAutomaticProduct } from '../production/automatic-product.js';
+import { runProductImageSuggestions } from '../references/suggestion-run.js';
+import { applyGuideChangeInOrder } from '../guides/guide-record.js';
+import { productImagesForBlueprint } from '../references/product-images.js';
+import { setSceneProducts } from '../scene/scene-products.js';
+import { isObject } from '../guides/guide-values.js';
+import { pickAutomaticProduct } from '../references/automatic-product.js';
 
 const listOf = (value) => (Array.isArray(value) ? value : []);
 const chosenFor = (guide, n) => listOf(guide.references?.scene_asset_uuids?.[n] ?? guide.references?.scene_asset_uuids?.[String(n)]);

@@ -2,20 +2,20 @@
 // them, and generating a scene's reference once its product image is chosen (right away, or
 // after the generation that runs now).
 
-import { workspaceGenerations } from '../state.js';
+import { workspaceGenerations } from '../common/state.js';
 import { openProductReviews } from './product-matching-registry.js';
 import { listProducts, productImageDataUrl } from '../api/products.js';
 import { isLogoImage } from '../products/product-photo-rules.js';
 import { productImportRequest } from '../products/product-request.js';
-import { askProductImageApproval } from '../production/product-approval.js';
-import { uploadProductImages } from '../production/product-image-upload.js';
-import { applyGuideChangeInOrder } from '../production/guide-record.js';
-import { selectSceneSources } from '../production/scene-sources.js';
-import { setSceneProducts } from '../production/scene-products.js';
-import { sceneNeedsPreparedImage } from '../production/scene-states.js';
+import { askProductImageApproval } from '../references/product-approval.js';
+import { uploadProductImages } from '../references/product-image-upload.js';
+import { applyGuideChangeInOrder } from '../guides/guide-record.js';
+import { selectSceneSources } from '../references/scene-sources.js';
+import { setSceneProducts } from '../scene/scene-products.js';
+import { sceneNeedsPreparedImage } from '../scene/scene-states.js';
 import { generateReferences } from './workspace-references-generate.js';
 import { savedSceneImage } from './workspace-progress.js';
-import { isObject } from '../production/guide-values.js';
+import { isObject } from '../guides/guide-values.js';
 import { errorMessage } from '../common/error-text.js';
 
 const SERVICE_WORDS = /service|screen|ui|software/i;

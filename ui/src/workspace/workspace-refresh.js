@@ -2,9 +2,9 @@
 // guide; the open voice rows and generation panels are kept in the workspace record so the
 // new page opens them again, and the window keeps its scroll position.
 
-import { PageState } from '../state.js';
-import { renderCurrentRoute } from '../navigation.js';
-import { isObject } from '../production/guide-values.js';
+import { PageState } from '../common/state.js';
+import { renderCurrentRoute } from '../common/navigation.js';
+import { isObject } from '../guides/guide-values.js';
 
 export function onGuideView(guide, state = PageState) {
   return state.route === 'production_guide_view' && String(state.productionGuideId) === String(guide?.production_guide_id);

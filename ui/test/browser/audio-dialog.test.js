@@ -37,7 +37,7 @@ async function openWorkspace({ blueprint = BLUEPRINT, workspace = {} } = {}) {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
   await opened.page.waitForSelector('#login-email');
   await loadModules(opened.page, [
-    'src/workspace/audio-dialog.js', 'src/workspace/audio-timing.js', 'src/workspace/saved-speech.js', 'src/production/shared-scene.js',
+    'src/workspace/audio-dialog.js', 'src/workspace/audio-timing.js', 'src/workspace/saved-speech.js', 'src/scene/shared-scene.js',
   ]);
   await opened.page.evaluate(({ blueprint: body, workspace: inputs, scenes, wav }) => {
     const ws = { version: 1, speakers: {}, visuals: {}, assets: {}, ui: {}, ...inputs };

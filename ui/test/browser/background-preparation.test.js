@@ -6,12 +6,12 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
-import { guidedBlueprintRecord, guidedGuideRecord } from '../../src/guided/guided-records.js';
-import { guideScenePlan } from '../../src/production/guide-document.js';
-import { normalizeGuideReferences } from '../../src/production/guide-references.js';
-import { prepareOriginalClip } from '../../src/production/original-clips.js';
-import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { guidedBlueprintRecord, guidedGuideRecord } from '../../src/blueprints/guided-records.js';
+import { guideScenePlan } from '../../src/guides/guide-document.js';
+import { normalizeGuideReferences } from '../../src/guides/guide-references.js';
+import { prepareOriginalClip } from '../../src/scene/original-clips.js';
+import { sceneReferenceKey } from '../../src/references/scene-reference-key.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 import { assignSpeakerUpload, markBackgroundUpdate } from '../../src/workspace/workspace-changes.js';
 import { enrichWorkspaceModel } from '../../src/workspace/workspace-enrich.js';
 

@@ -17,7 +17,7 @@ async function openLoader(handlers) {
   const native = new NativeDouble({ restore_session: { authenticated: false }, ...handlers });
   const opened = await harness.open({ native });
   await opened.page.waitForSelector('#login-email');
-  await loadModules(opened.page, ['src/workspace/capcut-images.js']);
+  await loadModules(opened.page, ['src/capcut/capcut-images.js']);
   return { ...opened, native };
 }
 

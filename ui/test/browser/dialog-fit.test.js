@@ -115,7 +115,7 @@ const DIALOGS = [
   {
     name: 'Audio dialog with twenty-four voiced-over scenes',
     async open(viewport) {
-      const opened = await blankPage(viewport, {}, ['src/workspace/audio-dialog.js', 'src/production/shared-scene.js']);
+      const opened = await blankPage(viewport, {}, ['src/workspace/audio-dialog.js', 'src/scene/shared-scene.js']);
       await opened.page.evaluate(({ blueprint, scenes }) => {
         const inputs = { version: 1, speakers: {}, visuals: {}, assets: {}, ui: {}, audio_config: { mode: 'voiceover' } };
         const model = { inputs, scenes, units: window.__kv.sceneSpeechUnits(blueprint, inputs) };
@@ -161,7 +161,7 @@ const DIALOGS = [
   {
     name: 'recordings and scenes with twelve recordings',
     async open(viewport) {
-      const opened = await blankPage(viewport, {}, ['src/workspace/recordings-library.js', 'src/production/shared-scene.js']);
+      const opened = await blankPage(viewport, {}, ['src/workspace/recordings-library.js', 'src/scene/shared-scene.js']);
       await opened.page.evaluate(({ blueprint, scenes }) => {
         const assets = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`r${i}`,
           { asset_uuid: `r${i}`, filename: `take-${i}.wav`, has_audio: true, has_video: false, duration_seconds: 12 }]));
@@ -188,7 +188,7 @@ const DIALOGS = [
   {
     name: 'footage question',
     async open(viewport) {
-      const opened = await blankPage(viewport, {}, ['src/production/footage-mode.js', 'src/escape.js']);
+      const opened = await blankPage(viewport, {}, ['src/blueprints/footage-mode.js', 'src/common/escape.js']);
       await opened.page.evaluate(() => { window.__kv.chooseFootageMode(window.__kv.escapeHtml); });
       return opened;
     },
@@ -197,7 +197,7 @@ const DIALOGS = [
   {
     name: 'Record Myself preparation',
     async open(viewport) {
-      const opened = await blankPage(viewport, {}, ['src/production/guide-prep-dialog.js']);
+      const opened = await blankPage(viewport, {}, ['src/blueprints/guide-prep-dialog.js']);
       await opened.page.evaluate(() => { window.__kv.choosePreparation('self_shoot', 'Record Myself', {}, false); });
       return opened;
     },
@@ -220,7 +220,7 @@ const DIALOGS = [
       const opened = await blankPage(viewport, {
         desktop_products: { products_services: [{ id: 4, images: Array.from({ length: 30 }, (_, i) => ({ ...productImages[i % productImages.length], asset_uuid: `p${i}` })) }] },
         product_asset_data_url: PIXEL,
-      }, ['src/production/scene-sources.js']);
+      }, ['src/references/scene-sources.js']);
       await opened.page.evaluate(() => {
         const record = { product_service_id: 4, product_service_name: 'Thermo mug', blueprint: { scenes: [{ scene_number: 3, start_seconds: 1, image_brief: 'Mug on a desk.' }] } };
         window.__kv.selectSceneSources({ production_guide_id: 'g1', references: {} }, record, 3);
@@ -239,7 +239,7 @@ const DIALOGS = [
           next_offset: offset === 0 ? 40 : null,
         }),
         production_media_file: { data_url: PIXEL },
-      }, ['src/production/production-media.js']);
+      }, ['src/references/production-media.js']);
       await opened.page.evaluate(() => {
         window.__kv.openProductionMediaBrowser({ production_guide_id: 'g1', references: {} }, {}, 'master', null, null, null, true, false, null);
       });
@@ -255,7 +255,7 @@ const DIALOGS = [
         'plugin:dialog|open': Array.from({ length: 20 }, (_, i) => `/picked/photo-${i}.png`),
         prepare_product_upload_image: ({ sourcePath }) => ({ path: sourcePath, name: sourcePath.split('/').pop(), data_url: PIXEL, converted: false }),
         product_upload_analysis: { payment_source: 'platform_credits', credits_per_image: 2 },
-      }, ['src/production/product-image-upload.js']);
+      }, ['src/references/product-image-upload.js']);
       await opened.page.evaluate(() => {
         window.__kv.uploadProductImages({ production_guide_id: 'g1' }, { product_service_id: '5', product_service_name: 'Thermo mug' }, null);
       });
@@ -267,7 +267,7 @@ const DIALOGS = [
   {
     name: 'guide versions, twenty of them',
     async open(viewport) {
-      const opened = await blankPage(viewport, { list_local_production_guides: [] }, ['src/production/guide-versions-dialog.js', 'src/state.js']);
+      const opened = await blankPage(viewport, { list_local_production_guides: [] }, ['src/blueprints/guide-versions-dialog.js', 'src/common/state.js']);
       await opened.page.evaluate(() => {
         window.__kv.PageState.productionGuides = Array.from({ length: 20 }, (_, i) => ({
           production_guide_id: `g${i}`, blueprint_id: 'bp1', guide_type: 'ai_platform', platform_key: 'capcut',
@@ -332,7 +332,7 @@ const DIALOGS = [
   {
     name: 'product image approval with a tall photo',
     async open(viewport) {
-      const opened = await blankPage(viewport, {}, ['src/production/product-approval.js']);
+      const opened = await blankPage(viewport, {}, ['src/references/product-approval.js']);
       await opened.page.evaluate((image) => {
         const url = (0, eval)(image);
         window.__kv.askProductImageApproval({

@@ -145,7 +145,7 @@ test('Tab in the finished-media picker moves one control at a time', async () =>
   const { page, context } = opened;
   try {
     await page.waitForSelector('#login-email');
-    await loadModules(page, ['src/production/finished-media-picker.js', 'src/production/media-modal.js']);
+    await loadModules(page, ['src/references/finished-media-picker.js', 'src/common/media-modal.js']);
     await page.evaluate(() => {
       window.__kv.chooseFinishedMedia({
         candidates: [0, 1, 2].map((i) => ({ label: 'Uploaded video', name: `clip-${i}.mp4`, duration: 2, asset: { asset_uuid: `a${i}`, has_video: true } })),

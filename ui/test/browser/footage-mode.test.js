@@ -10,7 +10,7 @@ after(async () => { await harness.close(); });
 async function openBlank() {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
   await opened.page.waitForSelector('#login-email');
-  await loadModules(opened.page, ['src/escape.js', 'src/production/footage-mode.js']);
+  await loadModules(opened.page, ['src/common/escape.js', 'src/blueprints/footage-mode.js']);
   await opened.page.evaluate(() => {
     const opener = document.createElement('button');
     opener.id = 'opener';

@@ -264,7 +264,7 @@ test('generating two checked scenes where one lacks its avatar makes one, blocks
 // The guided plan's processing display for a guide, in a stand-in of the plan's progress page;
 // answers what showGuideImageProcessing answers.
 async function runProcessingDisplay(page, guide, record) {
-  await loadModules(page, ['src/production/heygen-processing.js']);
+  await loadModules(page, ['src/heygen/heygen-processing.js']);
   return page.evaluate(({ item, blueprint }) => {
     const holder = document.getElementById('page');
     holder.innerHTML = '<div class="guided-run" data-guided-run="t"><section class="guided-current"><h2 data-guided-title></h2><p data-guided-live></p></section></div>';

@@ -46,7 +46,7 @@ test('the upload dialog uploads, keeps a category changed during analysis, and s
     },
     desktop_product_asset_upload: ({ assetType }) => ({ asset: { asset_uuid: 'a1', asset_type: assetType, image_analysis: { status: 'queued' } }, upload_analysis: { message: 'Analysis queued.' } }),
   });
-  const { page, context } = await openWith(native, ['src/production/product-image-upload.js']);
+  const { page, context } = await openWith(native, ['src/references/product-image-upload.js']);
   try {
     await page.clock.install();
     await page.evaluate((name) => {
@@ -116,7 +116,7 @@ test('closing the upload dialog (Escape) during analysis stops the polling; no f
     },
     desktop_product_asset_upload: { asset: { asset_uuid: 'a9', asset_type: 'product_image' } },
   });
-  const { page, context } = await openWith(native, ['src/production/product-image-upload.js']);
+  const { page, context } = await openWith(native, ['src/references/product-image-upload.js']);
   try {
     await page.clock.install();
     await page.evaluate(() => {
@@ -165,7 +165,7 @@ test('the media browser pages with backfill, archives and restores, and saves on
     save_local_production_guide: ({ guide }) => { saves.push(guide); return { ok: true }; },
     list_local_production_guides: [],
   });
-  const { page, context } = await openWith(native, ['src/production/production-media.js']);
+  const { page, context } = await openWith(native, ['src/references/production-media.js']);
   try {
     await page.evaluate(() => {
       window.__guide = { production_guide_id: 'g1', references: { master_visual: { path: '/old/master.jpg' } } };
@@ -226,7 +226,7 @@ test('previous versions offer an account-save retry for unregistered images, whi
     save_local_production_guide: { ok: true },
     list_local_production_guides: [],
   });
-  const { page, context } = await openWith(native, ['src/production/production-media.js']);
+  const { page, context } = await openWith(native, ['src/references/production-media.js']);
   try {
     await page.evaluate(() => {
       const candidate = { job_uuid: 'job-1', index: 0, path: '/gen/a.jpg' };
@@ -257,7 +257,7 @@ test('previous versions offer an account-save retry for unregistered images, whi
 
 test('one image operation runs per guide, even across a replaced guide object, and its notice reports the end', async () => {
   const native = new NativeDouble({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
-  const { page, context } = await openWith(native, ['src/production/image-operation.js', 'src/production/scene-regeneration.js']);
+  const { page, context } = await openWith(native, ['src/references/image-operation.js', 'src/references/scene-regeneration.js']);
   try {
     await page.evaluate(() => {
       document.body.insertAdjacentHTML('beforeend', '<div class="kv-guide-workspace"><button id="kv-master-generate">Generate Master</button><input id="other-input"><button id="second">Second</button></div>');
@@ -315,7 +315,7 @@ test('one image operation runs per guide, even across a replaced guide object, a
 
 test('a failed redraw after an image operation shows in the guide view\'s status line and the notice', async () => {
   const native = new NativeDouble({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
-  const { page, context } = await openWith(native, ['src/production/image-operation.js']);
+  const { page, context } = await openWith(native, ['src/references/image-operation.js']);
   try {
     await page.evaluate(() => {
       // The HeyGen view's own status line, as the guide views draw it.
@@ -346,7 +346,7 @@ function silentWav(samples = 800) {
 }
 
 test('a dialog plays a recording preview from an object address and releases it when the dialog goes', async () => {
-  const { page, context } = await openWith(new NativeDouble(), ['src/production/media-modal.js', 'src/production/modal-audio.js']);
+  const { page, context } = await openWith(new NativeDouble(), ['src/common/media-modal.js', 'src/references/modal-audio.js']);
   try {
     const result = await page.evaluate((wav) => {
       const dialog = window.__kv.openMediaModal('Audio', '<audio data-player></audio>');
@@ -387,7 +387,7 @@ test('a required avatar choice saves on ticking, and cancelling returns to Produ
     save_local_production_guide: ({ guide }) => { saves.push(guide); return { ok: true }; },
     list_local_production_guides: [],
   });
-  const { page, context } = await openWith(native, ['src/production/production-media.js', 'src/state.js']);
+  const { page, context } = await openWith(native, ['src/references/production-media.js', 'src/common/state.js']);
   try {
     const open = () => page.evaluate(() => {
       window.__done = null;
@@ -437,7 +437,7 @@ test('scene sources: the original frame already among the photos is selected wit
     save_local_production_guide: ({ guide }) => { saves.push(guide); return { ok: true }; },
     list_local_production_guides: [],
   });
-  const { page, context } = await openWith(native, ['src/production/scene-sources.js', 'src/state.js']);
+  const { page, context } = await openWith(native, ['src/references/scene-sources.js', 'src/common/state.js']);
   try {
     await page.evaluate((name) => {
       window.__kv.PageState.videos = [{ video_id: 'v1', frames: [{ time_seconds: 1, path: '/evidence/f1.jpg' }] }];

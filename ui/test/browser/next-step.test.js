@@ -14,7 +14,7 @@ after(async () => { await harness.close(); });
 async function openBlank() {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
   await opened.page.waitForSelector('#login-email');
-  await loadModules(opened.page, ['src/production/next-step.js', 'src/production/product-approval.js']);
+  await loadModules(opened.page, ['src/scene/next-step.js', 'src/references/product-approval.js']);
   await opened.page.evaluate((pixel) => {
     window.__pixel = pixel;
     const opener = document.createElement('button');

@@ -38,7 +38,7 @@ const SCENES = [
 async function openPage() {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
   await opened.page.waitForSelector('#login-email');
-  await loadModules(opened.page, ['src/workspace/scene-recording.js', 'src/workspace/audio-dialog.js', 'src/production/shared-scene.js']);
+  await loadModules(opened.page, ['src/workspace/scene-recording.js', 'src/workspace/audio-dialog.js', 'src/scene/shared-scene.js']);
   await opened.page.evaluate(({ blueprint, scenes, wav }) => {
     const ws = { version: 1, speakers: {}, visuals: {}, assets: {}, ui: {} };
     window.__saved = [];

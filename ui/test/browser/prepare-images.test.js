@@ -40,7 +40,7 @@ async function openPage() {
   }));
   const session = await harness.open({ native });
   await session.page.waitForSelector('.app-shell');
-  await loadModules(session.page, ['src/production/prepare-images.js']);
+  await loadModules(session.page, ['src/references/prepare-images.js']);
   await session.page.evaluate(({ g, r }) => window.__kv.renderPrepareImagesPage(g, r), { g: guide, r: record });
   await session.page.waitForSelector('.guide-media-page');
   return { ...session, native, saved };

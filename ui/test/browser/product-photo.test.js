@@ -14,7 +14,7 @@ test('a portrait product photo becomes a 1080 × 1920 JPEG with white bars left 
   const { page, context } = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });
   try {
     await page.waitForSelector('#login-email');
-    await loadModules(page, ['src/production/product-photo.js']);
+    await loadModules(page, ['src/references/product-photo.js']);
     const result = await page.evaluate(async () => {
       const source = document.createElement('canvas');
       source.width = 500;
@@ -64,7 +64,7 @@ test('a scene that uses its authentic image is stored from the product photo and
   const { page, context } = await harness.open({ native });
   try {
     await page.waitForSelector('#login-email');
-    await loadModules(page, ['src/production/scene-reference-generation.js']);
+    await loadModules(page, ['src/references/scene-reference-generation.js']);
     const entry = await page.evaluate(async () => {
       const record = { blueprint_id: 'bp', product_service_mode: 'selected', blueprint: { scenes: [{ scene_number: 7, image_strategy: { method: 'use_uploaded_asset' } }] } };
       const guide = { production_guide_id: 'g1', references: { scene_asset_uuids: { 7: ['logo', 'photo'] } } };

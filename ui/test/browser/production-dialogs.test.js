@@ -7,7 +7,7 @@ let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-const MODULES = ['src/production/ask-choice.js', 'src/production/media-modal.js', 'src/production/action-error.js'];
+const MODULES = ['src/common/ask-choice.js', 'src/common/media-modal.js', 'src/common/action-error.js'];
 
 async function openBlank() {
   const opened = await harness.open({ native: new NativeDouble({ restore_session: { authenticated: false } }) });

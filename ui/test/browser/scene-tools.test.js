@@ -10,7 +10,7 @@ let harness;
 before(async () => { harness = await startHarness(); });
 after(async () => { await harness.close(); });
 
-const MODULES = ['src/production/teleprompter.js', 'src/production/progress-chips.js', 'src/production/finished-media-picker.js', 'src/production/media-modal.js'];
+const MODULES = ['src/workspace/teleprompter.js', 'src/scene/progress-chips.js', 'src/references/finished-media-picker.js', 'src/common/media-modal.js'];
 
 async function openBlank() {
   const opened = await harness.open({

@@ -14,7 +14,7 @@ const MODULES = [
   'src/workspace/handoff-summary.js',
   'src/workspace/finish-job-actions.js',
   'src/workspace/workspace-references-generate.js',
-  'src/production/shared-scene.js',
+  'src/scene/shared-scene.js',
 ];
 
 async function openFixture(handlers = {}) {

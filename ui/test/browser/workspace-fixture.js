@@ -5,7 +5,7 @@ import { BLUEPRINT } from './workspace-guide.js';
 
 export { BLUEPRINT, guideRecord } from './workspace-guide.js';
 
-export const MODULES = ['src/workspace/workspace-page.js', 'src/production/scene-workspace.js', 'src/state.js', 'src/native.js'];
+export const MODULES = ['src/workspace/workspace-page.js', 'src/scene/scene-workspace.js', 'src/common/state.js', 'src/api/native.js'];
 
 export async function loadWorkspaceModules(page) {
   await loadModules(page, MODULES);

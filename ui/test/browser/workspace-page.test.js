@@ -462,7 +462,7 @@ test('a Regenerate batch: each image it saves shows at the next badge refresh, b
   const { page, context, pageErrors } = await openBlank({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
   try {
     // The batch's own saving code, so the images land in the list the program keeps.
-    await loadModules(page, [...MODULES, 'src/production/prepare-images-runs.js', 'src/production/reference-entries.js']);
+    await loadModules(page, [...MODULES, 'src/references/prepare-images-runs.js', 'src/guides/reference-entries.js']);
     // The AI-footage cards show each scene's picture.
     await mountWorkspace(page, guideRecord({
       visual_preferences: { footage_mode: 'all_ai' },

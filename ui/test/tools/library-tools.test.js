@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { BIN, installNativeBridge, privateAccount, run } from './native-bridge.js';
-import { invoke } from '../../src/native.js';
+import { invoke } from '../../src/api/native.js';
 import {
   extractShotReviewFrame, extractSpeechAudio, importAndPrepareVideo, readProbeDuration,
 } from '../../src/library/prepare-video.js';

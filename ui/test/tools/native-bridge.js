@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useBridge } from '../../src/native.js';
+import { useBridge } from '../../src/api/native.js';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 export const BIN = process.env.KELVARO_BIN || join(repo, 'build/test/bin');

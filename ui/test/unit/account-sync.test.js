@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge, reject, captureConsole, memoryStorage } from './fake-bridge.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import {
   syncVideoInbox, reportInboxStatus, newInboxCount, markSignupSourceAnalyzed, planSourceSuggestion,
-} from '../../src/video-inbox.js';
+} from '../../src/library/video-inbox.js';
 import { importWebTessarys } from '../../src/web-tessarys.js';
 import { syncCloudBlueprints } from '../../src/cloud-blueprints.js';
 import { videosToResume } from '../../src/startup.js';

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createPreparationQueue, preparationSignature } from '../../src/production/background-queue.js';
+import { createPreparationQueue, preparationSignature } from '../../src/capcut/background-queue.js';
 
 const blueprintRecord = {
   script_version: 2,

@@ -7,7 +7,7 @@ import { blueprintDocument, sceneCopyText, fieldSectionText, listSectionText, se
 import { finishBlueprintJob } from '../../src/blueprints/blueprint-jobs.js';
 import { sortBlueprints } from '../../src/blueprints/blueprints-list.js';
 import { setupRefusal } from '../../src/blueprints/blueprint-setup.js';
-import { resetPageState } from '../../src/state.js';
+import { resetPageState } from '../../src/common/state.js';
 import { installFakeBridge } from './fake-bridge.js';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;

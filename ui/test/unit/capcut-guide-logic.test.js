@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { capcutInstructionsText } from '../../src/production/capcut-instructions.js';
-import { chooseSceneProductSources } from '../../src/production/capcut-product-sources.js';
-import { capcutButtons, capcutFootageMode, errorNextStep, firstCapcutTab } from '../../src/production/capcut-view-state.js';
+import { capcutInstructionsText } from '../../src/capcut/capcut-instructions.js';
+import { chooseSceneProductSources } from '../../src/capcut/capcut-product-sources.js';
+import { capcutButtons, capcutFootageMode, errorNextStep, firstCapcutTab } from '../../src/capcut/capcut-view-state.js';
 
 const RULE = '='.repeat(64);
 

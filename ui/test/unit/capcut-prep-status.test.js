@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { capcutStatusText, classifyCapcutError } from '../../src/workspace/capcut-prep-status.js';
+import { capcutStatusText, classifyCapcutError } from '../../src/capcut/capcut-prep-status.js';
 
 const job = (status, extra = {}) => ({ job_uuid: 'j', status, result: {}, ...extra });
 

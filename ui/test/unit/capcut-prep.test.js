@@ -1,9 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { prepareWorkspaceMedia, STATUS_LIMIT, workspacePrepareHook } from '../../src/workspace/capcut-prep-workspace.js';
-import { capcutPollers, prepareCapcutProject, pollCapcutPreparation, sendCapcutProject } from '../../src/workspace/capcut-prep-guide.js';
-import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from '../../src/workspace/capcut-prep-handoff.js';
-import { PageState, preparingGuides, resetPageState } from '../../src/state.js';
+import { prepareWorkspaceMedia, STATUS_LIMIT, workspacePrepareHook } from '../../src/capcut/capcut-prep-workspace.js';
+import { capcutPollers, prepareCapcutProject, pollCapcutPreparation, sendCapcutProject } from '../../src/capcut/capcut-prep-guide.js';
+import { checkSavedPreparation, offersStatusCheck, sendFromWorkspace } from '../../src/capcut/capcut-prep-handoff.js';
+import { PageState, preparingGuides, resetPageState } from '../../src/common/state.js';
 import { drive, flush } from './mock-clock.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
 

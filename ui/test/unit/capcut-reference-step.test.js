@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { continueWithoutImages, prepareCapcutReferenceImages, isReferenceStepRunning } from '../../src/production/capcut-reference-step.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { continueWithoutImages, prepareCapcutReferenceImages, isReferenceStepRunning } from '../../src/capcut/capcut-reference-step.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { installFakeBridge } from './fake-bridge.js';
 import { drive } from './mock-clock.js';
 

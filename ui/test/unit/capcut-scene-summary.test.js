@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildCapcutSceneSummary } from '../../src/production/capcut-scene-summary.js';
-import { formatTimecode } from '../../src/production/timecode.js';
+import { buildCapcutSceneSummary } from '../../src/capcut/capcut-scene-summary.js';
+import { formatTimecode } from '../../src/common/timecode.js';
 
 test('timecodes are minutes and seconds to a tenth', () => {
   const cases = [[5, '0:05.0'], [75.25, '1:15.3'], [59.97, '1:00.0'], [0, '0:00.0'], [-3, '0:00.0'], ['12', '0:00.0'],

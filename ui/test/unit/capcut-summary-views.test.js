@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildCapcutSceneSummary } from '../../src/production/capcut-scene-summary.js';
-import { renderCapcutTimeline, renderSceneInspector } from '../../src/production/capcut-timeline.js';
-import { renderBrollSection } from '../../src/production/capcut-broll-section.js';
-import { renderAudioSection, summaryPassages } from '../../src/production/capcut-audio-section.js';
-import { renderReadinessSection } from '../../src/production/capcut-readiness.js';
+import { buildCapcutSceneSummary } from '../../src/capcut/capcut-scene-summary.js';
+import { renderCapcutTimeline, renderSceneInspector } from '../../src/capcut/capcut-timeline.js';
+import { renderBrollSection } from '../../src/capcut/capcut-broll-section.js';
+import { renderAudioSection, summaryPassages } from '../../src/capcut/capcut-audio-section.js';
+import { renderReadinessSection } from '../../src/capcut/capcut-readiness.js';
 
 const scene = (n, start, end, extra = {}) => ({ scene_number: n, start_seconds: start, end_seconds: end, ...extra });
 const blueprint = {

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { errorText, errorMessage } from '../../src/common/error-text.js';
-import { invoke } from '../../src/native.js';
+import { invoke } from '../../src/api/native.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
 
 test('a failure reads as the standard text form, or as its message alone', () => {

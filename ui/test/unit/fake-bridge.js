@@ -2,7 +2,7 @@
 // records every call. A command without a handler is refused the way the shell refuses
 // an unknown name.
 
-import { useBridge } from '../../src/native.js';
+import { useBridge } from '../../src/api/native.js';
 
 export function installFakeBridge(handlers = {}) {
   const calls = [];

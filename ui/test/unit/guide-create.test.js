@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createProductionGuide } from '../../src/production/guide-create.js';
-import { loadGuidePreferences, saveGuidePreferences } from '../../src/production/guide-preferences.js';
-import { guideVersions, versionNumberOf } from '../../src/production/guide-destinations.js';
-import { blueprintChosenPresenter, createdGuideRecord } from '../../src/production/created-guide.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { createProductionGuide } from '../../src/blueprints/guide-create.js';
+import { loadGuidePreferences, saveGuidePreferences } from '../../src/blueprints/guide-preferences.js';
+import { guideVersions, versionNumberOf } from '../../src/blueprints/guide-destinations.js';
+import { blueprintChosenPresenter, createdGuideRecord } from '../../src/blueprints/created-guide.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { captureConsole, installFakeBridge, memoryStorage, reject } from './fake-bridge.js';
 
 const record = { blueprint_id: 'bp1', job_uuid: 'bp-job', product_service_name: 'Serum', blueprint: { title: 'T', scenes: [{}, {}] }, references: {} };

@@ -1,14 +1,14 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import {
   buildGuideDocument, guideScenePlan, guideScriptRows, sceneTimeRange,
-} from '../../src/production/guide-document.js';
-import { recordMyselfGuideData, RECORD_MYSELF_CHECKS } from '../../src/production/record-myself-data.js';
-import { guideExportImages, referenceExportPath } from '../../src/production/guide-exports.js';
-import { guideDestinationLabel, guideDisplayName, selectedGuideReferences } from '../../src/production/guide-lookups.js';
-import { guidePresenterMode } from '../../src/production/guide-lookups.js';
-import { heygenGuideData, withAttachedFileMap } from '../../src/production/heygen-guide-data.js';
+} from '../../src/guides/guide-document.js';
+import { recordMyselfGuideData, RECORD_MYSELF_CHECKS } from '../../src/guides/record-myself-data.js';
+import { guideExportImages, referenceExportPath } from '../../src/guides/guide-exports.js';
+import { guideDestinationLabel, guideDisplayName, selectedGuideReferences } from '../../src/guides/guide-lookups.js';
+import { guidePresenterMode } from '../../src/guides/guide-lookups.js';
+import { heygenGuideData, withAttachedFileMap } from '../../src/heygen/heygen-guide-data.js';
 import { groupProductionGuides } from '../../src/production/guides-list.js';
 
 const blueprintRecord = (scenes, extra = {}) => ({

@@ -2,10 +2,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { installFakeBridge, reject } from './fake-bridge.js';
-import { PageState, resetPageState } from '../../src/state.js';
-import { saveProductionGuide } from '../../src/production/guide-record.js';
-import { loadGuideMediaState, registerGuideMedia } from '../../src/production/guide-media-state.js';
-import { rememberPreviousReference, stripLocalPaths, walkReferenceEntries } from '../../src/production/reference-entries.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
+import { saveProductionGuide } from '../../src/guides/guide-record.js';
+import { loadGuideMediaState, registerGuideMedia } from '../../src/guides/guide-media-state.js';
+import { rememberPreviousReference, stripLocalPaths, walkReferenceEntries } from '../../src/guides/reference-entries.js';
 
 const heygenGuide = (extra = {}) => ({
   production_guide_id: 'g-hey',

@@ -3,12 +3,12 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PageState, resetPageState } from '../../src/state.js';
-import { setRouteRenderer } from '../../src/navigation.js';
-import { guidedBlueprintRecord } from '../../src/guided/guided-records.js';
-import { createdGuideRecord } from '../../src/production/created-guide.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
+import { setRouteRenderer } from '../../src/common/navigation.js';
+import { guidedBlueprintRecord } from '../../src/blueprints/guided-records.js';
+import { createdGuideRecord } from '../../src/blueprints/created-guide.js';
 import { startGuideImagePreparation } from '../../src/production/guide-image-preparation.js';
-import { finishGuideImagePreparation } from '../../src/production/guide-prep-finish.js';
+import { finishGuideImagePreparation } from '../../src/guides/guide-prep-finish.js';
 import { installFakeBridge } from './fake-bridge.js';
 
 const video = { video_id: 'v1', display_name: 'Mug demo', original_filename: 'mug.mp4', duration_seconds: 30 };

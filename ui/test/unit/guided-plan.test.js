@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { requestPlanQuote } from '../../src/guided/plan-quote.js';
-import { guidedBlueprintRecord, guidedGuideRecord, nextVersionNumber, guidedBlueprintSource } from '../../src/guided/guided-records.js';
+import { requestPlanQuote } from '../../src/library/plan-quote.js';
+import { guidedBlueprintRecord, guidedGuideRecord, nextVersionNumber, guidedBlueprintSource } from '../../src/blueprints/guided-records.js';
 import { startRefusal, sourceComplete, productComplete, durationRefusal, rememberedEditor, planOptions } from '../../src/guided/plan-form.js';
 import { installFakeBridge } from './fake-bridge.js';
 import { memoryStorage } from './fake-bridge.js';

@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge } from './fake-bridge.js';
 import { drive, flush } from './mock-clock.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { runGuidedPlan } from '../../src/guided/guided-run.js';
 import { planOptions } from '../../src/guided/plan-form.js';
 import { resumeBlueprintJob } from '../../src/blueprints/blueprint-jobs.js';

@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge } from './fake-bridge.js';
-import { autoPreparingGuides, guidePreparations } from '../../src/production/heygen-preparation-registry.js';
+import { autoPreparingGuides, guidePreparations } from '../../src/heygen/heygen-preparation-registry.js';
 import {
   pumpGuideVisualPreparation, resumeHeygenVisualPreparation, startGuideVisualPreparation,
-} from '../../src/production/heygen-auto-preparation.js';
+} from '../../src/heygen/heygen-auto-preparation.js';
 
 const record = {
   blueprint_id: 'b1',

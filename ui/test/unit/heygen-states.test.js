@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { heygenTabStates, lastGenerationSummary, sceneNavigationState } from '../../src/production/heygen-states.js';
+import { heygenTabStates, lastGenerationSummary, sceneNavigationState } from '../../src/heygen/heygen-states.js';
 import {
   automaticProductChoices, classifySceneCandidates, missingAvatarOptionCount, outdatedSceneImages, sequentialSceneCandidates,
-} from '../../src/production/heygen-pass-rules.js';
-import { processingLines } from '../../src/production/heygen-processing.js';
+} from '../../src/heygen/heygen-pass-rules.js';
+import { processingLines } from '../../src/heygen/heygen-processing.js';
 
 const scenes = [
   { scene_number: 1, visible_character_ids: ['host'] },

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createPageState } from '../../src/state.js';
+import { createPageState } from '../../src/common/state.js';
 import { recordHistory, applyHistoryEntry, historyKey } from '../../src/history.js';
 import { navGroup } from '../../src/router.js';
 

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge, captureConsole } from './fake-bridge.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { analysisConfirmText, readQuote, NO_EXACT_PRICE_TEXT } from '../../src/library/price-quote.js';
 import { pollVideoAnalysis, startVideoAnalysis, resumeAnalysisPolls } from '../../src/library/analysis-flow.js';
 import { parseStoredTime, formatStoredTime } from '../../src/library/stored-time.js';

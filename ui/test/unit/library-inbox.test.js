@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge, captureConsole } from './fake-bridge.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { analyzeInboxVideo } from '../../src/library/inbox-analysis.js';
 
 const ENTRY = { inbox_uuid: 'in-1', status: 'pending', source_url: 'https://clips.example/v/1', title: 'From the web' };

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge, captureConsole } from './fake-bridge.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { importAndPrepareVideo, prepareLocalVideo } from '../../src/library/prepare-video.js';
 import { retryPreparation } from '../../src/library/retry-preparation.js';
 

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { installFakeBridge, reject } from './fake-bridge.js';
 import {
   invoke, openFileDialog, saveFileDialog, chosenPaths, runTool, runToolChecked, listen, useBridge,
-} from '../../src/native.js';
+} from '../../src/api/native.js';
 
 test('commands resolve with the answer and reject with the exact text', async () => {
   const fake = installFakeBridge({

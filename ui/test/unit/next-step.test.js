@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { nextGuidedStep, renderNextStepCard } from '../../src/production/next-step.js';
-import { sceneSpeechUnits } from '../../src/production/shared-scene.js';
+import { nextGuidedStep, renderNextStepCard } from '../../src/scene/next-step.js';
+import { sceneSpeechUnits } from '../../src/scene/shared-scene.js';
 
 // A host sentence over scenes 1 and 2, narration over scene 3 alone and over scenes 4 and 5,
 // and a closing host line in scene 5.

@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { sceneMotionPrompt, withReferenceFilesBlock } from '../../src/production/motion-prompt.js';
+import { sceneMotionPrompt, withReferenceFilesBlock } from '../../src/scene/motion-prompt.js';
 import {
   ensureOriginalReferences, originalSourceKey, prepareOriginalClip, prepareOriginalClips,
-} from '../../src/production/original-clips.js';
-import { preparedMediaFiles } from '../../src/production/prepared-media.js';
+} from '../../src/scene/original-clips.js';
+import { preparedMediaFiles } from '../../src/references/prepared-media.js';
 
 const SOURCE = { path: 'C:\\Videos\\Orig.MP4', start: 10, end: 14 };
 const KEY = originalSourceKey(SOURCE);

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { platformProfile, defaultVisualOptions } from '../../src/platforms.js';
-import { createGuideChangeQueue } from '../../src/guide-order.js';
+import { platformProfile, defaultVisualOptions } from '../../src/common/platforms.js';
+import { createGuideChangeQueue } from '../../src/common/guide-order.js';
 
 test('platform profiles: presenter options, labels and the HeyGen fallback', () => {
   assert.deepEqual(platformProfile('invideo').presenterOptions.map((o) => o.value), ['no_avatar', 'kelvaro_avatar']);

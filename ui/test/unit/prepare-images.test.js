@@ -1,13 +1,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { resetPageState } from '../../src/state.js';
+import { resetPageState } from '../../src/common/state.js';
 import {
   avatarCharacters, guideImageBlockers, markIdentityChange, normalizeGuideReferences,
-} from '../../src/production/guide-references.js';
+} from '../../src/guides/guide-references.js';
 import {
   generateCastAvatarOptions, generateMissingSelectedAssets, generateSceneReferences, sceneSpeechLines,
-} from '../../src/production/prepare-images-runs.js';
-import { renderPrepareImagesPage } from '../../src/production/prepare-images.js';
+} from '../../src/references/prepare-images-runs.js';
+import { renderPrepareImagesPage } from '../../src/references/prepare-images.js';
 import { installFakeBridge } from './fake-bridge.js';
 
 const person = (id) => ({ character_id: id, role: `Role ${id}`, presence_type: 'visible_person', avatar_required: true });

@@ -6,7 +6,7 @@ import {
 import {
   loadProductRecommendations, renderSceneSuggestions, renderSuggestionsToolbar, quoteDialogBody,
 } from '../../src/products/product-suggestions.js';
-import { resetPageState } from '../../src/state.js';
+import { resetPageState } from '../../src/common/state.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
 
 test('a scene needs a product photo by its flag, its roles or whole words of its brief', () => {

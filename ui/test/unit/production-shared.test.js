@@ -1,9 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { classifyActionError } from '../../src/production/action-error.js';
-import { savePdfWithReport } from '../../src/production/pdf-save.js';
-import { guideFileBaseName, saveProductionGuide, applyGuideChangeInOrder } from '../../src/production/guide-record.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { classifyActionError } from '../../src/common/action-error.js';
+import { savePdfWithReport } from '../../src/common/pdf-save.js';
+import { guideFileBaseName, saveProductionGuide, applyGuideChangeInOrder } from '../../src/guides/guide-record.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { installFakeBridge } from './fake-bridge.js';
 
 test('action errors are classified by the first matching rule', () => {

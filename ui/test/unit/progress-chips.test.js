@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { finishedMediaCandidates, formatMediaDuration } from '../../src/production/finished-media.js';
-import { renderSceneProgress, sceneProgressItems, toggleSceneProgress } from '../../src/production/progress-chips.js';
-import { sceneIssues } from '../../src/production/scene-issues.js';
+import { finishedMediaCandidates, formatMediaDuration } from '../../src/references/finished-media.js';
+import { renderSceneProgress, sceneProgressItems, toggleSceneProgress } from '../../src/scene/progress-chips.js';
+import { sceneIssues } from '../../src/scene/scene-issues.js';
 
 const voicePassage = { id: 'n', text: 'Narration', units: [{ key: 'vo', speaker_id: 'narrator', scene_number: 2, delivery_mode: 'voiceover', text: 'Narration' }] };
 const cameraPassage = { id: 'h', text: 'Hello', units: [{ key: 'cam', speaker_id: 'host', scene_number: 1, delivery_mode: 'on_camera', text: 'Hello' }] };

@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createPaceClock } from '../../src/production/pace-clock.js';
+import { createPaceClock } from '../../src/workspace/pace-clock.js';
 import {
   currentWordIndex, pauseWeight, readingPlan, speechWeight, timeScriptWords,
-} from '../../src/production/reading-plan.js';
-import { isPassageReady, sceneActionText, sceneSpeechBrief } from '../../src/production/scene-speech.js';
+} from '../../src/workspace/reading-plan.js';
+import { isPassageReady, sceneActionText, sceneSpeechBrief } from '../../src/scene/scene-speech.js';
 
 const close = (actual, expected, message) => assert.ok(Math.abs(actual - expected) < 1e-9, `${message}: ${actual} != ${expected}`);
 const unit = (scene, start, duration, extra = {}) => ({ scene_number: scene, planned_start: start, planned_duration: duration, ...extra });

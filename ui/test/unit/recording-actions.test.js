@@ -5,7 +5,7 @@ import { recordSceneVideo, recordSceneVoiceover } from '../../src/workspace/scen
 import { passageChoiceLabel, savedSpeechSetup } from '../../src/workspace/audio-dialog.js';
 import { sceneAudioSummary } from '../../src/workspace/recordings-library.js';
 import { sceneAudioSources } from '../../src/workspace/audio-timing.js';
-import { sceneSpeechUnits, structuredCopy } from '../../src/production/shared-scene.js';
+import { sceneSpeechUnits, structuredCopy } from '../../src/scene/shared-scene.js';
 import { PREPARATION_RUNNING } from '../../src/workspace/preparation-guard.js';
 
 // A host sentence that runs over the cut between scenes 1 and 2, a narrator off camera over

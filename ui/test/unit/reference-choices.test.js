@@ -2,9 +2,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { installFakeBridge } from './fake-bridge.js';
-import { resetPageState, PageState } from '../../src/state.js';
-import { applyChosenReference } from '../../src/production/chosen-reference.js';
-import { collectProductSources } from '../../src/production/product-sources.js';
+import { resetPageState, PageState } from '../../src/common/state.js';
+import { applyChosenReference } from '../../src/references/chosen-reference.js';
+import { collectProductSources } from '../../src/references/product-sources.js';
 
 const storing = () => installFakeBridge({ save_local_production_guide: { ok: true }, list_local_production_guides: [] });
 

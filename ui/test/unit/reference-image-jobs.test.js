@@ -1,10 +1,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { referenceJobKey, referenceJobFingerprint, runReferenceImageJob } from '../../src/production/reference-image-jobs.js';
-import { getOrCreateSceneReference } from '../../src/production/scene-reference-generation.js';
-import { masterVisualPrompt, sceneImagePrompt, sharedBaseReferenceNote } from '../../src/production/reference-prompts.js';
-import { sceneReferenceKey } from '../../src/production/scene-reference-key.js';
-import { PageState, resetPageState } from '../../src/state.js';
+import { referenceJobKey, referenceJobFingerprint, runReferenceImageJob } from '../../src/references/reference-image-jobs.js';
+import { getOrCreateSceneReference } from '../../src/references/scene-reference-generation.js';
+import { masterVisualPrompt, sceneImagePrompt, sharedBaseReferenceNote } from '../../src/references/reference-prompts.js';
+import { sceneReferenceKey } from '../../src/references/scene-reference-key.js';
+import { PageState, resetPageState } from '../../src/common/state.js';
 import { drive, flush } from './mock-clock.js';
 import { installFakeBridge } from './fake-bridge.js';
 

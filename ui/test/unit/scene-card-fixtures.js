@@ -1,7 +1,7 @@
 // Small guides for the scene build card tests: a self-shoot guide filmed by the user and a
 // CapCut guide made with AI footage, each assembled into the workspace model the cards read.
 
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 
 const copy = (value) => JSON.parse(JSON.stringify(value));
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 import { renderAssignedAudio } from '../../src/workspace/assigned-audio.js';
 import { renderAvatarSetup } from '../../src/workspace/avatar-panel.js';
 import { renderBrollReferencePrompt } from '../../src/workspace/broll-reference.js';

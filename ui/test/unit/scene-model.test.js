@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildSceneModel } from '../../src/production/scene-model.js';
-import { avatarCharacterModels } from '../../src/production/avatar-characters.js';
+import { buildSceneModel } from '../../src/scene/scene-model.js';
+import { avatarCharacterModels } from '../../src/scene/avatar-characters.js';
 
 const scene = (n, start, end, extra = {}) => ({ scene_number: n, start_seconds: start, end_seconds: end, ...extra });
 const classified = {

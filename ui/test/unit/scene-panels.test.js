@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { renderAvatarSetup } from '../../src/workspace/avatar-panel.js';
 import { renderSpeakerAudioCard, renderSpeakerAudioPanel } from '../../src/workspace/speaker-audio-panel.js';
 import { aiBlueprint, aiModel, selfShootModel } from './scene-card-fixtures.js';
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 import { hookLabels, visibleText, withAttr } from './markup-query.js';
 
 const OPTIONS = [{ path: '/avatars/a.jpg' }, { path: '/avatars/b.jpg' }];

@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { setSceneProducts } from '../../src/production/scene-products.js';
-import { markManualProductSource } from '../../src/production/manual-product-source.js';
-import { isGuideAudioReady } from '../../src/production/guide-audio.js';
+import { setSceneProducts } from '../../src/scene/scene-products.js';
+import { markManualProductSource } from '../../src/references/manual-product-source.js';
+import { isGuideAudioReady } from '../../src/guides/guide-audio.js';
 
 const CHANGED = 'Product image changed. Regenerate or upload this scene’s reference image to use the new source.';
 

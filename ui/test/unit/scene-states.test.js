@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   isMusicIncluded, isSceneVisualComplete, sceneImageRequirement, sceneNextTask, sceneVisualStatus, sectionAudioLabel,
-} from '../../src/production/scene-states.js';
+} from '../../src/scene/scene-states.js';
 
 const VIDEO = { asset_uuid: 'v', has_video: true, has_audio: true, duration_seconds: 9 };
 const IMAGE = { asset_uuid: 'i', has_image: true, path: '/m/i.png' };

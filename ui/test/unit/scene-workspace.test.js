@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { sceneMotionPrompt } from '../../src/production/motion-prompt.js';
-import { buildSceneWorkspace, recordingThumbnailSource, sceneFilmingBrief } from '../../src/production/scene-workspace.js';
-import { sceneNextTask, sceneVisualStatus } from '../../src/production/scene-states.js';
+import { sceneMotionPrompt } from '../../src/scene/motion-prompt.js';
+import { buildSceneWorkspace, recordingThumbnailSource, sceneFilmingBrief } from '../../src/scene/scene-workspace.js';
+import { sceneNextTask, sceneVisualStatus } from '../../src/scene/scene-states.js';
 
 // Scene 1 shows the host speaking, scene 2 the product; the host speaks over both and a
 // voice-only narrator closes over scene 2.
@@ -162,9 +162,9 @@ test('the filming brief reads the plan, the scene and the guide before suggestin
 test('the workspace model table assembles every guide (the window runs it too)', async () => {
   const { readFileSync } = await import('node:fs');
   const { answerModelCases } = await import('./workspace-model-cases.mjs');
-  const states = await import('../../src/production/scene-states.js');
-  const nextStep = await import('../../src/production/next-step.js');
-  const workspace = await import('../../src/production/scene-workspace.js');
+  const states = await import('../../src/scene/scene-states.js');
+  const nextStep = await import('../../src/scene/next-step.js');
+  const workspace = await import('../../src/scene/scene-workspace.js');
   const table = JSON.parse(readFileSync(new URL('./workspace-model-cases.json', import.meta.url), 'utf8'));
   const answers = answerModelCases({ ...workspace, ...states, ...nextStep }, table);
   assert.deepEqual(answers.map((answer) => [answer.error, answer.step?.kind, answer.mode]), [

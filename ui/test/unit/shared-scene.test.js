@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import * as shared from '../../src/production/shared-scene.js';
+import * as shared from '../../src/scene/shared-scene.js';
 import { answerAll, answerWorkspaceCases, expectedAll, expectedWorkspaceCases } from '../../../tests/engine/shared-cases.mjs';
 
 const read = (name) => JSON.parse(readFileSync(new URL(`../../../tests/engine/${name}`, import.meta.url), 'utf8'));

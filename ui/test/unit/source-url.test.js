@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { normaliseSourceUrl } from '../../src/source-url.js';
+import { normaliseSourceUrl } from '../../src/common/source-url.js';
 
 const TRACKING = new Set(['utm_source', 'utm_medium', 'utm_campaign', 'utm_term', 'utm_content', 'fbclid', 'gclid', 'igshid', 'si', 'feature', '_r', '_t']);
 

@@ -1,11 +1,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { isVoiceoverDelivery } from '../../src/production/delivery.js';
+import { isVoiceoverDelivery } from '../../src/scene/delivery.js';
 import {
   defaultSpeechMode, sceneRecordingScope, scenePassages, sceneScriptAndNotes, sharedPassageNote, speechPassages,
   unitsNeedingRecording, voiceoverPassageForScene,
-} from '../../src/production/speech-passages.js';
-import { sceneSpeechUnits } from '../../src/production/shared-scene.js';
+} from '../../src/scene/speech-passages.js';
+import { sceneSpeechUnits } from '../../src/scene/shared-scene.js';
 
 // A host sentence that runs over the cut between scenes 1 and 2, and a narrator speaking off
 // camera over scenes 2 and 3.

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { parseCreditError, creditErrorHtml, statusMarkup, BUY_CREDITS_BUTTON } from '../../src/status.js';
+import { parseCreditError, creditErrorHtml, statusMarkup, BUY_CREDITS_BUTTON } from '../../src/common/status.js';
 
 test('the credit marker gives the trimmed message after it and drops the text before it', () => {
   const cases = [

@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { runProductImageSuggestions } from '../../src/products/suggestion-run.js';
-import { productImagesForBlueprint } from '../../src/production/product-images.js';
-import { resetPageState } from '../../src/state.js';
+import { runProductImageSuggestions } from '../../src/references/suggestion-run.js';
+import { productImagesForBlueprint } from '../../src/references/product-images.js';
+import { resetPageState } from '../../src/common/state.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
 
 // The activity notice is the only markup a run touches.

@@ -4,7 +4,7 @@ import {
   formatCount, formatSceneTime, humaniseKey, renderFieldTable, renderStructuredValue,
 } from '../../src/tessary/value-readers.js';
 import { analysisEntries, ctaNearBeat, listItemText } from '../../src/tessary/tessary-sections.js';
-import { tessaryMarkup } from '../../src/tessary/tessary-view.js';
+import { tessaryMarkup } from '../../src/tessary-view.js';
 import { tessaryBaseName, tessaryJsonText } from '../../src/tessary/tessary-export.js';
 
 test('scene times read minutes, two-digit seconds and tenths', () => {

@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { escapeHtml, imageDataUrl } from '../../src/escape.js';
-import { formatDuration } from '../../src/format.js';
-import { loginCode } from '../../src/sign-in.js';
+import { escapeHtml, imageDataUrl } from '../../src/common/escape.js';
+import { formatDuration } from '../../src/common/format.js';
+import { loginCode } from '../../src/account/sign-in.js';
 
 test('escapeHtml replaces the five markup characters and reads absent values as empty', () => {
   const cases = [

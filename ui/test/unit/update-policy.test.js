@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { compareVersions, evaluateUpdatePolicy } from '../../src/update-policy.js';
+import { compareVersions, evaluateUpdatePolicy } from '../../src/account/update-policy.js';
 
 test('versions compare as three numbers of any size', () => {
   const cases = [

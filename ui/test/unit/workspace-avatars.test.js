@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeBridge, reject } from './fake-bridge.js';
-import { workspaceGenerations } from '../../src/state.js';
+import { workspaceGenerations } from '../../src/common/state.js';
 import { AVATAR_HELP_URL, avatarAction, avatarHelp, avatarMode } from '../../src/workspace/workspace-references-avatars.js';
 
 function context(guide) {

@@ -8,7 +8,7 @@ import { installFakeBridge } from './fake-bridge.js';
 import { mediaHooks } from '../../src/workspace/media-hooks.js';
 import { MAX_SAVED_TAKE_BYTES, bytesToBase64 } from '../../src/workspace/recording-media.js';
 import { INTERRUPTED_REFERENCES, enrichWorkspaceModel, resetInterruptedWork } from '../../src/workspace/workspace-enrich.js';
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 
 function hooksFor(guide, scenes = []) {
   const statuses = [];

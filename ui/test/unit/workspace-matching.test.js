@@ -3,7 +3,7 @@
 
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { REJECTION, pickAutomaticProduct } from '../../src/production/automatic-product.js';
+import { REJECTION, pickAutomaticProduct } from '../../src/references/automatic-product.js';
 
 const image = (id, sha256, extra = {}) => ({ asset_uuid: id, sha256, asset_type: 'product_image', image_analysis: { status: 'completed' }, ...extra });
 const SCENE = { scene_number: 3, image_strategy: { method: 'generate', product_photo_required: true } };

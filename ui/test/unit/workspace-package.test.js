@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { downloadWorkspacePackage } from '../../src/workspace/workspace-package.js';
-import { resetPageState } from '../../src/state.js';
+import { resetPageState } from '../../src/common/state.js';
 import { installFakeBridge, reject } from './fake-bridge.js';
 
 const id = (letter) => letter.repeat(64);

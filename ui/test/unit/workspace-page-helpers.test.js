@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { buildSceneWorkspace } from '../../src/production/scene-workspace.js';
+import { buildSceneWorkspace } from '../../src/scene/scene-workspace.js';
 import {
   currentSceneReference, fullScriptChoices, fullScriptText, neighbourScene, persistedError, readinessText, sceneImageButton,
   sceneImageStatus, sceneNavigation, workflowProgress,

@@ -7,10 +7,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { build } from 'esbuild';
 import { openWindow, startDouble } from './harness.js';
-import * as shared from '../../src/production/shared-scene.js';
-import * as workspaceModel from '../../src/production/scene-workspace.js';
-import * as sceneStates from '../../src/production/scene-states.js';
-import * as nextStep from '../../src/production/next-step.js';
+import * as shared from '../../src/scene/shared-scene.js';
+import * as workspaceModel from '../../src/scene/scene-workspace.js';
+import * as sceneStates from '../../src/scene/scene-states.js';
+import * as nextStep from '../../src/scene/next-step.js';
 import { answerModelCases } from '../unit/workspace-model-cases.mjs';
 import { answerAll, answerWorkspaceCases, expectedAll, expectedWorkspaceCases } from '../../../tests/engine/shared-cases.mjs';
 

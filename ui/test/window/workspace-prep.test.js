@@ -24,7 +24,7 @@ after(async () => { await double?.stop(); });
 // The hook's module with its imports, as one script that exposes its exports on window.__kv.
 async function hookScript() {
   const result = await build({
-    stdin: { contents: `export * from ${JSON.stringify(join(repo, 'ui/src/workspace/capcut-prep-workspace.js'))};`, resolveDir: repo, loader: 'js' },
+    stdin: { contents: `export * from ${JSON.stringify(join(repo, 'ui/src/capcut/capcut-prep-workspace.js'))};`, resolveDir: repo, loader: 'js' },
     bundle: true, write: false, format: 'iife', globalName: '__kvHook', logLevel: 'silent',
   });
   return `${result.outputFiles[0].text}\nwindow.__kv = __kvHook; return true;`;
