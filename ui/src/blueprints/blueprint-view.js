@@ -15,9 +15,8 @@ import { showActionError } from '../common/action-error.js';
 import { guideFileBaseName } from '../guides/guide-record.js';
 import { renderCreateVideoSection, wireCreateVideoSection } from './create-video-section.js';
 import { openScriptReview } from './script-review.js';
-import {
-  blueprintDocument, copyTextWithFeedback, fieldSectionText, listSectionText, sceneCopyText, selectedFormatText,
-} from './blueprint-document.js';
+import { blueprintDocument, fieldSectionText, listSectionText, sceneCopyText, selectedFormatText } from './blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 
 const list = (value) => (Array.isArray(value) ? value : []);
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);

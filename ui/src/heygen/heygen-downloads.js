@@ -8,7 +8,7 @@ import { saveFileDialog } from '../api/native.js';
 import { exportProductionGuideAssets, exportSceneImagesZip } from '../api/documents.js';
 import { productImageRequirement } from '../products/product-photo-rules.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { buildGuideDocument } from '../guides/guide-document.js';
 import { guideAssetsToUpload, guideExportImages, referenceExportPath } from '../guides/guide-exports.js';
 import { guideDisplayName, selectedGuideReferences } from '../guides/guide-lookups.js';

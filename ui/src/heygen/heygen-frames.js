@@ -3,7 +3,7 @@
 // prompt sits in a read-only text area, so a "</textarea>" in a service text stays text.
 
 import { escapeHtml } from '../common/escape.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 
 const UNAVAILABLE = 'Image unavailable. Select or upload a replacement.';
 

@@ -6,7 +6,7 @@ import { openExternalUrl } from '../api/desktop.js';
 import { escapeHtml } from '../common/escape.js';
 import { showStatus } from '../common/status.js';
 import { renderCurrentRoute } from '../common/navigation.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openReferenceImageViewer } from '../tessary/reference-image-viewer.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';

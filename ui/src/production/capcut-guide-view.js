@@ -6,7 +6,7 @@ import { preparingGuides } from '../common/state.js';
 import { saveFileDialog } from '../api/native.js';
 import { saveCapcutText } from '../api/capcut.js';
 import { renderCurrentRoute, showRoute } from '../common/navigation.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { hydrateCapcutImages } from '../capcut/capcut-images.js';
 import { capcutStatusText, classifyCapcutError } from '../capcut/capcut-prep-status.js';

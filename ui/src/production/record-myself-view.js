@@ -8,7 +8,7 @@ import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
 import { showStatus } from '../common/status.js';
 import { renderCurrentRoute } from '../common/navigation.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { requestPlanQuote } from '../library/plan-quote.js';
 import { loadLocalImages } from '../tessary/local-images.js';
 import { openReferenceImageViewer } from '../tessary/reference-image-viewer.js';

@@ -10,7 +10,7 @@
 import { PageState, preparingGuides, workspaceGenerations } from '../common/state.js';
 import { showRoute } from '../common/navigation.js';
 import { escapeHtml } from '../common/escape.js';
-import { copyTextWithFeedback } from '../blueprints/blueprint-document.js';
+import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { openScriptReview } from '../blueprints/script-review.js';
 import { sourceTessaryLinks } from '../library/work-panels.js';
 import { loadLocalImages } from '../tessary/local-images.js';
