@@ -41,19 +41,6 @@ std::string read_file(const fsys::path& path) {
     return bytes ? *bytes : std::string("(unreadable)");
 }
 
-std::vector<std::string> names_of(const std::vector<ZipEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    return names;
-}
-
-std::vector<std::string> folder_names(const fsys::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fsys::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void expect_package_conventions(const std::vector<ZipEntry>& entries) {
     for (const auto& entry : entries) {
         EXPECT_EQ(entry.method, 8) << entry.name;

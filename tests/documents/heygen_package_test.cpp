@@ -21,19 +21,6 @@ namespace {
 namespace fsys = std::filesystem;
 using nlohmann::json;
 
-std::vector<std::string> names_of(const std::vector<ZipEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    return names;
-}
-
-std::vector<std::string> folder_names(const fsys::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fsys::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A file of `size` bytes that takes no room on the disk: the size rules read its length only.
 void sparse_file(const fsys::path& path, std::uint64_t size) {
     fsys::create_directories(path.parent_path());

@@ -2,6 +2,7 @@
 // DOS date and time fields, flags and content, in the order of the central directory.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,21 @@ inline std::vector<ZipEntry> read_zip(const std::filesystem::path& path) {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+// The entries' names in the archive's order.
+inline std::vector<std::string> names_of(const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
+// What a folder holds, sorted: an export must leave nothing beside what it was asked to write.
+inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace kelvaro::test
