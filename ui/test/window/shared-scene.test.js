@@ -23,10 +23,10 @@ const modelTable = JSON.parse(readFileSync(new URL('../unit/workspace-model-case
 // the window; nothing of the page is touched.
 async function probeScript() {
   const entry = `
-    import * as shared from './src/production/shared-scene.js';
-    import * as workspaceModel from './src/production/scene-workspace.js';
-    import * as sceneStates from './src/production/scene-states.js';
-    import * as nextStep from './src/production/next-step.js';
+    import * as shared from './src/scene/shared-scene.js';
+    import * as workspaceModel from './src/scene/scene-workspace.js';
+    import * as sceneStates from './src/scene/scene-states.js';
+    import * as nextStep from './src/scene/next-step.js';
     import { answerAll, answerWorkspaceCases } from '../tests/engine/shared-cases.mjs';
     import { answerModelCases } from './test/unit/workspace-model-cases.mjs';
     window.__kvSharedSceneAnswers = (table) => JSON.stringify(answerAll(shared, table));
