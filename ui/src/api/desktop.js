@@ -1,10 +1,9 @@
 // The desktop around the page: opening addresses and folders, the bundled tools' paths, the
 // Tessary formats, evidence folders and stored files read back as data URLs.
 
+import { dataUrlOf, listOf } from './answer-shapes.js';
 import { invoke } from './native.js';
 
-// A data-URL answer is either the text itself or {data_url}.
-const dataUrlOf = (answer) => (typeof answer === 'string' ? answer : answer?.data_url);
 
 export function openExternalUrl(url) {
   return invoke('open_external_url', { url });
@@ -29,7 +28,7 @@ export function bundledDenoPath() {
 // The formats a Blueprint can follow; empty when the answer holds no list.
 export async function listFormats() {
   const answer = await invoke('desktop_formats', {});
-  return answer && Array.isArray(answer.formats) ? answer.formats : [];
+  return listOf(answer?.formats);
 }
 
 // Each resolves with the folder's path.

@@ -1,6 +1,7 @@
 // The local video library over the bridge: the stored records, importing and downloading,
 // the Video Inbox, and the paid analysis with its speech upload.
 
+import { listOf } from './answer-shapes.js';
 import { invoke } from './native.js';
 
 // The stored records, or null when the answer is not a list.
@@ -42,7 +43,7 @@ export function createDownloadWorkspace() {
 export async function loadVideoInbox() {
   const answer = await invoke('desktop_video_inbox', {});
   return {
-    items: answer && Array.isArray(answer.items) ? answer.items : [],
+    items: listOf(answer?.items),
     initialSourceUrl: (answer && answer.initial_source_url) || null,
     initialSourceId: (answer && answer.initial_source_id) || null,
     initialSourceAnalyzed: Boolean(answer) && answer.initial_source_analyzed === true,

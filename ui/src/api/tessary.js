@@ -1,5 +1,6 @@
 // Tessaries over the bridge: the two exports and the Tessaries made on the web site.
 
+import { listOf } from './answer-shapes.js';
 import { invoke } from './native.js';
 
 // Each export resolves with the written path as answered (falsy when the answer names none).
@@ -16,7 +17,7 @@ export async function saveTessaryJsonExport(targetPath, jsonText) {
 // The web site's Tessaries waiting for this computer; empty when the answer holds no list.
 export async function listWebTessarys() {
   const answer = await invoke('desktop_web_tessarys', {});
-  return answer && Array.isArray(answer.items) ? answer.items : [];
+  return listOf(answer?.items);
 }
 
 // Whether the item became a new library video.
