@@ -61,17 +61,27 @@ json image_asset(const std::string& asset_uuid, const std::string& asset_type) {
 }  // namespace
 
 std::optional<ScriptedReply> products_builtin_reply(const RecordedRequest& request, const std::string& path,
-                                                    bool signed_in) {
+                                                    const std::optional<std::string>& email, AccountProducts& products) {
     if (!known_paths().contains({request.method, path})) return std::nullopt;
-    if (!signed_in) return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
+    if (!email) return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
     const bool post = request.method == "POST";
     const json sent = post ? request.json_body_or_empty() : json::object();
     auto sent_text = [&](const char* key) {
         return sent.is_object() && sent.contains(key) && sent[key].is_string() ? sent[key].get<std::string>() : std::string();
     };
 
-    if (path == "/desktop/products.php") return ok({{"products_services", json::array({product(1)})}});
-    if (path == "/products/create.php") return ok({{"product_service", product(2, sent.is_object() ? sent : json::object())}});
+    if (path == "/desktop/products.php") {
+        json listed = json::array({product(1)});
+        std::lock_guard lock(products.mutex);
+        for (const auto& created : products.by_email[*email]) listed.push_back(created);
+        return ok({{"products_services", std::move(listed)}});
+    }
+    if (path == "/products/create.php") {
+        std::lock_guard lock(products.mutex);
+        auto& created = products.by_email[*email];
+        created.push_back(product(static_cast<std::int64_t>(created.size()) + 2, sent.is_object() ? sent : json::object()));
+        return ok({{"product_service", created.back()}});
+    }
     if (path == "/products/update.php")
         return ok({{"product_service", product(sent.value("id", 1), sent.is_object() ? sent : json::object())}});
     if (path == "/products/archive.php" || path == "/products/set-default.php" || path == "/products/delete-asset.php")

@@ -169,11 +169,22 @@ struct ServiceDouble::State {
     std::vector<RecordedRequest> requests;
     std::map<std::pair<std::string, std::string>, std::deque<ScriptedReply>> scripts;
     std::map<std::string, std::string> tokens;  // token -> e-mail
+    // Each address is its own account: the first one signed in is id 1, the next 2, and so on,
+    // so two people of one computer get two account folders.
+    std::map<std::string, int> account_ids;
+    AccountProducts products;
     std::string login_code = "123456";
+
+    int account_id(const std::string& email);  // needs `mutex` held
 
     void handle(const httplib::Request& request, httplib::Response& response);
     ScriptedReply builtin(const RecordedRequest& request, const std::string& api_path);
 };
+
+int ServiceDouble::State::account_id(const std::string& email) {
+    auto [it, added] = account_ids.try_emplace(email, static_cast<int>(account_ids.size()) + 1);
+    return it->second;
+}
 
 void ServiceDouble::State::handle(const httplib::Request& request, httplib::Response& response) {
     RecordedRequest record;
@@ -229,6 +240,10 @@ void ServiceDouble::State::handle(const httplib::Request& request, httplib::Resp
 
 ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, const std::string& path) {
     auto body = [&] { return request.json_body_or_empty(); };
+    auto user = [&](const std::string& email) {
+        std::lock_guard lock(mutex);
+        return nlohmann::json{{"id", account_id(email)}, {"email", email}};
+    };
     auto signed_in_email = [&]() -> std::optional<std::string> {
         auto authorization = request.header("Authorization");
         if (!authorization || authorization->rfind("Bearer ", 0) != 0) return std::nullopt;
@@ -250,12 +265,12 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
             return ScriptedReply::json(400, {{"error", "invalid_code"}, {"message", "That code is not valid."}});
         std::string token = random_token();
         tokens[token] = email;
-        return ScriptedReply::json(200, {{"ok", true}, {"token", token}, {"user", {{"id", 1}, {"email", email}}}});
+        return ScriptedReply::json(200, {{"ok", true}, {"token", token}, {"user", {{"id", account_id(email)}, {"email", email}}}});
     }
     if (get && path == "/auth/me.php") {
         auto email = signed_in_email();
         if (!email) return refused;
-        return ScriptedReply::json(200, {{"ok", true}, {"user", {{"id", 1}, {"email", *email}}}});
+        return ScriptedReply::json(200, {{"ok", true}, {"user", user(*email)}});
     }
     if (post && path == "/auth/logout.php") {
         if (auto authorization = request.header("Authorization"); authorization && authorization->rfind("Bearer ", 0) == 0) {
@@ -268,7 +283,7 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
         auto email = signed_in_email();
         if (!email) return refused;
         return ScriptedReply::json(200, {{"ok", true},
-                                         {"account", {{"id", 1}, {"email", *email}}},
+                                         {"account", user(*email)},
                                          {"credits", {{"balance", "100.00"}}}});
     }
     if (post && path == "/auth/desktop-web-handoff.php") {
@@ -316,7 +331,7 @@ ScriptedReply ServiceDouble::State::builtin(const RecordedRequest& request, cons
     }
     if (auto reply = library_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     if (auto reply = production_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
-    if (auto reply = products_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
+    if (auto reply = products_builtin_reply(request, path, signed_in_email(), products)) return std::move(*reply);
     if (auto reply = capcut_builtin_reply(request, path, signed_in_email().has_value())) return std::move(*reply);
     return ScriptedReply::json(404, {{"error", "not_found"}, {"message", "The service double does not know " + path + "."}});
 }

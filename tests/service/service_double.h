@@ -2,8 +2,8 @@
 // It listens on 127.0.0.1 (plain HTTP) under the base path "/api", records every request it
 // receives (method, raw path, raw query, headers, body), and answers each one from the reply
 // scripted for its method and path, else from a small built-in service: codes are "sent",
-// the code 123456 signs in, issued tokens are accepted by /auth/me.php and the bootstrap, and
-// the usage and update-policy paths give plausible answers.
+// the code 123456 signs in (each address is its own account), issued tokens are accepted by
+// /auth/me.php and the bootstrap, and the usage and update-policy paths give plausible answers.
 //
 // Thread-safe: scripting and reading the record may happen while requests are served.
 #pragma once

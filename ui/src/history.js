@@ -1,12 +1,16 @@
 // Back and Forward inside the page: each screen shown records a history entry whose state
 // names the route and its selection. The page address never changes.
 
+import { currentSession } from './common/account-session.js';
+
 export function historyEntryState(state) {
   return {
     kvDesktop: true,
     route: state.route,
     tessaryVideoId: state.tessaryVideoId ?? null,
     blueprintId: state.blueprintId ?? null,
+    // The entries of an account that has signed out must not open its screens for the next.
+    session: currentSession().id,
   };
 }
 
@@ -33,10 +37,11 @@ export function recordHistory(state, history = globalThis.history) {
   }
 }
 
-// Applies a Back or Forward entry. An entry the page did not record (no kvDesktop) is
-// answered by pushing the current screen again, so the user stays where they are.
+// Applies a Back or Forward entry. An entry the page did not record (no kvDesktop), or
+// recorded before the last Log out, is answered by pushing the current screen again, so the
+// user stays where they are.
 export function applyHistoryEntry(state, entryState, { history = globalThis.history, render, scrollTop }) {
-  if (!entryState || !entryState.kvDesktop) {
+  if (!entryState || !entryState.kvDesktop || entryState.session !== currentSession().id) {
     history.pushState(historyEntryState(state), '');
     return;
   }

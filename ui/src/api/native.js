@@ -3,6 +3,8 @@
 // run and event subscription of the page goes through the functions below.
 // A rejection is always the native side's exact text as a plain string.
 
+import { currentSession, isCurrentSession, whileSessionLasts } from '../common/account-session.js';
+
 let overrideBridge = null;
 
 // Test seam: unit tests hand in a fake with the bridge's shape {invoke, listen}.
@@ -23,10 +25,16 @@ function asText(error) {
 }
 
 // Calls a named command with camelCase arguments; resolves with the parsed answer.
+// An answer that comes after the account signed out is dropped: the work waiting for it was
+// that account's, and neither its next step nor its error handling may act for the next one.
 export function invoke(cmd, args = {}) {
+  const session = currentSession();
   return new Promise((resolve, reject) => {
     const current = bridge();
-    Promise.resolve(current.invoke(cmd, args)).then(resolve, (error) => reject(asText(error)));
+    Promise.resolve(current.invoke(cmd, args)).then(
+      (value) => { if (isCurrentSession(session)) resolve(value); },
+      (error) => { if (isCurrentSession(session)) reject(asText(error)); },
+    );
   });
 }
 
@@ -71,10 +79,10 @@ export async function runToolChecked(program, args, fallback) {
 }
 
 // Subscribes to a native event; resolves with the function that ends the subscription.
-// The handler receives {event, payload}.
+// The handler receives {event, payload}, and no longer once the account has signed out.
 export function listen(event, handler) {
   return new Promise((resolve, reject) => {
     const current = bridge();
-    Promise.resolve(current.listen(event, handler)).then(resolve, (error) => reject(asText(error)));
+    Promise.resolve(current.listen(event, whileSessionLasts(handler))).then(resolve, (error) => reject(asText(error)));
   });
 }

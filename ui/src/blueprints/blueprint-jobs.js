@@ -11,14 +11,15 @@ import { showRoute } from '../common/navigation.js';
 import { openScriptReview } from './script-review.js';
 import { contextRecord, setupRecord } from './blueprint-records.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut, sleep } from '../common/account-session.js';
 
 export const POLL_MS = 2000;
 export const CONFIRMED_POLL_MS = 1000;
 export const RESUME_CHECKS = 900;
 
-export const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 const finishing = new Map();
+onSignOut(() => finishing.clear());
 
 export async function reloadBlueprints() {
   PageState.blueprints = await listBlueprints();

@@ -15,6 +15,7 @@ import { openProductUrlImport } from '../products/product-import.js';
 import { blueprintJobSource, presenterFits, presenterTraits, recommendedFormatName } from './blueprint-records.js';
 import { pollBlueprintJob, showBlueprintProcessing } from './blueprint-jobs.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut } from '../common/account-session.js';
 
 const MODES = [
   { value: 'no_person', title: 'No person', text: 'Product/visual-only direction' },
@@ -28,6 +29,7 @@ const NEEDS_DESCRIPTION = 'Describe the presenter or choose another Avatar / Pre
 // Paid work runs once per click: a re-render can enable the button again while a
 // submission still runs, so the flag decides.
 let submitting = false;
+onSignOut(() => { submitting = false; });
 
 function rerender() {
   if (PageState.route === 'blueprint_setup') showRoute('blueprint_setup');

@@ -17,6 +17,7 @@ import { renderCreateVideoSection, wireCreateVideoSection } from './create-video
 import { openScriptReview } from './script-review.js';
 import { blueprintDocument, fieldSectionText, listSectionText, sceneCopyText, selectedFormatText } from './blueprint-document.js';
 import { copyTextWithFeedback } from '../common/copy-feedback.js';
+import { onSignOut } from '../common/account-session.js';
 
 const list = (value) => (Array.isArray(value) ? value : []);
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -165,6 +166,7 @@ function copyText(record, key) {
 }
 
 let pdfRunning = false;
+onSignOut(() => { pdfRunning = false; });
 
 export function renderBlueprintView(page, state = PageState) {
   const record = state.blueprints.find((item) => item && item.blueprint_id === state.blueprintId);

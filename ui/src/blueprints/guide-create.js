@@ -18,6 +18,7 @@ import { blueprintChosenPresenter, createdGuideRecord } from './created-guide.js
 import { loadGuidePreferences } from './guide-preferences.js';
 import { choosePreparation } from './guide-prep-dialog.js';
 import { errorText } from '../common/error-text.js';
+import { onSignOut, sleep } from '../common/account-session.js';
 
 export const CREATE_STATUS = '#blueprint-create-video-status';
 const POLL_MS = 1500;
@@ -25,13 +26,13 @@ const POLL_MS = 1500;
 // Paid work is single-flight: one creation per Blueprint and destination at a time. The
 // registry lives as long as the page, so a redrawn section finds the running creation.
 const runningCreations = new Set();
+onSignOut(() => runningCreations.clear());
 const flightKey = (record, key) => `${record.blueprint_id}\u0000${key}`;
 
 export function isGuideCreationRunning(record, key) {
   return runningCreations.has(flightKey(record, key));
 }
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 async function readGuides() {
   try {

@@ -12,6 +12,7 @@ import {
   activeSceneAssets, asObject, canonicalSceneInputs, isBlank, sceneSpeechUnits, speechSelection, structuredCopy,
 } from '../scene/shared-scene.js';
 import { errorMessage } from '../common/error-text.js';
+import { whileSessionLasts } from '../common/account-session.js';
 
 export const DEBOUNCE_MS = 1800;
 export const RETRY_MS = 800;
@@ -99,10 +100,11 @@ export function createPreparationQueue({
 
   function schedule(scheduler, delay) {
     if (scheduler.timer !== null) clearTimeout(scheduler.timer);
-    scheduler.timer = setTimeout(() => {
+    // The guide is the account's: a run due after Log out would save it for the next account.
+    scheduler.timer = setTimeout(whileSessionLasts(() => {
       scheduler.timer = null;
       run(scheduler).catch((error) => log('Background preparation failed', error));
-    }, delay);
+    }), delay);
   }
 
   async function run(scheduler) {

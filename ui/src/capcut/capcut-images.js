@@ -6,6 +6,7 @@ import { invoke } from '../api/native.js';
 import { localImageDataUrl } from '../api/desktop.js';
 import { capcutSceneThumbnail } from '../api/capcut.js';
 import { answerDataUrl } from '../guides/guide-values.js';
+import { onSignOut } from '../common/account-session.js';
 
 export const IMAGE_WORKERS = 4;
 export const IMAGE_CACHE_LIMIT = 120;
@@ -13,6 +14,7 @@ const UNAVAILABLE = 'Preview unavailable';
 
 // One request per picture key, oldest first (a Map keeps insertion order).
 export const imageDataCache = new Map();
+onSignOut(() => imageDataCache.clear());
 
 function imageKey(image) {
   const asset = image.getAttribute('data-cc-thumbnail');

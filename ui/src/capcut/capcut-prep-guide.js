@@ -11,10 +11,15 @@ import {
 import { saveProductionGuide } from '../guides/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut, whileSessionLasts } from '../common/account-session.js';
 
 export const POLL_INTERVAL_MS = 2000;
 // Followers of CapCut preparation jobs by guide id: a marker, then the pending status timer.
 export const capcutPollers = new Map();
+onSignOut(() => {
+  for (const timer of capcutPollers.values()) if (timer !== true) clearTimeout(timer);
+  capcutPollers.clear();
+});
 const ALREADY_PREPARING = 'This project is already being prepared locally.';
 const PREPARING_TEXT = 'Preparing footage locally…';
 const PROGRESS_EVENT = 'capcut-local-progress';
@@ -61,7 +66,7 @@ async function followStep(guide, view) {
     await saveProductionGuide(guide);
     if (RUNNING_STATUSES.has(capcut.job?.status)) {
       rerenderOnGuide(guide, view);
-      capcutPollers.set(id, setTimeout(() => { followStep(guide, view); }, POLL_INTERVAL_MS));
+      capcutPollers.set(id, setTimeout(whileSessionLasts(() => { followStep(guide, view); }), POLL_INTERVAL_MS));
       return;
     }
     capcutPollers.delete(id);

@@ -13,6 +13,7 @@ import { saveProductionGuide } from '../guides/guide-record.js';
 import { asList, asObject, fillMissingSpeech } from '../scene/shared-scene.js';
 import { unfinishedJobText } from './capcut-prep-status.js';
 import { errorMessage } from '../common/error-text.js';
+import { sleep } from '../common/account-session.js';
 
 export const STATUS_INTERVAL_MS = 2000;
 export const STATUS_LIMIT = 90;
@@ -30,8 +31,6 @@ const TEXT = {
   placeholders: 'Clips prepared. Some audio sections use placeholders; review them in Timeline.',
   prepared: 'Local clips prepared. Audio and visuals are arranged in scene order.',
 };
-
-const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 /** The job the workspace records for a guide: `capcut.job` of a CapCut guide, else `local_media_job`. */
 export function recordedWorkspaceJob(guide) {
@@ -144,7 +143,7 @@ export async function prepareWorkspaceMedia(guide, blueprintRecord, selection, o
     await record();
     for (let polls = 0; polls < STATUS_LIMIT && SETTLING.has(job?.status); polls += 1) {
       status(job.status === 'refund_pending' ? TEXT.refund : TEXT.settling);
-      await wait(STATUS_INTERVAL_MS);
+      await sleep(STATUS_INTERVAL_MS);
       job = await capcutPrepStatus(job.job_uuid);
       await record();
     }

@@ -17,6 +17,7 @@ import { chooseSceneProductSources } from './capcut-product-sources.js';
 import { capcutFootageMode } from './capcut-view-state.js';
 import { asList, asObject, scenePlan } from '../scene/shared-scene.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut } from '../common/account-session.js';
 
 const NO_FRAME = 'A creator reference frame could not be prepared. Select a clear recording before generating scenes containing you.';
 const NO_AVATAR = 'Avatar reference generation returned no image.';
@@ -24,6 +25,7 @@ const STILL_RUNNING = 'Reference images are still being prepared. Wait for this 
 
 // The running step per guide id; page memory only.
 export const referenceImageRuns = new Map();
+onSignOut(() => referenceImageRuns.clear());
 
 const key = (number) => String(number);
 

@@ -100,6 +100,23 @@ export const workspaceGenerations = new Map();
 // The guide objects a running workspace generation changes; views draw these while it runs.
 export const liveGuides = new Map();
 
+// What Log out keeps: how the user left the sign-in form and the order they chose for the lists.
+// Everything else in PageState belongs to the account that signed out.
+const KEPT_AT_SIGN_OUT = ['pendingEmail', 'authMode', 'libraryFilter', 'librarySort', 'blueprintSort', 'productionGuideSort'];
+
+// Log out: the lists, selections, screen state and running-work registries of the account go,
+// so nothing of it is shown to, or saved for, the account that signs in next.
+export function resetAccountState() {
+  for (const handle of PageState.pollers.values()) clearInterval(handle);
+  const kept = Object.fromEntries(KEPT_AT_SIGN_OUT.map((key) => [key, PageState[key]]));
+  resetPageState();
+  Object.assign(PageState, kept);
+  exampleRuns.clear();
+  preparingGuides.clear();
+  workspaceGenerations.clear();
+  liveGuides.clear();
+}
+
 // Tests start each case from a fresh state without replacing the shared object.
 export function resetPageState() {
   for (const key of Object.keys(PageState)) delete PageState[key];

@@ -33,6 +33,7 @@ import { finishBlueprintJob, reloadBlueprints } from '../blueprints/blueprint-jo
 import { requestPlanQuote } from '../library/plan-quote.js';
 import { guidedBlueprintRecord, guidedBlueprintSource, guidedGuideRecord, guideTypeOf, guideVisualPreferences } from '../blueprints/guided-records.js';
 import { errorMessage, errorText } from '../common/error-text.js';
+import { sleep } from '../common/account-session.js';
 
 export const STAGES = ['Analyze Video', 'Build Tessary', 'Create Blueprint', 'Build Guide', 'Prepare Visuals'];
 export const LIMITS = { analysisPolls: 240, analysisMs: 2000, blueprintPolls: 900, blueprintMs: 2000, guidePolls: 180, guideMs: 1500 };
@@ -40,7 +41,6 @@ const MAX_SECONDS = 180;
 const FORM_STATUS = '#reverse-status';
 const BLOCKED_DOWNLOAD = 'The video host blocked this download. Kelvaro could not retrieve this video.';
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const tooLong = (seconds) => `This video is ${Math.round(Number(seconds))} seconds long. Create Production Guide supports videos up to 180 seconds.`;
 
 export class ScriptReviewPaused extends Error {

@@ -13,6 +13,7 @@ import { openProductEditor } from '../products/product-editor.js';
 import { openProductUrlImport } from '../products/product-import.js';
 import { readSourceDuration, requestPlanQuote } from '../library/plan-quote.js';
 import { runGuidedPlan } from './guided-run.js';
+import { onSignOut } from '../common/account-session.js';
 
 const STATUS = '#reverse-status';
 const STEP_HEADINGS = ['How will you make your version?', 'Where will you finish it?', 'How Will You Add the Video?', 'What Product Would You Like to Make a Video For?'];
@@ -23,6 +24,11 @@ const NOTES = { none: 'Use the original video\'s subject.', manual: 'Add your pr
 let starting = false;
 let products = null;
 let productsFailed = false;
+onSignOut(() => {
+  starting = false;
+  products = null;
+  productsFailed = false;
+});
 
 export const editorOf = (value) => (value === 'self_shoot' ? 'self_shoot' : 'capcut');
 

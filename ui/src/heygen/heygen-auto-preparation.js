@@ -31,6 +31,7 @@ import {
 } from './heygen-pass-rules.js';
 import { listOf, objectIn, isObject } from '../guides/guide-values.js';
 import { errorMessage } from '../common/error-text.js';
+import { whileSessionLasts } from '../common/account-session.js';
 
 const REPAINT_MS = 200;
 const ANALYSIS_POLL_MS = 4000;
@@ -225,7 +226,7 @@ function repaint(controller) {
     return;
   }
   if (controller.repaint) return;
-  controller.repaint = setTimeout(() => {
+  controller.repaint = setTimeout(whileSessionLasts(() => {
     controller.repaint = null;
     const doc = globalThis.document;
     if (imageOperationRunning(controller.guide) || (doc && doc.querySelector('.production-prep-overlay'))) return;
@@ -234,7 +235,7 @@ function repaint(controller) {
     } catch (error) {
       console.error('Guide preparation refresh:', error);
     }
-  }, REPAINT_MS);
+  }), REPAINT_MS);
 }
 
 export function pumpGuideVisualPreparation(guide, record = blueprintOfGuide(guide), { refresh = false, retry = false } = {}) {
@@ -410,10 +411,10 @@ async function runPass(controller) {
 
   const analysing = controller.images.some((image) => ['queued', 'processing'].includes(image?.image_analysis?.status));
   if (analysing && isOnGuide(guide) && !controller.poll) {
-    controller.poll = setTimeout(() => {
+    controller.poll = setTimeout(whileSessionLasts(() => {
       controller.poll = null;
       if (isOnGuide(guide)) pumpGuideVisualPreparation(guide, controller.record, { refresh: true });
-    }, ANALYSIS_POLL_MS);
+    }), ANALYSIS_POLL_MS);
   }
 }
 

@@ -1,7 +1,10 @@
 // One analysis start per video: the ids whose start is running, from the evidence check until
 // the poll starts or the flow ends. Without it a double click would authorise and charge twice.
 
+import { onSignOut } from '../common/account-session.js';
+
 const starting = new Set();
+onSignOut(() => starting.clear());
 
 // True when the caller may start; false while another start of the video runs.
 export function claimAnalysisStart(videoId) {

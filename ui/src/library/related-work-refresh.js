@@ -7,8 +7,11 @@ import { listProductionGuides } from '../api/guides.js';
 import { tessaryRelatedWork } from './work-panels.js';
 import { tessaryWorkIndex } from './work-model.js';
 import { nextPaint } from '../common/after-paint.js';
+import { onSignOut } from '../common/account-session.js';
 
 let running = null;
+// A refresh of the signed-out account never ends (its answers are dropped): the next starts anew.
+onSignOut(() => { running = null; });
 
 // Single-flight: callers during a refresh share its promise.
 export function refreshRelatedWork(state = PageState) {

@@ -12,12 +12,14 @@ import { showGuidePreparationStatus } from '../guides/guide-prep-status.js';
 import { saveProductionGuide } from '../guides/guide-record.js';
 import { showMediaActivity } from '../common/media-modal.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut } from '../common/account-session.js';
 
 const ALREADY_RUNNING = 'An image operation is already running. Please wait for its result.';
 const NOTICE_LINGER_MS = 5000;
 // Image operations by guide id: the list re-read after every save replaces the guide
 // objects, so a flag on one object alone would let a second paid operation start.
 const imageOperations = new Map();
+onSignOut(() => imageOperations.clear());
 
 export function imageOperationRunning(guide) {
   return Boolean(guide && (guide._mediaBusy || imageOperations.has(guide.production_guide_id)));

@@ -11,11 +11,11 @@ import { pickSourceFrame } from '../tessary/source-frame-pick.js';
 import { blueprintScene, validateSceneSources } from '../products/product-photo-rules.js';
 import { applyGuideChangeInOrder } from '../guides/guide-record.js';
 import { productImagesForBlueprint } from './product-images.js';
+import { sleep } from '../common/account-session.js';
 
 const POLL_MS = 2000;
 const POLL_LIMIT = 150;
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 // "scene:3", "avatar:host:2" (the id after "character " in the prompt, else "legacy"),
 // "master:environment".

@@ -9,6 +9,7 @@ import { productImagesForBlueprint } from './product-images.js';
 import { showMediaActivity } from '../common/media-modal.js';
 import { blueprintWithoutProduct } from '../products/product-photo-rules.js';
 import { confirmImageAnalysisQuote, loadProductRecommendations } from '../products/product-suggestions.js';
+import { onSignOut, sleep } from '../common/account-session.js';
 
 export const SUGGESTION_POLLS = 450;
 export const SUGGESTION_POLL_MS = 2000;
@@ -17,8 +18,8 @@ const STILL_RUNNING = 'Suggestions are still processing on the server. Use Resum
 
 // At most one run per guide at a time: a second call joins the running one.
 const runningRuns = new Map();
+onSignOut(() => runningRuns.clear());
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 export function runProductImageSuggestions(guide, record, options = {}) {
   const key = guide.production_guide_id;

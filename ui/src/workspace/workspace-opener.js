@@ -31,6 +31,7 @@ import { enrichWorkspaceModel, resetInterruptedWork } from './workspace-enrich.j
 import { refreshGuideView } from './workspace-refresh.js';
 import { referenceHooks } from './workspace-references.js';
 import { errorMessage } from '../common/error-text.js';
+import { onSignOut } from '../common/account-session.js';
 
 const ROOTS = { capcut: '.capcut-workspace', heygen: '.kv-guide-workspace', self_shoot: '.shoot-guide-v2' };
 const STATUS_LINES = { capcut: '#capcut-status', heygen: '#guide-prep-status', self_shoot: '#guide-action-status' };
@@ -55,6 +56,10 @@ const SELECTORS = {
 // The page mounted last for each guide: work that ends later repaints and resumes through it.
 const mountedPages = new Map();
 let preparationQueue = null;
+onSignOut(() => {
+  mountedPages.clear();
+  preparationQueue = null;
+});
 
 /** The mounted page of a guide, while it is in the document. */
 export function mountedPage(id) {

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { createPageState } from '../../src/common/state.js';
 import { recordHistory, applyHistoryEntry, historyKey } from '../../src/history.js';
 import { navGroup } from '../../src/router.js';
+import { currentSession, endAccountSession } from '../../src/common/account-session.js';
 
 // A browser history that keeps its entries and a cursor, like the real one.
 function fakeHistory() {
@@ -29,7 +30,7 @@ test('the first screen replaces the entry, new screens push, the same screen rec
   const history = fakeHistory();
   show(state, history, 'home');
   assert.equal(history.entries.length, 1);
-  assert.deepEqual(history.state, { kvDesktop: true, route: 'home', tessaryVideoId: null, blueprintId: null });
+  assert.deepEqual(history.state, { kvDesktop: true, route: 'home', tessaryVideoId: null, blueprintId: null, session: currentSession().id });
   show(state, history, 'library');
   show(state, history, 'library');
   assert.equal(history.entries.length, 2);
@@ -75,6 +76,34 @@ test('an entry the page did not record keeps the user on the current screen', ()
   assert.equal(state.route, 'settings');
   assert.equal(history.entries.length, 3);
   assert.equal(history.state.route, 'settings');
+});
+
+test('after Log out the entries recorded before it keep the user where they are, later ones navigate', () => {
+  const state = createPageState();
+  const history = fakeHistory();
+  show(state, history, 'production_guides');
+  show(state, history, 'blueprint_view', { blueprintId: 'a-blueprint' });
+  endAccountSession();
+  // The next account's first screen replaces the entry the browser is on.
+  state.lastHistoryKey = null;
+  state.blueprintId = null;
+  show(state, history, 'home');
+  show(state, history, 'library');
+  const rendered = [];
+  const render = () => {
+    rendered.push(state.route);
+    recordHistory(state, history);
+  };
+  const go = (delta) => applyHistoryEntry(state, history.go(delta), { history, render });
+
+  go(-1);
+  assert.equal(state.route, 'home', 'an entry of this session still navigates');
+  go(-1);
+  assert.equal(state.route, 'home', 'an entry of the signed-out account does not');
+  assert.equal(state.blueprintId, null);
+  assert.deepEqual(rendered, ['home']);
+  assert.equal(history.state.route, 'home');
+  assert.equal(history.state.session, currentSession().id);
 });
 
 test('detail routes show their list in the sidebar', () => {
