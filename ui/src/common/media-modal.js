@@ -4,8 +4,11 @@
 import { escapeHtml } from './escape.js';
 import { openDialogFrame } from './dialog-frame.js';
 import { showActionError } from './action-error.js';
+import { onSignOut } from './account-session.js';
 
 let modalCount = 0;
+// The notice lives beside the page, not in it: Log out takes the account's notice away too.
+onSignOut(() => globalThis.document?.getElementById('kv-media-activity')?.remove());
 
 // title: plain text; body: markup the caller built (and escaped).
 export function openMediaModal(title, body, doc = globalThis.document) {

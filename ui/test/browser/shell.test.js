@@ -170,8 +170,16 @@ test('Log out calls logout, shows the sign-in page and a new sign-in reloads the
   const { page, native, consoleLines } = await openSignedIn({
     logout: () => { throw 'offline'; }, send_login_code: {}, verify_login_code: { email: 'ana@example.com' },
   });
+  // The image activity notice sits beside the page; the account's notice must not outlive it.
+  await page.evaluate(() => {
+    const notice = document.createElement('div');
+    notice.id = 'kv-media-activity';
+    notice.textContent = 'Last generation: 4 of 4 images saved';
+    document.body.appendChild(notice);
+  });
   await page.click('#logout');
   await page.waitForSelector('#login-email');
+  assert.equal(await page.$('#kv-media-activity'), null);
   assert.equal(await page.getAttribute('#auth-signin-tab', 'class'), 'auth-tab active');
   assert.deepEqual(native.callsOf('logout'), [{}]);
   const before = native.calls.length;
