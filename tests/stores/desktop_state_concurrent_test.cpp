@@ -1,15 +1,17 @@
 // 64 kelvaro-ipc processes at once changing desktop-state.json, against the loopback service
 // with a real (private) Secret Service: sign-ins with addresses of many lengths, which reset the
 // account's scope, and bootstraps, which set it. Each succeeds, and the state file stays whole:
-// one of the addresses, the device's id kept, the scope either set or cleared.
+// one of the addresses, the device's id kept, the scope either cleared or one account's.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "account/storage_root.h"
 #include "service/service_double.h"
 #include "stores/store_cases.h"
 #include "support/temp_home.h"
@@ -31,7 +33,7 @@ TEST(DesktopStateWriters, sign_ins_and_bootstraps_at_once_keep_the_state_whole) 
     ASSERT_EQ(run_call(sign_in("first@example.com")).exit_code, 0);
     ASSERT_EQ(run_call(bootstrap).exit_code, 0);
     const json first = json::parse(read_file(app_data_dir() / "desktop-state.json"));
-    const std::string scope = first.at("local_account_scope");
+    EXPECT_EQ(first.at("local_account_scope"), account_scope("id:1"));
 
     std::vector<std::string> emails;
     for (int i = 0; i < kWriters; i += 2) emails.push_back(std::string(static_cast<std::size_t>(i) + 1, 'w') + "@example.com");
@@ -45,7 +47,11 @@ TEST(DesktopStateWriters, sign_ins_and_bootstraps_at_once_keep_the_state_whole) 
     const json state = json::parse(read_file(app_data_dir() / "desktop-state.json"));
     EXPECT_NE(std::find(emails.begin(), emails.end(), state.at("email")), emails.end()) << state.dump();
     EXPECT_EQ(state.at("device_uuid"), first.at("device_uuid"));
-    EXPECT_TRUE(state.at("local_account_scope").is_null() || state.at("local_account_scope") == scope) << state.dump();
+    // The double gives each address its own account: the first is 1, the others follow.
+    std::set<std::string> scopes;
+    for (std::size_t id = 1; id <= emails.size() + 1; ++id) scopes.insert(account_scope("id:" + std::to_string(id)));
+    const json& scope = state.at("local_account_scope");
+    EXPECT_TRUE(scope.is_null() || (scope.is_string() && scopes.contains(scope.get<std::string>()))) << state.dump();
 }
 
 }  // namespace
