@@ -1,6 +1,7 @@
 // Passage search and the three alignments of recordings to the script.
 import { assert, assertAlmostEquals, assertEquals, assertThrows } from './assert.mjs';
-import { findSpeech, align, alignAudioTimeline, alignSceneInputs, spellingVariant } from '../../src/capcut/engine/script-alignment.mjs';
+import { findSpeech, align, alignAudioTimeline, alignSceneInputs } from '../../src/capcut/engine/engine.mjs';
+import { spellingVariant } from '../../src/capcut/engine/script-alignment.mjs';
 
 const stream = (text) => text.split(' ').map((token, k) => ({ token, start: k, end: k + 0.5 }));
 const list = (text) => text.split(' ');

@@ -4,7 +4,7 @@ import {
   speechTokens, sceneSpeechUnits, blueprintRecordingSections, speechSelection, canonicalSceneInputs,
   fillMissingSpeech, readingScript, assignRecording, replaceFullSpeech, ensureSceneInputs, num,
 } from '../../src/capcut/engine/scene-inputs.mjs';
-import { tokens } from '../../src/capcut/engine/script-alignment.mjs';
+import { tokens } from '../../src/capcut/engine/engine.mjs';
 
 Deno.test('speech tokens normalise, split and expand contractions', () => {
   const cases = [

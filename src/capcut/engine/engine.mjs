@@ -2,8 +2,9 @@
 // clips, captions and placeholders with ffmpeg and writes a CapCut draft into
 // the job folder. Run as a program it performs one build:
 //   engine.mjs <input.json> <job folder>
-// Loaded as a module it only offers its operations. The alignment, the media
-// tools and the draft writing live in sibling modules.
+// Loaded as a module it only offers its operations: the speech tokens and the
+// alignments (re-exported from script-alignment.mjs) and the build. The
+// alignment, the media tools and the draft writing live in sibling modules.
 
 import { num, asList, asObject, roundHalfUp } from './scene-inputs.mjs';
 import { captionSpellings } from './recording-alignment.mjs';
@@ -14,6 +15,8 @@ import { align, alignAudioTimeline, alignSceneInputs, guideEntry } from './scrip
 import { join, save, exists, progress, writeAll } from './job-files.mjs';
 import { argumentText, MediaTools } from './media-tools.mjs';
 import { Draft, canvasRatio, firstText, writeProject } from './capcut-draft.mjs';
+
+export { tokens, findSpeech, align, alignAudioTimeline, alignSceneInputs } from './script-alignment.mjs';
 
 const UNLINKED_SHOT = 'This recorded shot has no linked narration timing. Review its scene/audio links before preparation.';
 const CAPTION_WARNING = 'Review speech captions against the recording in CapCut. Name spellings use approved-script hints; other wording differences remain as transcribed. The recording and word timing are unchanged.';
