@@ -210,8 +210,10 @@ async function withButton(button, work) {
 }
 
 // The quick guide's steps and the detailed sections: everything of the view below its header.
+// The scene workspace takes the scene cards of the quick guide and the detailed guide into its
+// own page by the class names `heygen-quick` and `heygen-details`.
 function viewBody(data, guide, references, progress, zip) {
-  return `<section class="card shoot-quick">
+  return `<section class="card heygen-quick">
     <h2 class="section-title">Quick Recording Guide</h2>
     <p class="muted">${escapeHtml(data.summary)}</p>
     <div class="shoot-tabs" role="tablist">${SHOOT_STEPS.map((step, index) => {
@@ -220,7 +222,7 @@ function viewBody(data, guide, references, progress, zip) {
   }).join('')}</div>
     ${stepPanels(data, guide, references, zip)}
   </section>
-  <section class="shoot-detailed">
+  <section class="heygen-details">
     <h2 class="section-title">Detailed Production Guide</h2>
     <p class="muted">Open a section only when you need more direction.</p>
     ${detailSections(data, guide)}
@@ -296,11 +298,14 @@ export function renderRecordMyselfGuide(guide, document, page = globalThis.docum
   if (handle) {
     // Under the workspace the view's steps and sections are out of sight: they are drawn
     // after the workspace's first frame, and a frame after the workspace's own details drawn
-    // then, so no frame waits for both.
+    // then, so no frame waits for both. The workspace then takes the scenes' tools and the
+    // production details from them.
     const win = page.ownerDocument.defaultView;
     afterNextPaint(win, () => afterNextPaint(win, () => {
       const kept = root.querySelector(':scope > .sw-legacy');
-      if (root.isConnected && kept) drawBody(kept, false);
+      if (!root.isConnected || !kept) return;
+      drawBody(kept, false);
+      handle.viewDrawn?.();
     }));
   }
   return root;

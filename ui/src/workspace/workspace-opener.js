@@ -86,7 +86,8 @@ function collapsible(doc, title, content) {
  * Opens the workspace for `guide` (kind "capcut", "heygen" or "self_shoot") over the guide
  * view the kind drew into the page, or over `view` when given (the view may still be outside
  * the document; it is mounted there and put in by the caller). Answers the mounted page's
- * handle, or null when it did not mount. deps: `mount`(root, model, guide, options),
+ * handle, or null when it did not mount; a view that draws parts under the page after the
+ * mount calls the handle's `viewDrawn` then. deps: `mount`(root, model, guide, options),
  * `prepare`(guide, record, status), `hydrate`(element), `exportPackage`({guide, record, kind,
  * model, button, report, clips, status}), `playSavedSpeech`(asset, options); `doc`.
  */
@@ -201,9 +202,13 @@ function finishPage(deps, ctx, handle, root, options) {
   if (kind === 'heygen' && downloads && finishContent) {
     finishContent.appendChild(collapsible(doc, 'Platform prompts & individual downloads', downloads));
   }
-  const details = root.querySelector('.sw-legacy .heygen-details');
-  const extra = handle.slot('extra');
-  if (kind === 'self_shoot' && details && extra) extra.appendChild(collapsible(doc, 'Complete production details', details));
+  takeProductionDetails(ctx, handle, root);
+  // The Record Myself view draws its steps and sections under the page only after its first
+  // frame; it calls this then.
+  handle.viewDrawn = () => {
+    handle.takeSceneTools?.();
+    takeProductionDetails(ctx, handle, root);
+  };
 
   const actions = handle.slot('finish-actions');
   if (actions) actions.prepend(downloadButton(deps, ctx, handle));
@@ -222,6 +227,16 @@ function finishPage(deps, ctx, handle, root, options) {
 
   showMatchedProducts(handle, ctx).catch((error) => globalThis.console.warn('Workspace product matching failed', error));
   deps.hydrate(scope);
+}
+
+// The Record Myself view's detailed guide, once it is drawn, goes into the page's extra slot,
+// which shows only once it holds something.
+function takeProductionDetails(ctx, handle, root) {
+  const details = root.querySelector('.sw-legacy .heygen-details');
+  const extra = handle.slot('extra');
+  if (ctx.kind !== 'self_shoot' || !details || !extra) return;
+  extra.appendChild(collapsible(ctx.doc, 'Complete production details', details));
+  extra.classList.remove('hidden');
 }
 
 function downloadButton(deps, ctx, handle) {

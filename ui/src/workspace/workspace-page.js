@@ -693,5 +693,7 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
     badges: page.refreshBadges,
     updateExamples: () => updateExamples(page),
     complete: () => drawOtherDetails(page),
+    // For a guide view that draws its scenes' tools after the mount: they move in now.
+    takeSceneTools: () => moveSceneTools(page),
   };
 }

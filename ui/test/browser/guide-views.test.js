@@ -234,7 +234,7 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
       .then(() => page.$$eval('[data-shoot-tab]', (items) => items.map((tab) => `${tab.className.replace('shoot-tab', '').trim()}|${tab.textContent}`)));
     const visiblePanel = () => page.$eval('[data-shoot-panel]:not(.hidden)', (panel) => panel.getAttribute('data-shoot-panel'));
     assert.deepEqual(await tabs(), ['active|1PrepareNot started', '|2RecordNot started', '|3Full ScriptNot started', '|4Edit & FinishNot started']);
-    assert.equal(await page.textContent('.shoot-quick > .muted'), 'Four quick steps.');
+    assert.equal(await page.textContent('.heygen-quick > .muted'), 'Four quick steps.');
     assert.equal(await page.locator('#shoot-view-images').count(), 1, 'a selected reference offers the gallery');
 
     await page.click('[data-shoot-panel="0"] [data-shoot-done]');
@@ -260,9 +260,11 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     assert.equal(await page.locator('[data-ug-original-scene="3"]').count(), 2);
     assert.equal(await page.locator('[data-shoot-image-panel="3"] img[data-local-image="/refs/s3.jpg"]').count(), 2);
     assert.equal(await page.locator('[data-shoot-image-panel="2"] img').count(), 0);
-    await page.click('[data-shoot-tab="1"]');
-    await page.click('[data-shoot-panel="1"] [data-shoot-image-panel="2"] summary');
-    await page.click('[data-shoot-panel="1"] [data-shoot-image-upload="2"]');
+    // The workspace holds the quick guide's card of each of its scenes in the scene's tools.
+    await page.click('[data-sw-timeline-scene="2"]');
+    await page.click('[data-sw-more="2"] > summary');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-image-panel="2"] summary');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-image-upload="2"]');
     await waitFor(() => page.locator('[data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]').count().then((n) => n === 2), 'both copies show the upload');
     assert.equal(await page.locator('[data-shoot-image-panel="2"] [data-shoot-image-download]').count(), 2);
     assert.deepEqual(await page.$$eval('[data-shoot-image-panel="2"] [data-shoot-image-generate]', (items) => items.map((item) => item.textContent)), ['Regenerate', 'Regenerate']);
@@ -273,6 +275,8 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     assert.deepEqual(uploaded.scene_images.map((image) => [image.scene_number, image.path]), [[3, '/refs/s3.jpg'], [2, '/refs/s2.jpg']]);
     assert.equal(uploaded.scene_choices['2'], 'upload');
     // A scene the Blueprint does not have cannot be generated; the error shows in both copies.
+    // The workspace has no place for it: its card stays in the guide's Record step.
+    await page.click('[data-shoot-tab="1"]');
     await page.click('[data-shoot-panel="1"] [data-shoot-image-panel="3"] summary');
     await page.click('[data-shoot-panel="1"] [data-shoot-image-generate="3"]');
     await waitFor(() => page.$$eval('[data-shoot-image-panel="3"] [data-shoot-image-status].error', (items) => items.map((item) => item.textContent).join('|')).then((t) => t === 'Scene unavailable.|Scene unavailable.'), 'scene error');
@@ -281,8 +285,7 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
 
     await page.click('#guide-copy-script');
     assert.equal(await clipboard(page), 'Meet the mug. Get yours.');
-    await page.click('[data-shoot-tab="1"]');
-    await page.click('[data-shoot-panel="1"] [data-shoot-copy-prompt="2"]');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-copy-prompt="2"]');
     assert.equal(await clipboard(page), 'Steam over a mug');
 
     // A cancelled dialog does nothing; a chosen path is written.
@@ -347,6 +350,65 @@ test('a Record Myself guide: steps stored in the guide, PDF and ZIP through save
     await page.click('[data-guide-open]');
     await page.waitForSelector('.shoot-guide-v2');
     assert.deepEqual((await tabs()).map((tab) => tab.split('|')[0]), ['active done', 'skipped', '', 'done']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('under the workspace, each scene holds its Record Myself card in its tools and the detailed guide is a section of the page', async () => {
+  const { handlers } = account([shootGuide()], {
+    'plugin:dialog|open': '/pick/photo.png',
+    import_production_guide_reference: '/refs/s2.jpg',
+  });
+  // As the user sees the page: the kept guide view stays out of sight.
+  const session = await harness.open({ native: new NativeDouble(handlers) });
+  const { page, context, pageErrors } = session;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  try {
+    await page.waitForSelector('.app-shell');
+    await page.click('.sidebar [data-route="production_guides"]');
+    await page.click('[data-guide-open]');
+    await page.waitForSelector('[data-sw-extra] .heygen-details', { state: 'attached' });
+    const placed = await page.evaluate(() => {
+      const root = document.querySelector('.shoot-guide-v2');
+      const tools = [...root.querySelectorAll('[data-sw-reference-tools]')];
+      const extra = root.querySelector('[data-sw-extra]');
+      return {
+        tools: tools.map((slot) => [slot.getAttribute('data-sw-reference-tools'),
+          [...slot.children].map((child) => `${child.className}:${child.getAttribute('data-ug-original-scene')}:${child.querySelector('[data-shoot-image-panel]')?.getAttribute('data-shoot-image-panel')}`)]),
+        extra: [extra.classList.contains('hidden'), [...extra.children].map((child) => `${child.tagName}.${child.className}`),
+          extra.querySelector(':scope > details > summary').textContent, extra.querySelectorAll('.heygen-details .guide-detail-section').length],
+        // The Blueprint has no scene 3: its card stays with the kept guide.
+        kept: [...root.querySelectorAll('.sw-legacy .heygen-quick [data-ug-original-scene]')].map((card) => card.getAttribute('data-ug-original-scene')),
+      };
+    });
+    assert.deepEqual(placed, {
+      tools: [['1', ['shoot-record-card:1:1']], ['2', ['shoot-record-card:2:2']]],
+      extra: [false, ['DETAILS.ug-secondary'], 'Complete production details', 8],
+      kept: ['3'],
+    });
+
+    // Scene 2's tools where the user finds them: its copy button and its image upload, whose
+    // image shows in the detailed guide's copy of the card too.
+    await page.click('[data-sw-timeline-scene="2"]');
+    await page.click('[data-sw-more="2"] > summary');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-copy-prompt="2"]');
+    assert.equal(await clipboard(page), 'Steam over a mug');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-image-panel="2"] summary');
+    await page.click('[data-sw-reference-tools="2"] [data-shoot-image-upload="2"]');
+    await page.waitForSelector('[data-sw-reference-tools="2"] [data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]');
+    assert.equal(await page.locator('[data-sw-extra] [data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]').count(), 1);
+    assert.equal(await page.textContent('[data-sw-reference-tools="2"] [data-shoot-image-status]'), 'Image saved. Your script and PDF remain available.');
+    // The scene's own preview in the strip takes the new image.
+    await page.waitForSelector('[data-sw-timeline-scene="2"] img[data-local-image="/refs/s2.jpg"]', { state: 'attached' });
+
+    // The detailed guide's prompts copy from the page.
+    await page.click('[data-sw-extra] > details > summary');
+    await page.click('[data-sw-extra] .guide-detail-section:nth-of-type(4) > summary');
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await page.click('[data-sw-extra] .guide-detail-section:nth-of-type(4) [data-shoot-copy-prompt="2"]');
+    assert.equal(await clipboard(page), 'Steam over a mug');
+    assert.deepEqual(pageErrors, []);
   } finally {
     await context.close();
   }
@@ -445,8 +507,8 @@ test('hostile values show as text in the list, the AI-platform guide, the Record
       await page.click('[data-guide-open="1"]');
       await page.waitForSelector('.shoot-guide-v2');
       assert.equal(await page.textContent('.shoot-guide-v2 .page-title'), evil);
-      assert.equal(await page.textContent('[data-shoot-panel="1"] .shoot-card-head h4'), `Scene 1: ${evil}`);
-      assert.equal(await page.getAttribute('[data-shoot-panel="1"] [data-shoot-image-panel="1"] img', 'data-local-image'), evil);
+      assert.equal(await page.textContent('[data-sw-reference-tools="1"] .shoot-card-head h4'), `Scene 1: ${evil}`);
+      assert.equal(await page.getAttribute('[data-sw-reference-tools="1"] [data-shoot-image-panel="1"] img', 'data-local-image'), evil);
       await noInjection('Record Myself');
       for (const index of [0, 1, 2]) await page.click(`[data-shoot-panel="${index}"] [data-shoot-done]`);
       await page.click('[data-shoot-panel="3"] [data-shoot-done]');
