@@ -4,17 +4,20 @@
 
 import { escapeHtml } from '../common/escape.js';
 import { openDialogFrame } from '../common/dialog-frame.js';
+import { stackCornerNotice } from '../common/corner-notices.js';
 import { evaluateUpdatePolicy } from './update-policy.js';
 
 const CHECK_INTERVAL_MS = 30000;
 const RENDER_INTERVAL_MS = 1000;
 const OTHER_DIALOGS = '[role="dialog"], .sw-choice-overlay, .modal-overlay';
 
+// The corner notice stands above a bar fixed at the window's bottom (its height in
+// --kv-bottom-bar, set while there is one) and above the corner notices before it.
 const UPDATE_STYLE = `.kv-update-backdrop{position:fixed;inset:0;z-index:2147483647;background:#161923bb;display:grid;place-items:center;padding:24px}
 .kv-update-panel{background:#fff;color:#202532;border:1px solid #dce2d2;border-radius:14px;padding:24px;max-width:540px;box-shadow:0 8px 32px #0002}
 .kv-update-panel h2{margin-top:0}
 .kv-update-panel button{margin-right:10px}
-.kv-update-notice{position:fixed;right:20px;bottom:20px;z-index:2147483646;max-width:calc(100vw - 40px)}`;
+.kv-update-notice{position:fixed;right:20px;bottom:calc(20px + var(--kv-bottom-bar, 0px) + var(--kv-corner-offset, 0px));z-index:2147483646;max-width:calc(100vw - 40px)}`;
 
 let runCheck = () => Promise.resolve();
 
@@ -105,6 +108,7 @@ export function installUpdateNotice(api, isSignedIn, env = {}) {
       }, doc);
     } else {
       doc.body.appendChild(outer);
+      stackCornerNotice(outer, doc);
     }
   }
 

@@ -5,6 +5,7 @@ import { escapeHtml } from './escape.js';
 import { openDialogFrame } from './dialog-frame.js';
 import { showActionError } from './action-error.js';
 import { onSignOut } from './account-session.js';
+import { stackCornerNotice } from './corner-notices.js';
 
 let modalCount = 0;
 // The notice lives beside the page, not in it: Log out takes the account's notice away too.
@@ -61,6 +62,7 @@ export function showMediaActivity(text, doc = globalThis.document) {
     notice.setAttribute('aria-live', 'polite');
     notice.innerHTML = '<span class="kv-activity-spinner" aria-hidden="true"></span><span data-kv-activity-text></span>';
     doc.body.appendChild(notice);
+    stackCornerNotice(notice, doc);
   }
   notice.querySelector('[data-kv-activity-text]').textContent = String(text ?? '');
   return notice;

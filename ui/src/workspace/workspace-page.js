@@ -545,9 +545,11 @@ function wirePage(page) {
 
 // The fixed footer lines up with the container, whatever the window and the container do.
 // The place is set on the footer, the one element that reads it: set on the page it would
-// have every element of the page styled again.
+// have every element of the page styled again. The footer's height goes on the root, where
+// the notices fixed in the window's corner read it to stand above the footer; it is written
+// only when it changes, since every element inherits it.
 function followContainer(page) {
-  const { container, win } = page;
+  const { container, win, doc } = page;
   const footer = q(page, '.sw-footer');
   const place = () => {
     if (!container.isConnected) {
@@ -558,6 +560,9 @@ function followContainer(page) {
     const left = Math.max(0, box.left);
     footer.style.setProperty('--sw-left', `${left}px`);
     footer.style.setProperty('--sw-width', `${Math.max(0, Math.min(box.width, win.innerWidth - left))}px`);
+    const height = `${footer.getBoundingClientRect().height}px`;
+    const rootStyle = doc.documentElement.style;
+    if (rootStyle.getPropertyValue('--sw-footer-height') !== height) rootStyle.setProperty('--sw-footer-height', height);
   };
   const observer = typeof win.ResizeObserver === 'function' ? new win.ResizeObserver(place) : null;
   function stop() {
@@ -565,6 +570,7 @@ function followContainer(page) {
     win.removeEventListener('resize', place);
   }
   observer?.observe(container);
+  observer?.observe(footer);
   win.addEventListener('resize', place);
   // A page mounted before its view is put into the document is placed by the observer's
   // first report, which comes after the view's first layout and before it is painted.
