@@ -1,7 +1,7 @@
 // The application shell: sidebar and page container. Rendered once per sign-in; after
 // that only the active marks and the balance texts in it change.
 
-import { PageState, accountEmail, creditBalanceText, resetAccountState } from './common/state.js';
+import { PageState, accountEmail, creditBalanceText } from './common/state.js';
 import { endAccountSession } from './common/account-session.js';
 import { escapeHtml } from './common/escape.js';
 import { logout } from './api/account.js';
@@ -48,11 +48,11 @@ export function sidebarMarkup(state) {
 </aside>`;
 }
 
-// The account's work stops and its state goes before anything else runs, so no answer or timer
-// of it can act once the next account has signed in; the session's end is sent after that.
+// The account's work stops and its state goes (every feature clears its own at the session's
+// end) before anything else runs, so no answer or timer of it can act once the next account has
+// signed in; the session's end is sent to the service after that.
 function logOut(onSignedOut) {
   endAccountSession();
-  resetAccountState();
   logout().catch(() => {});
   onSignedOut();
 }

@@ -3,7 +3,7 @@
 // run and event subscription of the page goes through the functions below.
 // A rejection is always the native side's exact text as a plain string.
 
-import { currentSession, isCurrentSession, whileSessionLasts } from '../common/account-session.js';
+import { whileSessionLasts } from '../common/account-session.js';
 
 let overrideBridge = null;
 
@@ -28,13 +28,9 @@ function asText(error) {
 // An answer that comes after the account signed out is dropped: the work waiting for it was
 // that account's, and neither its next step nor its error handling may act for the next one.
 export function invoke(cmd, args = {}) {
-  const session = currentSession();
   return new Promise((resolve, reject) => {
     const current = bridge();
-    Promise.resolve(current.invoke(cmd, args)).then(
-      (value) => { if (isCurrentSession(session)) resolve(value); },
-      (error) => { if (isCurrentSession(session)) reject(asText(error)); },
-    );
+    Promise.resolve(current.invoke(cmd, args)).then(whileSessionLasts(resolve), whileSessionLasts((error) => reject(asText(error))));
   });
 }
 

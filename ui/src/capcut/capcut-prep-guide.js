@@ -11,7 +11,7 @@ import {
 import { saveProductionGuide } from '../guides/guide-record.js';
 import { CHECKING_PRICE_TEXT, RUNNING_STATUSES } from './capcut-prep-status.js';
 import { errorMessage } from '../common/error-text.js';
-import { onSignOut, whileSessionLasts } from '../common/account-session.js';
+import { onSignOut } from '../common/account-session.js';
 
 export const POLL_INTERVAL_MS = 2000;
 // Followers of CapCut preparation jobs by guide id: a marker, then the pending status timer.
@@ -66,7 +66,7 @@ async function followStep(guide, view) {
     await saveProductionGuide(guide);
     if (RUNNING_STATUSES.has(capcut.job?.status)) {
       rerenderOnGuide(guide, view);
-      capcutPollers.set(id, setTimeout(whileSessionLasts(() => { followStep(guide, view); }), POLL_INTERVAL_MS));
+      capcutPollers.set(id, setTimeout(() => { followStep(guide, view); }, POLL_INTERVAL_MS));
       return;
     }
     capcutPollers.delete(id);

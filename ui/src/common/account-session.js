@@ -32,13 +32,9 @@ function firstSession() {
 let current = firstSession();
 const clearers = new Set();
 
-/** The session now current: `{id}`; compare with isCurrentSession. */
+/** The session now current: `{id}`. */
 export function currentSession() {
   return current;
-}
-
-export function isCurrentSession(session) {
-  return session === current;
 }
 
 /** Registers what a feature clears when the account signs out; answers the function that removes it. */

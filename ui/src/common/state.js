@@ -1,6 +1,8 @@
 // The page's one state object. Every screen reads and writes its fields by name;
 // nothing of it survives a reload. Every field is declared here.
 
+import { onSignOut } from './account-session.js';
+
 export function createPageState() {
   return {
     // Sign-in
@@ -106,6 +108,7 @@ const KEPT_AT_SIGN_OUT = ['pendingEmail', 'authMode', 'libraryFilter', 'libraryS
 
 // Log out: the lists, selections, screen state and running-work registries of the account go,
 // so nothing of it is shown to, or saved for, the account that signs in next.
+onSignOut(() => resetAccountState());
 export function resetAccountState() {
   for (const handle of PageState.pollers.values()) clearInterval(handle);
   const kept = Object.fromEntries(KEPT_AT_SIGN_OUT.map((key) => [key, PageState[key]]));

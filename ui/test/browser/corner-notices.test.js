@@ -8,7 +8,7 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { startHarness, NativeDouble, signedInAccount, screenshotDir, waitFor } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount, guideStoreHandlers, screenshotDir, waitFor } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
@@ -42,18 +42,7 @@ function account(overrides = {}) {
   const state = { guides: [heygenGuide], media: null, revision: 1 };
   return signedInAccount({
     list_local_blueprints: [blueprint],
-    list_local_production_guides: () => state.guides,
-    save_local_production_guide: ({ guide }) => {
-      state.guides = [guide];
-      return { ok: true };
-    },
-    production_guide_media_state: ({ state: stored }) => {
-      if (stored) {
-        state.media = stored;
-        state.revision += 1;
-      }
-      return { state: state.media, revision: state.revision };
-    },
+    ...guideStoreHandlers(state),
     local_image_data_url: 'data:image/png;base64,iVBORw0KGgo=',
     desktop_products: { products_services: [] },
     product_image_recommendations_current: { result: null },

@@ -153,6 +153,27 @@ export function signedInAccount(overrides = {}) {
   };
 }
 
+// The guide store and the guides' media state as the native side keeps them, over `state`
+// ({guides, media, revision}); `state.saved` lists every guide saved, in order.
+export function guideStoreHandlers(state) {
+  state.saved ??= [];
+  return {
+    list_local_production_guides: () => state.guides,
+    save_local_production_guide: ({ guide }) => {
+      state.saved.push(guide);
+      state.guides = [guide];
+      return { ok: true };
+    },
+    production_guide_media_state: ({ state: stored }) => {
+      if (stored) {
+        state.media = stored;
+        state.revision += 1;
+      }
+      return { state: state.media, revision: state.revision };
+    },
+  };
+}
+
 // Waits until a condition on the double's calls holds, or fails after the deadline.
 export async function waitFor(condition, what, deadlineMs = 30000) {
   const end = Date.now() + deadlineMs;

@@ -1,6 +1,6 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
+import { startHarness, NativeDouble, signedInAccount, guideStoreHandlers, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
@@ -31,19 +31,7 @@ function account({ blueprint = blueprintWith(), guide = heygenGuide(), ...overri
   const state = { guides: [guide], saved: [], media: null, revision: 1 };
   const handlers = signedInAccount({
     list_local_blueprints: [blueprint],
-    list_local_production_guides: () => state.guides,
-    save_local_production_guide: ({ guide: saved }) => {
-      state.saved.push(saved);
-      state.guides = [saved];
-      return { ok: true };
-    },
-    production_guide_media_state: ({ state: stored }) => {
-      if (stored) {
-        state.media = stored;
-        state.revision += 1;
-      }
-      return { state: state.media, revision: state.revision };
-    },
+    ...guideStoreHandlers(state),
     save_local_blueprint: { ok: true },
     production_media_upload: ({ kind, sourcePath }) => ({ asset: { asset_uuid: `${kind}-${sourcePath.split('/').pop()}` } }),
     production_media_resolve: ({ jobUuid, index }) => ({ asset: { asset_uuid: `${jobUuid}-${index}` } }),
