@@ -3,6 +3,7 @@
 
 import { escapeHtml } from '../common/escape.js';
 import { loadLocalImages } from '../tessary/local-images.js';
+import { announceSceneImage } from '../common/scene-image-saved.js';
 
 export const PANEL_TEXT = 'Film this scene yourself, upload an image, or generate an optional visual. Images are never needed to use the script or download the guide.';
 
@@ -41,7 +42,7 @@ export function showSceneImage(root, number, image) {
     const generate = panel.querySelector('[data-shoot-image-generate]');
     if (generate) generate.textContent = 'Regenerate';
   }
-  if (typeof root.kvRefreshScenePreview === 'function') root.kvRefreshScenePreview(number, image);
+  announceSceneImage(root, number, image);
   return loadLocalImages(root);
 }
 

@@ -13,7 +13,6 @@ import { escapeHtml } from '../common/escape.js';
 import { copyTextWithFeedback } from '../common/copy-feedback.js';
 import { openScriptReview } from '../blueprints/script-review.js';
 import { sourceTessaryLinks } from '../library/work-panels.js';
-import { loadLocalImages } from '../tessary/local-images.js';
 import { downloadReferenceImage } from '../tessary/reference-image-download.js';
 import { pagePreparationQueue } from '../capcut/background-queue.js';
 import { guideScenePlan } from '../guides/guide-document.js';
@@ -195,8 +194,6 @@ function finishPage(deps, ctx, handle, root, options) {
     if (line) line.textContent = '';
   }
 
-  root.kvRefreshScenePreview = (n, image) => showScenePreviewImage(ctx, handle, n, image);
-
   const finishContent = handle.slot('finish-content');
   const downloads = root.querySelector('#kv-download-content');
   if (kind === 'heygen' && downloads && finishContent) {
@@ -250,19 +247,4 @@ function downloadButton(deps, ctx, handle) {
     clips: clipServices(ctx), status: (text) => handle.status(text),
   }));
   return holder;
-}
-
-// A scene image saved from the guide view's panels shows in the scene's preview at once,
-// unless the scene already has its own visual.
-function showScenePreviewImage(ctx, handle, n, image) {
-  const scene = ctx.model().scenes.find((item) => Number(item.number) === Number(n));
-  handle.complete?.();
-  if (!image?.path || !scene || scene.role === 'graphic' || scene.asset || (scene.actual && !scene.actual.placeholder)) return;
-  for (const empty of handle.scope.querySelectorAll(`[data-sw-detail="${CSS.escape(String(n))}"] .sw-empty-preview, [data-sw-timeline-scene="${CSS.escape(String(n))}"] .sw-empty-preview`)) {
-    const picture = ctx.doc.createElement('img');
-    picture.setAttribute('data-local-image', image.path);
-    picture.alt = `Scene ${n} reference`;
-    empty.replaceWith(picture);
-  }
-  loadLocalImages(handle.scope);
 }

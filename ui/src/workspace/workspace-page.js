@@ -25,6 +25,7 @@ import {
   sceneNavigation, selectedScene, workflowProgress,
 } from './workspace-progress.js';
 import { afterNextPaint } from '../common/after-paint.js';
+import { onSceneImageSaved } from '../common/scene-image-saved.js';
 
 let pageCount = 0;
 const sameNumber = (a, b) => num(a) === num(b);
@@ -77,9 +78,31 @@ export function selectTimelineScene(page, number) {
   hydrate(page);
 }
 
-function referencePreview(scene) {
-  const n = escapeHtml(scene.number);
-  return `<img data-local-image="${escapeHtml(scene.reference.path)}" data-cc-thumbnail="" data-cc-time="0" alt="Scene ${n} reference">`;
+function referencePreview(number, path) {
+  return `<img data-local-image="${escapeHtml(path)}" data-cc-thumbnail="" data-cc-time="0" alt="Scene ${escapeHtml(number)} reference">`;
+}
+
+// A scene's saved image takes the place of the empty preview in its strip button and its card,
+// unless the scene has its own visual or a real recording. Both the badge refresh and an image
+// announced by the guide view's panels come here, so the two previews always change together.
+function showSceneReference(page, scene, path) {
+  const realClip = scene.actual && !scene.actual.placeholder;
+  if (!path || scene.asset || realClip) return;
+  const n = CSS.escape(String(scene.number));
+  const stripEmpty = q(page, `[data-sw-timeline-scene="${n}"] .sw-strip-empty`);
+  if (stripEmpty) stripEmpty.outerHTML = referencePreview(scene.number, path).replace('<img ', '<img class="sw-strip-thumb" ');
+  const cardEmpty = q(page, `[data-sw-detail="${n}"] .sw-empty-preview`);
+  if (cardEmpty) cardEmpty.outerHTML = referencePreview(scene.number, path);
+}
+
+// An image saved from the guide view's panels; a graphic scene keeps its empty preview, as the
+// badge refresh would not draw a panel's image for it either. The card may not be drawn yet.
+function showAnnouncedImage(page, number, image) {
+  const scene = page.model.scenes.find((item) => sameNumber(item.number, number));
+  if (!scene || scene.role === 'graphic' || !page.root.isConnected) return;
+  drawOtherDetails(page);
+  showSceneReference(page, scene, image?.path);
+  hydrate(page);
 }
 
 export function applyBuildFilter(page) {
@@ -142,13 +165,7 @@ export function applyBuildFilter(page) {
       else if (state === 'Generating' || state === 'Saving') text = 'Generating image…';
       setText(note, text);
     }
-    const realClip = scene.actual && !scene.actual.placeholder;
-    if (scene.reference?.path && !scene.asset && !realClip) {
-      const stripEmpty = q(page, `[data-sw-timeline-scene="${n}"] .sw-strip-empty`);
-      if (stripEmpty) stripEmpty.outerHTML = referencePreview(scene).replace('<img ', '<img class="sw-strip-thumb" ');
-      const cardEmpty = q(page, `[data-sw-detail="${n}"] .sw-empty-preview`);
-      if (cardEmpty) cardEmpty.outerHTML = referencePreview(scene);
-    }
+    showSceneReference(page, scene, scene.reference?.path);
   }
   hydrate(page);
 }
@@ -686,6 +703,7 @@ export function mountSceneWorkspace(container, model, guide, options = {}) {
   }
   startUp(page);
   followContainer(page);
+  onSceneImageSaved(container, (number, image) => showAnnouncedImage(page, number, image));
 
   // What the handle's refreshes show comes from the model, and the details drawn later are
   // refreshed from it then: only `complete` draws them sooner.

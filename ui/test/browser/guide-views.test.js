@@ -399,8 +399,11 @@ test('under the workspace, each scene holds its Record Myself card in its tools 
     await page.waitForSelector('[data-sw-reference-tools="2"] [data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]');
     assert.equal(await page.locator('[data-sw-extra] [data-shoot-image-panel="2"] img[data-local-image="/refs/s2.jpg"]').count(), 1);
     assert.equal(await page.textContent('[data-sw-reference-tools="2"] [data-shoot-image-status]'), 'Image saved. Your script and PDF remain available.');
-    // The scene's own preview in the strip takes the new image.
+    // The scene's own preview in the strip takes the new image, and no empty preview is left
+    // for it in the strip or in the scene's build detail.
     await page.waitForSelector('[data-sw-timeline-scene="2"] img[data-local-image="/refs/s2.jpg"]', { state: 'attached' });
+    assert.deepEqual(await page.evaluate(() => ['[data-sw-timeline-scene="2"]', '[data-sw-detail="2"]']
+      .map((selector) => document.querySelector(selector).querySelectorAll('.sw-strip-empty, .sw-empty-preview').length)), [0, 0]);
 
     // The detailed guide's prompts copy from the page.
     await page.click('[data-sw-extra] > details > summary');

@@ -161,6 +161,38 @@ test('the strip, the filter and the scene navigation keep one build detail in vi
   }
 });
 
+test('an image announced by the guide view shows in the strip button and the card of its scene at once, never over a graphic', async () => {
+  const { page, context, pageErrors } = await openBlank();
+  try {
+    await loadModules(page, [...MODULES, 'src/common/scene-image-saved.js']);
+    await mountWorkspace(page, guideRecord({
+      visual_preferences: { footage_mode: 'all_ai' },
+      scene_workspace: { version: 1, ui: { panel: 'timeline', timeline_scene: 1, build_filter: 'all' } },
+    }));
+    await page.evaluate(() => {
+      window.__previews = () => [2, 3].map((n) => [`[data-sw-timeline-scene="${n}"]`, `[data-sw-detail="${n}"]`].map((selector) => {
+        const box = document.querySelector(selector);
+        const image = box.querySelector('img[alt$=" reference"]');
+        return image ? `${image.className}|${image.getAttribute('data-local-image')}` : box.querySelectorAll('.sw-strip-empty, .sw-empty-preview').length;
+      }));
+    });
+    assert.deepEqual(await page.evaluate(() => window.__previews()), [[1, 1], [1, 1]]);
+    // Read in the announcement's own task: nothing waits for a later refresh.
+    const { previews, hydrated } = await page.evaluate(() => {
+      const before = window.__hydrated;
+      const container = document.getElementById('ws');
+      window.__kv.announceSceneImage(container, 2, { path: '/refs/new-2.jpg' });
+      window.__kv.announceSceneImage(container, 3, { path: '/refs/new-3.jpg' });
+      return { previews: window.__previews(), hydrated: window.__hydrated > before };
+    });
+    assert.deepEqual(previews, [['sw-strip-thumb|/refs/new-2.jpg', '|/refs/new-2.jpg'], [1, 1]]);
+    assert.equal(hydrated, true);
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('with no scene missing an image, Missing Images shows the empty message and no build detail', async () => {
   const { page, context } = await openBlank();
   try {
