@@ -12,6 +12,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND KELVARO_WARNINGS -Wno-error=restrict)
 endif()
 
+# The tests' own code (cases, doubles, harness programs) is optimised less than the program:
+# its assertions and JSON literals took most of the build's time at -O2 and run for moments.
+# The code under test is built exactly as the program's.
+set(KELVARO_TEST_CODE_OPTIONS ${KELVARO_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+
 # kelvaro_library(name SOURCES ... DEPS ...): one static library per area.
 function(kelvaro_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -21,12 +26,13 @@ function(kelvaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kelvaro_test(name SOURCES ... DEPS ... [ENV ...] [WRAPPER ...]): a GoogleTest binary whose
-# cases become CTest entries. WRAPPER runs the binary under a harness (xvfb, a D-Bus session).
+# kelvaro_test(name SOURCES ... DEPS ... [ENV ...] [WRAPPER ...] [COST seconds]): a GoogleTest
+# binary whose cases become CTest entries. WRAPPER runs the binary under a harness (xvfb, a D-Bus
+# session). COST: about how long each case runs, so CTest starts the long ones first.
 function(kelvaro_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV;WRAPPER;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;DEPS;ENV;WRAPPER;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${KELVARO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KELVARO_TEST_CODE_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvaro_test_support GTest::gtest GTest::gtest_main)
   # A hang guard only: generous, because a shared or slow machine stretches the window and
@@ -43,6 +49,9 @@ function(kelvaro_test name)
   endif()
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
   endif()
   # Browser engines under load miss their deadlines: one window test at a time.
   if(ARG_WRAPPER MATCHES "with-display")

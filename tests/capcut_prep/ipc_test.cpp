@@ -226,6 +226,9 @@ TEST(CapcutPrepIpc, a_second_process_never_refunds_a_running_job) {
             EXPECT_TRUE(road.to("/usage/settle-local.php").empty());
             ++polls;
         }
+        // A round of polls is four processes: back to back they would starve the run they
+        // watch on a small machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_GT(polls, 0);
     auto finished = finish_ipc(running);

@@ -133,6 +133,14 @@ test('a Record Myself workspace holds the b-roll scene\'s image panel in its too
     assert.deepEqual({ ...images[0], path: undefined }, { uploaded: true, scene_number: 3, path: undefined });
     assert.ok(readFileSync(images[0].path).equals(readFileSync(picture)), 'the stored image is the picked one');
     assert.equal((await stored()).references.scene_choices['3'], 'upload');
+    // Scene 3's button in the strip took the image with the panel, and it loads there.
+    await session.waitFor(`(() => { const image = document.querySelector('[data-sw-timeline-scene="3"] img.sw-strip-thumb');
+      return !!image && image.complete && image.naturalWidth > 0; })()`, { what: "the strip's scene 3 showing the uploaded image" });
+    assert.deepEqual(await session.execute(`const button = document.querySelector('[data-sw-timeline-scene="3"]');
+      button.scrollIntoView({ block: 'center' });
+      return [button.querySelector('img.sw-strip-thumb').getAttribute('data-local-image'), button.querySelectorAll('.sw-strip-empty').length];`),
+    [images[0].path, 0]);
+    await session.screenshot(join(shots, '1b-strip-after-upload.png'));
 
     // Away to the list and back: the image is shown in scene 3's tools again.
     await session.click('[data-sw-header] #guide-list-back');
