@@ -26,11 +26,10 @@ function(kelvaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kelvaro_test(name SOURCES ... DEPS ... [ENV ...] [WRAPPER ...] [COST seconds]): a GoogleTest
-# binary whose cases become CTest entries. WRAPPER runs the binary under a harness (xvfb, a D-Bus
-# session). COST: about how long each case runs, so CTest starts the long ones first.
+# kelvaro_test(name SOURCES ... DEPS ... [ENV ...] [WRAPPER ...]): a GoogleTest binary whose
+# cases become CTest entries. WRAPPER runs the binary under a harness (xvfb, a D-Bus session).
 function(kelvaro_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;DEPS;ENV;WRAPPER;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV;WRAPPER;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KELVARO_TEST_CODE_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -49,9 +48,6 @@ function(kelvaro_test name)
   endif()
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_COST)
-    list(APPEND properties COST ${ARG_COST})
   endif()
   # Browser engines under load miss their deadlines: one window test at a time.
   if(ARG_WRAPPER MATCHES "with-display")

@@ -29,14 +29,6 @@ export function buildPage() {
   return outdir;
 }
 
-// CTest hands every suite the page the program's build made and embeds (KELVARO_PAGE_DIST), so
-// the page is built once per build, not once per suite; run by hand, a suite builds its own.
-function pageToServe() {
-  const shared = process.env.KELVARO_PAGE_DIST;
-  if (shared) return { outdir: shared, owned: false };
-  return { outdir: buildPage(), owned: true };
-}
-
 function serve(root) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -100,7 +92,7 @@ export class NativeDouble {
 
 // `args`: more Chromium switches, e.g. fake capture devices for the recorder's suite.
 export async function startHarness({ args = [] } = {}) {
-  const { outdir, owned } = pageToServe();
+  const outdir = buildPage();
   const server = await serve(outdir);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...args] });
@@ -133,7 +125,7 @@ export async function startHarness({ args = [] } = {}) {
   async function close() {
     await browser.close();
     await new Promise((resolveClose) => server.close(resolveClose));
-    if (owned) rmSync(outdir, { recursive: true, force: true });
+    rmSync(outdir, { recursive: true, force: true });
   }
 
   return { open, close, origin, outdir };
