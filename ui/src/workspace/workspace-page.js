@@ -25,6 +25,7 @@ import {
   sceneNavigation, selectedScene, workflowProgress,
 } from './workspace-progress.js';
 import { afterNextPaint } from '../common/after-paint.js';
+import { realClip } from './card-parts.js';
 import { onSceneImageSaved } from '../common/scene-image-saved.js';
 
 let pageCount = 0;
@@ -86,8 +87,7 @@ function referencePreview(number, path) {
 // unless the scene has its own visual or a real recording. Both the badge refresh and an image
 // announced by the guide view's panels come here, so the two previews always change together.
 function showSceneReference(page, scene, path) {
-  const realClip = scene.actual && !scene.actual.placeholder;
-  if (!path || scene.asset || realClip) return;
+  if (!path || scene.asset || realClip(scene)) return;
   const n = CSS.escape(String(scene.number));
   const stripEmpty = q(page, `[data-sw-timeline-scene="${n}"] .sw-strip-empty`);
   if (stripEmpty) stripEmpty.outerHTML = referencePreview(scene.number, path).replace('<img ', '<img class="sw-strip-thumb" ');
@@ -95,8 +95,8 @@ function showSceneReference(page, scene, path) {
   if (cardEmpty) cardEmpty.outerHTML = referencePreview(scene.number, path);
 }
 
-// An image saved from the guide view's panels; a graphic scene keeps its empty preview, as the
-// badge refresh would not draw a panel's image for it either. The card may not be drawn yet.
+// An image saved from the guide view's panels. A panel's optional image never stands for a
+// graphic scene's visual, so that scene keeps its empty preview. The card may not be drawn yet.
 function showAnnouncedImage(page, number, image) {
   const scene = page.model.scenes.find((item) => sameNumber(item.number, number));
   if (!scene || scene.role === 'graphic' || !page.root.isConnected) return;
