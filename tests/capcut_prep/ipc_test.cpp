@@ -25,6 +25,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr int kSeconds = 12;
+
 struct IpcResult {
     int code = -1;
     std::string out;
@@ -53,19 +55,21 @@ struct Road {
         EXPECT_EQ(ipc(base, "desktop_bootstrap", json::object()).code, 0);
         // The same folders kelvaro-ipc uses: the harness's XDG_DATA_HOME lies at <root>/data.
         files.emplace(std::filesystem::path(std::getenv("KELVARO_TEST_ROOT")));
-        auto fixture_run = platform::run_process(
-            KELVARO_DENO, {"run", "--no-config", "--no-lock", "--allow-read", "--allow-env", KELVARO_FIXTURE, "12", "150", "60"});
+        // A short, small recording takes the same road as a full-size one, as in the engine's
+        // own end-to-end runs: twelve one-second scenes with the full script's words.
+        auto fixture_run = platform::run_process(KELVARO_DENO, {"run", "--no-config", "--no-lock", "--allow-read", "--allow-env",
+                                                                KELVARO_FIXTURE, "12", "150", std::to_string(kSeconds)});
         EXPECT_TRUE(fixture_run && fixture_run->code == 0);
         auto fixture = json::parse(fixture_run->out);
         transcript = fixture["transcript"];
 
         auto clip = make_temp_dir("clip") / "recording.mp4";
-        make_clip(clip, 60, true, true, 1080, 1920);
+        make_clip(clip, kSeconds, true, true, 180, 320);
         id = *crypto::sha256_file_hex(clip);
         auto folder = local() / "assets" / id;
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(clip, folder / "source.mp4", std::filesystem::copy_options::overwrite_existing);
-        capcut::LocalMediaAsset asset{id, std::nullopt, 60.0, "recording.mp4", true, false, true,
+        capcut::LocalMediaAsset asset{id, std::nullopt, double(kSeconds), "recording.mp4", true, false, true,
                                       (folder / "source.mp4").string(), id};
         EXPECT_TRUE(capcut::write_json_atomically(folder / "asset.json", capcut::local_media_asset_json(asset)));
 
@@ -134,7 +138,7 @@ TEST(CapcutPrepIpc, quotes_authorises_and_prepares_a_recording_that_ends_complet
     auto quoted = ipc(road.base, "capcut_prep_request", road.prep_args(nullptr, true));
     ASSERT_EQ(quoted.code, 0) << quoted.out;
     auto quote = json::parse(quoted.out);
-    EXPECT_EQ(quote["duration_seconds"], 60.0);
+    EXPECT_EQ(quote["duration_seconds"], 12.0);
     EXPECT_EQ(quote["cached_asset_count"], 0);
     std::string request_uuid = authorise(road, quote);
     road.script_transcription();
@@ -154,7 +158,7 @@ TEST(CapcutPrepIpc, quotes_authorises_and_prepares_a_recording_that_ends_complet
     // then one authorisation, one upload and one settlement.
     EXPECT_EQ(road.to("/video-prep/quote.php").size(), 2u);
     EXPECT_EQ(road.to("/video-prep/quote.php")[0].body,
-              R"({"assets":[{"asset_sha256":")" + road.id + R"(","duration_seconds":60.0}]})");
+              R"({"assets":[{"asset_sha256":")" + road.id + R"(","duration_seconds":12.0}]})");
     EXPECT_EQ(road.to("/usage/authorize.php").size(), 1u);
     auto uploads = road.to("/video-prep/audio.php");
     ASSERT_EQ(uploads.size(), 1u);

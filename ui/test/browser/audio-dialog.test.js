@@ -2,7 +2,7 @@
 // saved recordings page by page, assigning a stretch of a recording to a scene, a scene's
 // audio timing and playing saved speech. Hooks are page functions that record their calls.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
@@ -10,6 +10,7 @@ import { toneWav } from './tone-wav.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 // A host sentence over scenes 1 and 2, a narrator off camera over scenes 2 and 3.

@@ -3,7 +3,7 @@
 // native side answered by the double. The guide and its Blueprint are the records the guided
 // plan saves, and the workspace is what an upload and an original clip preparation leave in it.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
 import { guidedBlueprintRecord, guidedGuideRecord } from '../../src/blueprints/guided-records.js';
@@ -17,6 +17,7 @@ import { enrichWorkspaceModel } from '../../src/workspace/workspace-enrich.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const GUIDE_ID = 'g-lamp';

@@ -4,7 +4,7 @@
 // is unavailable, and the next-step card of a Record Myself guide offers that upload instead of
 // recording. Real takes with the fake camera are the recorder suite's.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
@@ -16,6 +16,7 @@ const UPLOAD = { asset_uuid: 'e'.repeat(64), filename: 'mine.mp4', path: '/media
 
 let harness;
 before(async () => { harness = await startHarness({ args: FAKE_MEDIA }); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 function emptyCameraTakes() {

@@ -2,7 +2,7 @@
 // per picture across redraws, the thumbnail's fallback to the stored file, and the oldest of
 // more than 120 pictures dropped from the cache.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
@@ -11,6 +11,7 @@ const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcS
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 async function openLoader(handlers) {

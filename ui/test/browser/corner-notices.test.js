@@ -5,13 +5,14 @@
 // page's end can be scrolled out from under them; and an open dialog covers them. Checked at
 // the default window size and at the smallest one.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount, guideStoreHandlers, screenshotDir, waitFor } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const SIZES = [{ width: 1280, height: 820 }, { width: 900, height: 650 }];

@@ -3,7 +3,7 @@
 // row is on screen and takes a click at its centre, and the long part scrolls inside the dialog
 // while the action row holds still. Screenshots of each go to the screenshot folder.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount, screenshotDir } from './harness.js';
@@ -15,6 +15,7 @@ const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcS
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const sentence = (n) => `Passage ${n} tells the viewer why the mug keeps coffee hot for hours, then shows the lid.`;

@@ -2,13 +2,14 @@
 // are heard, the topmost rule, Escape and the backdrop (also set after opening), the busy
 // state, the focus given back (or not), an end by removal, and a dialog nothing may get past.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 async function openBlank() {

@@ -1,9 +1,10 @@
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';

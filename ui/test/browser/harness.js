@@ -21,6 +21,9 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+// A page of the served origin without the app, where a session waits between tests.
+const BLANK = '/__blank';
+
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
 
 export function buildPage() {
@@ -32,6 +35,10 @@ export function buildPage() {
 function serve(root) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (path === BLANK) {
+      response.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><title>blank</title>');
+      return;
+    }
     const file = normalize(join(root, path === '/' ? '/index.html' : path));
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
@@ -90,36 +97,112 @@ export class NativeDouble {
   }
 }
 
+// What a test can add to a page or its context that loading the page anew does not undo (its
+// clock too): a session that saw one is closed at the end of its test rather than kept.
+const LASTING = ['addInitScript', 'exposeBinding', 'exposeFunction', 'route', 'routeFromHAR', 'routeWebSocket',
+  'setExtraHTTPHeaders', 'setGeolocation', 'setOffline', 'setHTTPCredentials', 'emulateMedia'];
+
+function watchLasting(target, session) {
+  for (const name of LASTING) {
+    if (typeof target[name] !== 'function') continue;
+    const own = target[name].bind(target);
+    target[name] = (...args) => { session.kept = false; return own(...args); };
+  }
+}
+
+function watchClock(clock, session) {
+  for (const name of Object.getOwnPropertyNames(Object.getPrototypeOf(clock))) {
+    if (name === 'constructor' || typeof clock[name] !== 'function') continue;
+    const own = clock[name].bind(clock);
+    clock[name] = (...args) => { session.kept = false; return own(...args); };
+  }
+}
+
 // `args`: more Chromium switches, e.g. fake capture devices for the recorder's suite.
+//
+// Each session is a page in a browser context of its own. A suite ends each test with
+// `endTest()`: the test's sessions go to a blank page of the same origin with storage, cookies
+// and permissions cleared, and a later `open` loads the app anew in one of them. Loading the
+// app in a page that already has its renderer costs about a quarter of a new context's page,
+// and opening pages was most of the suites' time. A test's `context.close()` ends its session
+// the same way.
 export async function startHarness({ args = [] } = {}) {
   const outdir = buildPage();
   const server = await serve(outdir);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS, ...args] });
   const bridgeSource = readFileSync(bridgePath, 'utf8').replace('__KELVARO_KEY__', TEST_KEY);
+  const idle = [];
+  const inUse = new Set();
 
-  async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, deviceScaleFactor = 1, beforeLoad } = {}) {
+  async function newSession(viewport, deviceScaleFactor) {
     const context = await browser.newContext({ viewport, deviceScaleFactor });
     // Generous: a loaded machine can take seconds to load the page or run a step; a fault still fails.
     context.setDefaultTimeout(30000);
     context.setDefaultNavigationTimeout(60000);
     const page = await context.newPage();
-    const consoleLines = [];
-    const requests = [];
-    const pageErrors = [];
-    page.on('console', (message) => consoleLines.push(message.text()));
-    page.on('pageerror', (error) => pageErrors.push(String(error)));
-    page.on('request', (request) => requests.push(request.url()));
-    await page.exposeFunction('__kvNativeDouble', (message) => native.answer(message));
+    const session = { context, page, deviceScaleFactor, native: new NativeDouble(), kept: true, closeContext: context.close.bind(context) };
+    await page.exposeFunction('__kvNativeDouble', (message) => session.native.answer(message));
     await page.addInitScript(() => {
       window.webkit = {
         messageHandlers: { kelvaro: { postMessage: (message) => window.__kvNativeDouble(message) } },
       };
     });
     await page.addInitScript({ content: bridgeSource });
-    if (beforeLoad) await beforeLoad(page);
+    watchLasting(page, session);
+    watchLasting(context, session);
+    watchClock(context.clock, session);
+    context.close = () => release(session);
+    return session;
+  }
+
+  async function release(session) {
+    if (!inUse.delete(session)) return;
+    const { context, page } = session;
+    // One by one, so Playwright also stops sending what no one listens to any more.
+    for (const name of page.eventNames()) {
+      for (const listener of page.rawListeners(name)) page.removeListener(name, listener);
+    }
+    session.native = new NativeDouble();
+    if (session.kept && !page.isClosed()) {
+      try {
+        // Leaving the app first runs its unload work, so the storage cleared next stays clear.
+        await page.goto(`${origin}${BLANK}`);
+        await page.evaluate(() => { localStorage.clear(); sessionStorage.clear(); });
+        await context.clearCookies();
+        await context.clearPermissions();
+        idle.push(session);
+        return;
+      } catch {
+        // A page that cannot be brought back is closed below, like a changed one.
+      }
+    }
+    await session.closeContext().catch(() => {});
+  }
+
+  async function open({ native = new NativeDouble(), viewport = { width: 1280, height: 820 }, deviceScaleFactor = 1, beforeLoad } = {}) {
+    const index = idle.findIndex((session) => session.deviceScaleFactor === deviceScaleFactor);
+    const session = index >= 0 ? idle.splice(index, 1)[0] : await newSession(viewport, deviceScaleFactor);
+    inUse.add(session);
+    const { page, context } = session;
+    if (index >= 0) await page.setViewportSize(viewport);
+    session.native = native;
+    const consoleLines = [];
+    const requests = [];
+    const pageErrors = [];
+    page.on('console', (message) => consoleLines.push(message.text()));
+    page.on('pageerror', (error) => pageErrors.push(String(error)));
+    page.on('request', (request) => requests.push(request.url()));
+    if (beforeLoad) {
+      session.kept = false;
+      await beforeLoad(page);
+    }
     await page.goto(`${origin}/`);
     return { page, context, native, consoleLines, requests, pageErrors };
+  }
+
+  async function endTest() {
+    await Promise.all([...inUse].map(release));
   }
 
   async function close() {
@@ -128,7 +211,7 @@ export async function startHarness({ args = [] } = {}) {
     rmSync(outdir, { recursive: true, force: true });
   }
 
-  return { open, close, origin, outdir };
+  return { open, endTest, close, origin, outdir };
 }
 
 // Where screenshots go: KV_SCREENSHOT_DIR when set, else a folder under the system's temp.

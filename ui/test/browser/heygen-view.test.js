@@ -1,10 +1,11 @@
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, guideStoreHandlers, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const cast = (id) => ({ character_id: id, role: `Role ${id}`, presence_type: 'visible_person', avatar_required: true });

@@ -2,13 +2,14 @@
 // library and answers the companion-tool runs: import batches with their limits, the duplicate
 // question, a blocked download, inbox rows, rename and delete, the analysis flow and its texts,
 // the sidebar while a tool run is pending, and markup in every value shown as text.
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount, waitFor, screenshotDir } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const EVIL = '<img src=x onerror="window.__pwned=1">"\'&';

@@ -3,7 +3,7 @@
 // recorded from the Audio dialog supplies the chosen passage, and a recorder closed without
 // "Use recording" changes nothing.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
@@ -13,6 +13,7 @@ const FAKE_DEVICES = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-m
 
 let harness;
 before(async () => { harness = await startHarness({ args: FAKE_DEVICES }); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 // Landscape: Chromium's fake camera gave empty portrait takes here.

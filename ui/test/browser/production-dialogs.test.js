@@ -1,10 +1,11 @@
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const MODULES = ['src/common/ask-choice.js', 'src/common/media-modal.js', 'src/common/action-error.js'];

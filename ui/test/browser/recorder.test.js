@@ -3,7 +3,7 @@
 // previews made here, and played back. getUserMedia is wrapped by an init script so a test can
 // see the constraints, reach the tracks, or refuse access.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
@@ -13,6 +13,7 @@ const FAKE_MEDIA = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-med
 
 let harness;
 before(async () => { harness = await startHarness({ args: FAKE_MEDIA }); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 // One second at 8 kHz: a 440 Hz tone, or silence.

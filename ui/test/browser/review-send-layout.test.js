@@ -2,13 +2,14 @@
 // hand-off rows keep the scene and its state apart, the finish buttons do not touch, an empty
 // status line takes no room, and the guide view's header buttons moved into the page match.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startHarness, NativeDouble, signedInAccount, screenshotDir } from './harness.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const scenes = [

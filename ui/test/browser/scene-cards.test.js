@@ -2,13 +2,14 @@
 // real page: the pieces show side by side at the window's width, hidden state stays hidden,
 // and nothing spills out of its column.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const MODULES = ['test/unit/scene-card-fixtures.js', 'src/workspace/build-detail.js', 'src/workspace/avatar-panel.js', 'src/workspace/speaker-audio-panel.js'];

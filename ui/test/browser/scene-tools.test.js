@@ -1,13 +1,14 @@
 // The teleprompter, the progress chips and the finished-media picker in a real page: the
 // page's clock is Playwright's, so frames and time move only when the test says.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const MODULES = ['src/workspace/teleprompter.js', 'src/scene/progress-chips.js', 'src/references/finished-media-picker.js', 'src/common/media-modal.js'];

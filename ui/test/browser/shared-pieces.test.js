@@ -1,7 +1,7 @@
 // Pieces the Tessary screen builds for other screens: the collapsible cards on any page, stored
 // images filled from the native side, and the reference image viewer with its download.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,6 +18,7 @@ before(async () => {
   });
   writeFileSync(join(harness.outdir, 'shared-pieces.js'), result.outputFiles[0].contents);
 });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 async function openPieces(handlers = {}) {

@@ -1,13 +1,14 @@
 // The Tessary screen in Chromium against the native double: its sections and frames, the
 // collapsible cards, the two downloads, the scene list editor, and hostile free-form data.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
 import { nearestFrame, tessaryVideo } from './tessary-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 function nativeFor(video, overrides = {}) {

@@ -2,13 +2,14 @@
 // graphic that must still exist, the inline audio preview of a stretch, the start-up work and
 // the scene issues.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { guideRecord, logOf, mountWorkspace, openWorkspacePage } from './workspace-fixture.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const openBlank = (handlers) => openWorkspacePage(harness, NativeDouble, handlers);

@@ -1,13 +1,14 @@
 // The scene workspace controller's own parts of the page on small fixtures: the CapCut
 // hand-off summary, the saved-status check, and the checks before scene images are made.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, signedInAccount, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const MODULES = [

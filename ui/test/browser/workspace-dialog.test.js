@@ -1,13 +1,14 @@
 // The workspace dialog frame in a real page: focus, the Tab wrap, the ways of closing, the
 // saving flag and the error line.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble } from './harness.js';
 import { loadModules } from './modules.js';
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 async function openBlank() {

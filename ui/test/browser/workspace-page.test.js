@@ -1,7 +1,7 @@
 // The scene workspace page in a loaded page: mounted over a stand-in guide view with a model
 // built from a small guide, its options logging what the page asks of the controller.
 
-import test, { before, after } from 'node:test';
+import test, { before, afterEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHarness, NativeDouble, waitFor } from './harness.js';
 import { loadModules } from './modules.js';
@@ -9,6 +9,7 @@ import { BLUEPRINT, MODULES, guideRecord, logOf, mountWorkspace, openWorkspacePa
 
 let harness;
 before(async () => { harness = await startHarness(); });
+afterEach(() => harness.endTest());
 after(async () => { await harness.close(); });
 
 const openBlank = (handlers) => openWorkspacePage(harness, NativeDouble, handlers);
