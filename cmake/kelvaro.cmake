@@ -17,6 +17,13 @@ endif()
 # The code under test is built exactly as the program's.
 set(KELVARO_TEST_CODE_OPTIONS ${KELVARO_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
 
+# kelvaro_test_code(target): the tests' own options, and their sources compiled a few to a unit:
+# each test file parses GoogleTest and the JSON library anew, which was most of its build time.
+function(kelvaro_test_code target)
+  target_compile_options(${target} PRIVATE ${KELVARO_TEST_CODE_OPTIONS})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+endfunction()
+
 # kelvaro_library(name SOURCES ... DEPS ...): one static library per area.
 function(kelvaro_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -31,7 +38,7 @@ endfunction()
 function(kelvaro_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV;WRAPPER;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${KELVARO_TEST_CODE_OPTIONS})
+  kelvaro_test_code(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kelvaro_test_support GTest::gtest GTest::gtest_main)
   # A hang guard only: generous, because a shared or slow machine stretches the window and

@@ -107,14 +107,6 @@ TEST(CapcutEngineHost, reports_a_failed_engine_with_its_error_output) {
     }
 }
 
-// The state of a process from /proc: 0 when it is gone, else its state letter.
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
-}
-
 TEST(CapcutEngineHost, a_deno_that_starts_a_child_and_fails_leaves_nothing_behind) {
     HostWorld world;
     auto pid_file = world.job / "child.pid";

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -24,6 +27,14 @@
 namespace kelvaro::test {
 
 inline constexpr const char* kGuideId = "guide-1";
+
+// The state of a process from /proc: 0 when it is gone, else its state letter.
+inline char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
 
 inline bool operator==(const Outcome& a, const Outcome& b) { return a.ok == b.ok && a.text == b.text; }
 

@@ -15,6 +15,7 @@
 #include "capcut/prep/commands.h"
 #include "capcut/prep/tools.h"
 #include "platform/process/child_process.h"
+#include "prep_world.h"
 #include "support/signed_in_app.h"
 #include "support/temp_home.h"
 
@@ -142,14 +143,6 @@ TEST(CapcutTools, standard_output_lines_arrive_one_by_one) {
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "set last"}));
     EXPECT_EQ(outcome->out, "");
-}
-
-// The state of a process from /proc: 0 when it is gone, else its state letter.
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
 bool gone_or_zombie(pid_t pid) {

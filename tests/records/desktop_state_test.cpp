@@ -5,7 +5,7 @@
 namespace kelvaro {
 namespace {
 
-std::string outcome(const std::string& text) {
+std::string state_outcome(const std::string& text) {
     auto state = desktop_state_from_text(text);
     return state ? desktop_state_to_compact(*state) : "error: " + state.error();
 }
@@ -30,7 +30,7 @@ TEST(DesktopStateCodec, reads_objects_and_arrays_of_two_or_three) {
         {"", "error: EOF while parsing a value at line 1 column 0"},
         {"\"e\xFF\"", "error: invalid unicode code point at line 1 column 3"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(state_outcome(c.input), c.expected) << c.input;
 }
 
 TEST(DesktopStateCodec, file_text_has_three_members_in_order_and_no_final_line_break) {

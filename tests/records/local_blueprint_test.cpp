@@ -69,7 +69,7 @@ const std::string base_without_ids =
     R"("blueprint_id":"b","created_at":"c","source_type":"s","source_video_names":[],)"
     R"("product_service_name":"p","format_name":"f","job_uuid":"j","blueprint":{})";
 
-std::string outcome(const std::string& text) {
+std::string blueprint_outcome(const std::string& text) {
     auto value = json::parse_strict(text);
     if (!value) return "bad input: " + value.error();
     auto blueprint = blueprint_from_value(*value);
@@ -120,7 +120,7 @@ TEST(LocalBlueprintRecord, fields_and_refusals) {
         {"7", "error: invalid type: integer `7`, expected struct LocalBlueprint"},
     };
     for (const auto& c : cases) {
-        std::string got = outcome(c.input);
+        std::string got = blueprint_outcome(c.input);
         if (c.expected.rfind("error: ", 0) == 0) {
             EXPECT_EQ(got, c.expected) << c.input;
             // The store road gives the same text with a position.
@@ -143,9 +143,9 @@ TEST(LocalBlueprintRecord, array_form_may_leave_off_mode_and_references) {
         for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(values[i]);
         return text + "]";
     };
-    EXPECT_NE(outcome(array_of(14)).find(R"("product_service_mode":"m",)"), std::string::npos);
-    EXPECT_NE(outcome(array_of(14)).find(R"("references":{"r":1}})"), std::string::npos);
-    EXPECT_NE(outcome(array_of(13)).find(R"("blueprint":null,"references":null})"), std::string::npos);
+    EXPECT_NE(blueprint_outcome(array_of(14)).find(R"("product_service_mode":"m",)"), std::string::npos);
+    EXPECT_NE(blueprint_outcome(array_of(14)).find(R"("references":{"r":1}})"), std::string::npos);
+    EXPECT_NE(blueprint_outcome(array_of(13)).find(R"("blueprint":null,"references":null})"), std::string::npos);
     struct {
         int count;
         std::string expected;
@@ -156,7 +156,7 @@ TEST(LocalBlueprintRecord, array_form_may_leave_off_mode_and_references) {
         {0, "invalid length 0, expected struct LocalBlueprint with 14 elements"},
         {15, "invalid length 15, expected fewer elements in array"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(array_of(c.count)), "error: " + c.expected) << c.count;
+    for (const auto& c : cases) EXPECT_EQ(blueprint_outcome(array_of(c.count)), "error: " + c.expected) << c.count;
     EXPECT_EQ(parse_blueprint_list("[" + array_of(7) + "]").error(),
               "invalid length 8, expected struct LocalBlueprint with 14 elements at line 1 column 27");
     EXPECT_EQ(parse_blueprint_list("[" + array_of(15) + "]").error(), "trailing characters at line 1 column 62");

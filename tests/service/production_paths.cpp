@@ -32,7 +32,7 @@ std::string asset_id_for(const std::string& seed) {
 
 json job(const std::string& job_uuid, const char* status) { return {{"job_uuid", job_uuid}, {"status", status}}; }
 
-const std::set<std::pair<std::string, std::string>>& known_paths() {
+const std::set<std::pair<std::string, std::string>>& known_production_paths() {
     static const std::set<std::pair<std::string, std::string>> paths = {
         {"POST", "/blueprints/create.php"},          {"GET", "/blueprints/status.php"},
         {"GET", "/blueprints/result.php"},           {"GET", "/blueprints/script-review.php"},
@@ -70,29 +70,24 @@ json review(const std::string& job_uuid, std::uint64_t revision, json draft) {
             {"production_version", nullptr}};
 }
 
-ScriptedReply ok(json value) {
-    value["ok"] = true;
-    return ScriptedReply::json(200, value);
-}
-
 }  // namespace
 
 std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& request, const std::string& path,
                                                       bool signed_in) {
-    if (!known_paths().contains({request.method, path})) return std::nullopt;
+    if (!known_production_paths().contains({request.method, path})) return std::nullopt;
     if (!signed_in) return ScriptedReply::json(401, {{"error", "unauthorized"}, {"message", "Your session has expired."}});
     const bool post = request.method == "POST";
     const json sent = post ? request.json_body_or_empty() : json::object();
     const std::string job_uuid = request.query_value("job_uuid");
 
-    if (path == "/blueprints/create.php") return ok({{"job", job("blueprint-job-" + sent.value("request_uuid", ""), "queued")}});
-    if (path == "/blueprints/status.php") return ok({{"job", job(job_uuid, "completed")}});
+    if (path == "/blueprints/create.php") return ScriptedReply::ok({{"job", job("blueprint-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/blueprints/status.php") return ScriptedReply::ok({{"job", job(job_uuid, "completed")}});
     if (path == "/blueprints/result.php")
-        return ok({{"job_uuid", job_uuid},
+        return ScriptedReply::ok({{"job_uuid", job_uuid},
                    {"blueprint", {{"title", "A Blueprint from the double"}, {"scenes", json::array({{{"scene_number", 1}}})}}}});
     if (path == "/blueprints/script-review.php" && !post) {
-        if (request.query_value("pending") == "1") return ok({{"jobs", json::array()}});
-        return ok({{"job_status", "awaiting_script"}, {"review", review(job_uuid, 1, review_draft())}, {"context", json::object()}});
+        if (request.query_value("pending") == "1") return ScriptedReply::ok({{"jobs", json::array()}});
+        return ScriptedReply::ok({{"job_status", "awaiting_script"}, {"review", review(job_uuid, 1, review_draft())}, {"context", json::object()}});
     }
     if (path == "/blueprints/script-review.php") {
         // Each action answers the next revision; a saved draft comes back as sent, and a confirmed
@@ -108,55 +103,55 @@ std::optional<ScriptedReply> production_builtin_reply(const RecordedRequest& req
             answer["confirmed"] = draft;
             answer["confirmed_version"] = revision + 1;
         }
-        return ok({{"job_status", action == "confirm" ? "queued" : "awaiting_script"}, {"review", std::move(answer)}});
+        return ScriptedReply::ok({{"job_status", action == "confirm" ? "queued" : "awaiting_script"}, {"review", std::move(answer)}});
     }
 
-    if (path == "/reference-images/library.php") return ok({{"items", json::array()}, {"next_offset", nullptr}});
+    if (path == "/reference-images/library.php") return ScriptedReply::ok({{"items", json::array()}, {"next_offset", nullptr}});
     if (path == "/reference-images/create.php")
-        return ok({{"job", job("reference-job-" + sent.value("request_uuid", ""), "queued")}});
-    if (path == "/reference-images/status.php") return ok({{"job", job(job_uuid, "completed")}});
+        return ScriptedReply::ok({{"job", job("reference-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/reference-images/status.php") return ScriptedReply::ok({{"job", job(job_uuid, "completed")}});
     if (path == "/reference-images/result.php")
-        return ok({{"job_uuid", job_uuid},
+        return ScriptedReply::ok({{"job_uuid", job_uuid},
                    {"result", {{"images", json::array({{{"index", 0}, {"b64_json", kDoubleAssetPngBase64}}})}}}});
 
-    if (path == "/desktop/blueprints/") return ok({{"items", json::array()}});
+    if (path == "/desktop/blueprints/") return ScriptedReply::ok({{"items", json::array()}});
     if (path == "/desktop/formats.php")
-        return ok({{"formats", json::array({{{"id", 1}, {"name", "Talking head"}}, {{"id", 2}, {"name", "Voice-over"}}})}});
-    if (path == "/desktop/blueprints/sync.php") return ok({{"blueprint_uuid", sent.value("blueprint_uuid", "")}});
+        return ScriptedReply::ok({{"formats", json::array({{{"id", 1}, {"name", "Talking head"}}, {{"id", 2}, {"name", "Voice-over"}}})}});
+    if (path == "/desktop/blueprints/sync.php") return ScriptedReply::ok({{"blueprint_uuid", sent.value("blueprint_uuid", "")}});
 
     if (path == "/production-guides/create.php")
-        return ok({{"job", job("guide-job-" + sent.value("request_uuid", ""), "queued")}});
-    if (path == "/production-guides/status.php") return ok({{"job", job(job_uuid, "completed")}});
+        return ScriptedReply::ok({{"job", job("guide-job-" + sent.value("request_uuid", ""), "queued")}});
+    if (path == "/production-guides/status.php") return ScriptedReply::ok({{"job", job(job_uuid, "completed")}});
     if (path == "/production-guides/result.php")
-        return ok({{"production_guide_id", "guide-" + job_uuid},
+        return ScriptedReply::ok({{"production_guide_id", "guide-" + job_uuid},
                    {"guide", {{"title", "A Production Guide from the double"}, {"scenes", json::array()}}}});
-    if (path == "/production-guides/email.php") return ok({{"sent", true}, {"recipient_email", sent.value("recipient_email", "")}});
+    if (path == "/production-guides/email.php") return ScriptedReply::ok({{"sent", true}, {"recipient_email", sent.value("recipient_email", "")}});
     if (path == "/production-guides/feedback.php") {
         if (sent.value("action", "") == "rate")
-            return ok({{"feedback_uuid", "feedback-" + sent.value("production_guide_id", "")}});
-        return ok(json::object());
+            return ScriptedReply::ok({{"feedback_uuid", "feedback-" + sent.value("production_guide_id", "")}});
+        return ScriptedReply::ok(json::object());
     }
 
-    if (path == "/production-media/state.php" && !post) return ok({{"state", nullptr}, {"revision", 0}});
+    if (path == "/production-media/state.php" && !post) return ScriptedReply::ok({{"state", nullptr}, {"revision", 0}});
     if (path == "/production-media/state.php") {
         std::uint64_t revision = sent.contains("revision") && sent["revision"].is_number_unsigned()
                                      ? sent["revision"].get<std::uint64_t>()
                                      : 0;
-        return ok({{"revision", revision + 1}});
+        return ScriptedReply::ok({{"revision", revision + 1}});
     }
     if (path == "/production-media/upload.php")
-        return ok({{"asset", asset_record(asset_id_for(sent.value("filename", "") + sent.value("b64", "")))}});
+        return ScriptedReply::ok({{"asset", asset_record(asset_id_for(sent.value("filename", "") + sent.value("b64", "")))}});
     if (path == "/production-media/index.php")
-        return ok({{"items", json::array()}, {"next_offset", nullptr}, {"backfill_remaining", 0}});
+        return ScriptedReply::ok({{"items", json::array()}, {"next_offset", nullptr}, {"backfill_remaining", 0}});
     if (path == "/production-media/file.php") {
         json record = asset_record(request.query_value("asset_uuid"));
-        if (request.query_value("metadata") == "1") return ok({{"asset", record}});
-        return ok({{"asset", record}, {"data_url", std::string("data:image/png;base64,") + kDoubleAssetPngBase64}});
+        if (request.query_value("metadata") == "1") return ScriptedReply::ok({{"asset", record}});
+        return ScriptedReply::ok({{"asset", record}, {"data_url", std::string("data:image/png;base64,") + kDoubleAssetPngBase64}});
     }
     if (path == "/production-media/resolve.php")
-        return ok({{"asset", asset_record(asset_id_for(sent.value("job_uuid", "") + "#" + sent.value("index", json(0)).dump()))}});
+        return ScriptedReply::ok({{"asset", asset_record(asset_id_for(sent.value("job_uuid", "") + "#" + sent.value("index", json(0)).dump()))}});
     // archive.php
-    return ok({{"asset", asset_record(sent.value("asset_uuid", ""), !sent.value("restore", false))}});
+    return ScriptedReply::ok({{"asset", asset_record(sent.value("asset_uuid", ""), !sent.value("restore", false))}});
 }
 
 }  // namespace kelvaro::test

@@ -130,6 +130,11 @@ ScriptedReply ScriptedReply::json(int status, const nlohmann::json& value) {
     return reply;
 }
 
+ScriptedReply ScriptedReply::ok(nlohmann::json value) {
+    value["ok"] = true;
+    return json(200, value);
+}
+
 ScriptedReply ScriptedReply::text(int status, std::string body, std::string content_type) {
     ScriptedReply reply;
     reply.status = status;

@@ -61,6 +61,8 @@ struct ScriptedReply {
     std::vector<std::pair<std::string, std::string>> headers;
 
     static ScriptedReply json(int status, const nlohmann::json& value);
+    // 200 with the object marked "ok": true, as the service answers a success.
+    static ScriptedReply ok(nlohmann::json value);
     // Any bytes, e.g. an HTML page or text that is not UTF-8.
     static ScriptedReply text(int status, std::string body, std::string content_type = "text/html");
     static ScriptedReply dropped();
