@@ -17,8 +17,8 @@ endif()
 # The code under test is built exactly as the program's.
 set(KELVARO_TEST_CODE_OPTIONS ${KELVARO_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
 
-# kelvaro_test_code(target): the tests' own options, and their sources compiled a few to a unit:
-# each test file parses GoogleTest and the JSON library anew, which was most of its build time.
+# kelvaro_test_code(target): the tests' own options, and their sources compiled a few to a unit
+# as the program's are.
 function(kelvaro_test_code target)
   target_compile_options(${target} PRIVATE ${KELVARO_TEST_CODE_OPTIONS})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
@@ -30,6 +30,9 @@ function(kelvaro_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${KELVARO_WARNINGS})
+  # A few files to a unit: each file parsed the standard library and the JSON library anew,
+  # which was most of the build's time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

@@ -18,12 +18,12 @@ std::mutex guide_store_mutex;
 
 constexpr std::size_t kGuideNameLimit = 120;
 
-Result<std::filesystem::path> store_path(const App& app) {
+Result<std::filesystem::path> guide_store_path(const App& app) {
     auto root = TRY(account_storage_root(app));
     return root / kGuideStoreFileName;
 }
 
-store_list::Loaded<LocalProductionGuide> load_from(const std::filesystem::path& file) {
+store_list::Loaded<LocalProductionGuide> load_guides_from(const std::filesystem::path& file) {
     return store_list::load<LocalProductionGuide>(file, parse_production_guide_list);
 }
 
@@ -48,22 +48,22 @@ void merge_service_guides(std::vector<LocalProductionGuide>& list, const nlohman
 }  // namespace
 
 std::vector<LocalProductionGuide> load_local_production_guides(const App& app) {
-    auto file = store_path(app);
+    auto file = guide_store_path(app);
     if (!file) return {};
-    return load_from(*file).records;
+    return load_guides_from(*file).records;
 }
 
 Result<void> write_local_production_guides(const App& app, const std::vector<LocalProductionGuide>& guides) {
-    auto file = TRY(store_path(app));
+    auto file = TRY(guide_store_path(app));
     auto lock = TRY(fs::lock_store(guide_store_mutex, file));
-    auto current = load_from(file);
+    auto current = load_guides_from(file);
     return store_list::write(lock, file, production_guides_to_pretty(guides), current.unreadable);
 }
 
 Result<void> save_local_production_guide(const App& app, const LocalProductionGuide& guide) {
-    auto file = TRY(store_path(app));
+    auto file = TRY(guide_store_path(app));
     auto lock = TRY(fs::lock_store(guide_store_mutex, file));
-    auto loaded = load_from(file);
+    auto loaded = load_guides_from(file);
     auto& list = loaded.records;
     bool replaced = false;
     for (auto& stored : list) {
@@ -80,10 +80,10 @@ Result<void> save_local_production_guide(const App& app, const LocalProductionGu
 }
 
 Result<void> delete_local_production_guide(const App& app, std::string_view production_guide_id) {
-    auto file = store_path(app);
+    auto file = guide_store_path(app);
     if (!file) return fail(kGuideNotFoundText);  // without an account the store reads as empty
     auto lock = TRY(fs::lock_store(guide_store_mutex, *file));
-    auto loaded = load_from(*file);
+    auto loaded = load_guides_from(*file);
     auto removed = std::erase_if(loaded.records, [&](const LocalProductionGuide& stored) {
         return stored.production_guide_id == production_guide_id;
     });
@@ -97,10 +97,10 @@ Result<std::string> rename_local_production_guide(const App& app, std::string_vi
     if (trimmed.empty()) return fail("Production Guide name cannot be empty.");
     if (count_scalar_values(trimmed) > kGuideNameLimit) return fail("Production Guide name is too long.");
 
-    auto file = store_path(app);
+    auto file = guide_store_path(app);
     if (!file) return fail(kGuideNotFoundText);
     auto lock = TRY(fs::lock_store(guide_store_mutex, *file));
-    auto loaded = load_from(*file);
+    auto loaded = load_guides_from(*file);
     for (auto& stored : loaded.records) {
         if (stored.production_guide_id == production_guide_id) {
             stored.name = trimmed;
@@ -124,9 +124,9 @@ Result<std::vector<LocalProductionGuide>> list_local_production_guides(const App
     if (items == reply->end() || !items->is_array()) return load_local_production_guides(app);
 
     // Re-read under the lock, so a save, rename or delete made during the wait is kept.
-    auto file = TRY(store_path(app));
+    auto file = TRY(guide_store_path(app));
     auto lock = TRY(fs::lock_store(guide_store_mutex, file));
-    auto loaded = load_from(file);
+    auto loaded = load_guides_from(file);
     merge_service_guides(loaded.records, *items);
     TRY(store_list::write(lock, file, production_guides_to_pretty(loaded.records), loaded.unreadable));
     return std::move(loaded.records);

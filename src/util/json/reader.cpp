@@ -12,6 +12,7 @@
 #endif
 
 #include "util/json/number_text.h"
+#include "util/text/ascii.h"
 #include "util/text/utf8.h"
 
 namespace kelvaro::json {
@@ -67,13 +68,6 @@ const char* space_run_end(const char* p, const char* end) {
     return p;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -207,7 +201,7 @@ struct ReaderAccess {
         value = 0;
         for (int i = 0; i < 4; ++i) {
             if (r.p_ == r.end_) return fail_here("EOF while parsing a string");
-            int digit = hex_value(*r.p_);
+            int digit = text::hex_digit_value(*r.p_);
             if (digit < 0) return fail_peek("invalid escape");
             value = value * 16 + static_cast<std::uint32_t>(digit);
             ++r.p_;

@@ -15,12 +15,6 @@ namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-    if (is_ascii_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 
 // Forbidden host code points (section 3.2).
 bool is_forbidden_host_code_point(unsigned char c) {
@@ -73,7 +67,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     for (char c : input) {
         int digit;
         if (radix == 16 && is_ascii_hex_digit(c))
-            digit = hex_value(c);
+            digit = text::hex_digit_value(c);
         else if (radix == 10 && is_ascii_digit(c))
             digit = c - '0';
         else if (radix == 8 && c >= '0' && c <= '7')
@@ -253,7 +247,7 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
         int value = 0;
         int length = 0;
         while (length < 4 && at(pointer) != -1 && is_ascii_hex_digit(static_cast<char>(at(pointer)))) {
-            value = value * 0x10 + hex_value(static_cast<char>(at(pointer)));
+            value = value * 0x10 + text::hex_digit_value(static_cast<char>(at(pointer)));
             ++pointer;
             ++length;
         }

@@ -296,6 +296,7 @@ test('the analysis flow: a credit shortage, a free quote, a quote without a figu
   confirms = [];
   session.page.on('dialog', (dialog) => { confirms.push(dialog.message()); dialog.accept(); });
   // Two clicks before the first answer: one quote, one authorisation.
+  await session.page.waitForSelector('[data-video-action="analyze"]');
   await session.page.evaluate(() => {
     const button = document.querySelector('[data-video-action="analyze"]');
     button.click();
