@@ -7,6 +7,7 @@ import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { openWindow, runIpc, shotsDir, startDouble } from './harness.js';
+import { waitUntil } from './webdriver.js';
 
 let double;
 before(async () => { double = await startDouble(); });
@@ -54,6 +55,11 @@ test('the script review of four passages keeps its buttons inside the default wi
     await session.waitForRendered('.app-shell aside.sidebar');
     await session.click('.sidebar [data-route="blueprints"]');
     await session.waitForRendered(`[data-bp-view="${RECORD.blueprint_id}"]`, { timeoutMs: 60000 });
+    // The list asks for pending reviews at the same address; the scripted answer is for the
+    // review itself, so it waits until the list's question has been answered.
+    await waitUntil(async () => (await double.requests())
+      .some((r) => r.method === 'GET' && r.path === '/api/blueprints/script-review.php' && /(^|&)pending=1(&|$)/.test(r.query)),
+    'the list to ask for pending reviews');
     await session.click(`[data-bp-view="${RECORD.blueprint_id}"]`);
     await session.waitForRendered('[data-bp-review]');
     await double.script('GET', '/blueprints/script-review.php', 200, REVIEW);
