@@ -2,8 +2,6 @@
 // programs), and the prepared-media check on lavfi clips.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "capcut/engine/engine_files.h"
 #include "capcut/prep/engine_host.h"
 #include "capcut/prep/media_validation.h"

@@ -14,7 +14,7 @@ namespace kelvaro::url {
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ascii_hex_digit(char c) { return text::hex_digit_value(c) >= 0; }
 
 // Forbidden host code points (section 3.2).
 bool is_forbidden_host_code_point(unsigned char c) {

@@ -102,19 +102,12 @@ export class NativeDouble {
 const LASTING = ['addInitScript', 'exposeBinding', 'exposeFunction', 'route', 'routeFromHAR', 'routeWebSocket',
   'setExtraHTTPHeaders', 'setGeolocation', 'setOffline', 'setHTTPCredentials', 'emulateMedia'];
 
-function watchLasting(target, session) {
-  for (const name of LASTING) {
-    if (typeof target[name] !== 'function') continue;
+// Marks `session` as not to be kept once a test calls any of `names` on `target`.
+function watchCalls(target, names, session) {
+  for (const name of names) {
+    if (name === 'constructor' || typeof target[name] !== 'function') continue;
     const own = target[name].bind(target);
     target[name] = (...args) => { session.kept = false; return own(...args); };
-  }
-}
-
-function watchClock(clock, session) {
-  for (const name of Object.getOwnPropertyNames(Object.getPrototypeOf(clock))) {
-    if (name === 'constructor' || typeof clock[name] !== 'function') continue;
-    const own = clock[name].bind(clock);
-    clock[name] = (...args) => { session.kept = false; return own(...args); };
   }
 }
 
@@ -149,9 +142,9 @@ export async function startHarness({ args = [] } = {}) {
       };
     });
     await page.addInitScript({ content: bridgeSource });
-    watchLasting(page, session);
-    watchLasting(context, session);
-    watchClock(context.clock, session);
+    watchCalls(page, LASTING, session);
+    watchCalls(context, LASTING, session);
+    watchCalls(context.clock, Object.getOwnPropertyNames(Object.getPrototypeOf(context.clock)), session);
     context.close = () => release(session);
     return session;
   }
